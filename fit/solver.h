@@ -1,0 +1,27 @@
+#pragma once
+// Linear least squares by Householder reflections with column pivoting, in 32-bit reals
+// combined in the extended format. Arrays are flat and stored by columns; indices in the
+// comments are 1-based as in the algorithm's description.
+
+#include <cstdint>
+#include <span>
+
+namespace lcfit {
+
+// matrix: M x N used (leading dimension M), overwritten with the Householder vectors and the
+//   off-diagonal part of the triangular factor;
+// rhs: M x L used, overwritten with the transformed right-hand sides;
+// solution: N x L, written only on success (status 0), in the caller's column order;
+// pivots: N, the record of column interchanges;
+// tolerance: relative rank tolerance (its absolute value is used);
+// status: 0 success, -2 when M < N, -1 for an all-zero matrix (or N <= 0), k for rank k;
+// work: max(2N, L) used; on success work[0..L-1] hold the residual sums of squares and
+//   work[N..2N-1] the diagonal of the triangular factor.
+// The spans must be large enough for M, N and L (std::invalid_argument otherwise); nothing
+// outside them is touched.
+void solveLeastSquares(std::span<float> matrix, std::span<float> rhs, std::int32_t rowCount,
+                       std::int32_t columnCount, std::int32_t rhsCount, std::span<float> solution,
+                       std::span<std::int32_t> pivots, float tolerance, std::int32_t& status,
+                       std::span<float> work);
+
+}  // namespace lcfit

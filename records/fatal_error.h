@@ -1,0 +1,67 @@
+#pragma once
+// Failures that end the run with the error report: a file operation that failed, or a
+// conversion failure where the caller asked for no outcome.
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace lcfit {
+
+// Causes of file failures, numbered as the error report's status shows them.
+enum class FileErrorCause : int {
+  HardData = 1,
+  DeviceName,
+  Operation,
+  FileSystem,
+  DeviceOffline,
+  LostFile,
+  FileName,
+  DeviceFull,
+  UnknownDevice,
+  FileNotFound,
+  ProtectedFile,
+  FileInUse,
+  FileNotOpen,
+  DataFormat,
+  LineTooLong,
+  Locking,
+  ListDirected,
+  Blocking,
+};
+
+std::string_view causeText(FileErrorCause cause);
+
+// Error numbers of conversion failures and of reading past an end.
+inline constexpr int kRealFieldError = 1236;
+inline constexpr int kIntegerFieldError = 1274;
+inline constexpr int kEndOfFileError = 1298;
+
+class FatalError : public std::runtime_error {
+ public:
+  FatalError(std::string message, int errorNumber, std::optional<FileErrorCause> cause)
+      : std::runtime_error(message), errorNumber_(errorNumber), cause_(cause) {}
+  int errorNumber() const { return errorNumber_; }
+  // Set for failures of a file: the report then shows the status.
+  std::optional<FileErrorCause> cause() const { return cause_; }
+
+ private:
+  int errorNumber_;
+  std::optional<FileErrorCause> cause_;
+};
+
+// "<cause> error in file <name>", with the error number chosen for the cause.
+FatalError fileError(FileErrorCause cause, std::string_view fileName);
+// Maps a system error code (errno) onto a cause.
+FileErrorCause causeFromErrno(int errorCode);
+FatalError fileErrorFromErrno(int errorCode, std::string_view fileName);
+// "Operation error in runtime" with the given error number (1236 or 1274).
+FatalError runtimeConversionError(int errorNumber);
+
+// Writes the two lines of the error report.
+void writeErrorReport(std::ostream& out, const FatalError& error);
+
+}  // namespace lcfit

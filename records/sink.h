@@ -1,0 +1,71 @@
+#pragma once
+// Where records go: the console (first character is spacing control), a text file (every
+// character written, CR LF after each record), or memory for tests.
+
+#include <cstdio>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lcfit {
+
+class RecordSink {
+ public:
+  virtual ~RecordSink() = default;
+  // One record. `leaveOpen` is set for the last record of a layout that ends with a backslash:
+  // no line end follows it.
+  virtual void putRecord(std::string_view record, bool leaveOpen) = 0;
+};
+
+// Console output. Spacing control: "0" -> an empty line first, "1" -> form feed first, any other
+// character (and an empty record) -> nothing; the rest of the record is shown, then "\n" unless
+// the record is left open.
+class ConsoleSink final : public RecordSink {
+ public:
+  explicit ConsoleSink(std::ostream& out) : out_(out) {}
+  void putRecord(std::string_view record, bool leaveOpen) override;
+  // True while the cursor stands behind a prompt (the last record was left open).
+  bool cursorBehindPrompt() const { return lineOpen_; }
+  // Writes plain text (no spacing control); used for the stop message.
+  void putText(std::string_view text);
+  void flush();
+  std::ostream& stream() { return out_; }
+
+ private:
+  std::ostream& out_;
+  bool lineOpen_ = false;
+};
+
+// A text file created empty (an existing one is replaced). Records end with CR LF; each record
+// is handed to the system at once, so a run that ends early loses nothing written.
+// A failing write ends the run with the file error report.
+class FileSink final : public RecordSink {
+ public:
+  // Throws FatalError (cause from the system error) when the file cannot be created.
+  static std::unique_ptr<FileSink> create(const std::string& name);
+  ~FileSink() override;
+  FileSink(const FileSink&) = delete;
+  FileSink& operator=(const FileSink&) = delete;
+
+  void putRecord(std::string_view record, bool leaveOpen) override;
+  // Closes the file; a failure of the final write ends the run with the file error report.
+  void close();
+  const std::string& name() const { return name_; }
+
+ private:
+  FileSink(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
+  std::FILE* file_;
+  std::string name_;
+};
+
+// Records kept in memory (file style: no spacing control), for tests.
+class MemorySink final : public RecordSink {
+ public:
+  void putRecord(std::string_view record, bool leaveOpen) override;
+  std::vector<std::string> records;
+  bool lastLeftOpen = false;
+};
+
+}  // namespace lcfit

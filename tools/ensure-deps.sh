@@ -1,0 +1,26 @@
+#!/bin/sh
+# Checks the Debian packages that a build (or the tests) need. As root the missing ones are
+# installed; otherwise the one apt-get line to run is printed and the make stops.
+set -e
+case "$1" in
+  build) packages="cmake g++ make" ;;
+  test)  packages="cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev tmux" ;;
+  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+esac
+missing=""
+for p in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing="$missing $p"
+  fi
+done
+[ -z "$missing" ] && exit 0
+if [ "$(id -u)" = 0 ]; then
+  echo "Installing:$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q || true
+  apt-get install -y $missing
+else
+  echo "Missing packages:$missing. Install them with:" >&2
+  echo "  sudo apt-get install -y$missing" >&2
+  exit 1
+fi
