@@ -1,0 +1,44 @@
+#include "fit/fit_tables.h"
+
+#include <unistd.h>
+
+#include <new>
+
+namespace lcfit {
+
+namespace {
+
+template <typename T>
+void grow(std::vector<T>& table, std::int64_t size) {
+  if (static_cast<std::int64_t>(table.size()) < size) table.resize(static_cast<std::size_t>(size));
+}
+
+// A table larger than the physical memory would only be killed by the system part-way.
+bool fitsInMemory(std::int64_t bytes) {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return true;
+  return bytes / pageSize < pages;
+}
+
+}  // namespace
+
+bool reserveFitTables(FitTables& tables, std::int64_t rows, std::int64_t columns) {
+  if (rows < 0 || columns < 0) return false;
+  constexpr std::int64_t kLimit = std::int64_t{1} << 40;
+  if (rows > 0 && columns > kLimit / rows) return false;
+  const std::int64_t matrixSize = rows * columns;
+  const std::int64_t bytes = static_cast<std::int64_t>(sizeof(float)) * (matrixSize + rows + 3 * columns);
+  if (!fitsInMemory(bytes)) return false;
+  try {
+    grow(tables.designMatrix, matrixSize);
+    grow(tables.rightHandSide, rows);
+    grow(tables.pivots, columns);
+    grow(tables.work, 2 * columns + 1);  // at least one element for the residual sum
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace lcfit

@@ -1,0 +1,33 @@
+#include "input/file_names.h"
+
+namespace lcfit {
+
+namespace {
+constexpr std::size_t kFieldLength = 16;
+constexpr std::size_t kLastPointPosition = 13;  // room for "SCN" after the point
+
+std::string withoutTrailingBlanks(const std::string& text) {
+  const auto end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+}  // namespace
+
+std::optional<InputNames> makeInputNames(std::string_view nameField) {
+  std::string field(nameField.substr(0, kFieldLength));
+  field.resize(kFieldLength, ' ');
+
+  const std::size_t point = field.find_first_of(". ");
+  if (point == std::string::npos || point + 1 > kLastPointPosition) return std::nullopt;
+
+  if (field[point] == ' ') {
+    field[point] = '.';
+    field[point + 1] = 'V';
+  }
+  InputNames names;
+  names.observationFile = withoutTrailingBlanks(field);
+  field.replace(point + 1, 3, "SCN");
+  names.scanFile = withoutTrailingBlanks(field);
+  return names;
+}
+
+}  // namespace lcfit

@@ -1,0 +1,159 @@
+#include "input/load_observations.h"
+
+#include <cmath>
+#include <string>
+
+#include "input/file_names.h"
+#include "records/fatal_error.h"
+#include "records/file_identity.h"
+#include "records/layout.h"
+
+namespace lcfit {
+
+namespace {
+
+const RecordLayout& recordLayout() {
+  static const RecordLayout layout = parseLayout("(A80)");
+  return layout;
+}
+const RecordLayout& echoLayout() {
+  static const RecordLayout layout = parseLayout("(1X, A80)");
+  return layout;
+}
+const RecordLayout& observationLayout() {
+  static const RecordLayout layout = parseLayout("(10X, F11.5, 7X, F6.3, F5.3)");
+  return layout;
+}
+const RecordLayout& observationEchoLayout() {
+  static const RecordLayout layout = parseLayout("(1X, F11.5, F7.3, F5.3)");
+  return layout;
+}
+const RecordLayout& headerLayout() {
+  static const RecordLayout layout = parseLayout("(A9, A12, 14X, A6)");
+  return layout;
+}
+
+void writeMessage(ConsoleSink& console, const std::string& text) {
+  console.putRecord(" " + text, false);
+}
+
+// Working values of one load that nothing else reads.
+struct LoadSums {
+  bool curveStarted = false;
+  float weightSum = 0.0f;
+  double weightedTimeSum = 0.0;
+};
+
+void readHeader(const std::string& record, ObservationSet& set, LightCurve& nextCurve) {
+  MemorySource source(record);
+  const Target targets[] = {&set.title, &nextCurve.label, &nextCurve.phaseText};
+  readRecords(source, headerLayout(), targets);
+}
+
+void readObservation(const std::string& record, ConsoleSink& console, ObservationSet& set,
+                     LightCurve& nextCurve, LoadSums& sums) {
+  if (!sums.curveStarted) {
+    sums.curveStarted = true;
+    nextCurve.count = 0;
+    set.lightCurves.push_back(nextCurve);
+  }
+  set.lightCurves.back().count += 1;
+
+  Observation obs;
+  MemorySource source(record);
+  const Target targets[] = {&obs.time, &obs.magnitude, &obs.uncertainty};
+  readRecords(source, observationLayout(), targets);
+
+  if (!(obs.uncertainty > 0.0f)) obs.uncertainty = 0.01f;
+  const long double sigma = obs.uncertainty;
+  const float weight = static_cast<float>(1.0L / (sigma * sigma));
+  sums.weightedTimeSum =
+      static_cast<double>(static_cast<long double>(sums.weightedTimeSum) +
+                          static_cast<long double>(weight) * static_cast<long double>(obs.time));
+  sums.weightSum = static_cast<float>(static_cast<long double>(sums.weightSum) +
+                                      static_cast<long double>(weight));
+
+  const Value echo[] = {obs.time, obs.magnitude, obs.uncertainty};
+  writeRecords(console, observationEchoLayout(), echo);
+
+  obs.weightedMagnitude =
+      static_cast<float>(static_cast<long double>(obs.magnitude) / sigma);
+  set.observations.push_back(obs);
+}
+
+void closeLoad(ObservationSet& set, const LoadSums& sums) {
+  const double meanTime = static_cast<double>(static_cast<long double>(sums.weightedTimeSum) /
+                                              static_cast<long double>(sums.weightSum));
+  set.T0 = referenceEpoch(meanTime);
+  for (Observation& obs : set.observations) {
+    obs.centredTime = static_cast<double>(static_cast<long double>(obs.time) -
+                                          static_cast<long double>(set.T0));
+  }
+  set.weightedMeanError =
+      static_cast<float>(std::sqrt(1.0L / static_cast<long double>(sums.weightSum)));
+}
+
+std::unique_ptr<FileSource> openObservationFile(const std::string& name) {
+  // A NUL would make the system open a shorter name than the one shown.
+  if (name.find('\0') != std::string::npos) throw fileError(FileErrorCause::FileName, name);
+  return FileSource::open(name);
+}
+
+}  // namespace
+
+double referenceEpoch(double weightedMeanTime) {
+  return static_cast<double>(std::round(static_cast<long double>(weightedMeanTime) + 0.5L) - 0.5L);
+}
+
+bool readObservations(RecordSource& file, ConsoleSink& console, ObservationSet& set) {
+  set = ObservationSet{};
+  LightCurve nextCurve;  // the slot that the next header fills and the next observation opens
+  LoadSums sums;
+  std::string record(80, ' ');
+  const Target recordTarget[] = {&record};
+
+  while (readRecords(file, recordLayout(), recordTarget, {.endOfInput = true}) ==
+         ReadOutcome::Done) {
+    if (record[0] == 'V') {
+      readObservation(record, console, set, nextCurve, sums);
+      continue;
+    }
+    const Value echo[] = {record};
+    writeRecords(console, echoLayout(), echo);
+    if (record[0] == 'X') continue;
+    if (record[0] == '*') break;
+    sums.curveStarted = false;
+    readHeader(record, set, nextCurve);
+  }
+  if (set.observations.empty()) return false;
+  closeLoad(set, sums);
+  return true;
+}
+
+LoadOutcome loadObservationFile(std::string_view nameField, ConsoleSink& console, InputUnits& units,
+                                ObservationSet& set, FitSettings& settings) {
+  const std::optional<InputNames> names = makeInputNames(nameField);
+  if (!names) {
+    writeMessage(console, "File name too long: at most 12 characters before the extension");
+    return LoadOutcome::NameTooLong;
+  }
+
+  units.observationFile.reset();
+  units.observationFile = openObservationFile(names->observationFile);
+  if (sameFile(names->observationFile, names->scanFile)) {
+    writeMessage(console,
+                 "Observation file and scan file would be the same: " + names->observationFile);
+    return LoadOutcome::SameFile;
+  }
+  units.scanFile.reset();
+  units.scanFile = FileSink::create(names->scanFile);
+
+  settings = FitSettings{};
+  if (!readObservations(*units.observationFile, console, set)) {
+    writeMessage(console, "No observation records in file " + names->observationFile);
+    return LoadOutcome::NoObservations;
+  }
+  return LoadOutcome::Loaded;
+}
+
+}  // namespace lcfit

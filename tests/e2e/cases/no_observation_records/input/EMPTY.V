@@ -1,0 +1,2 @@
+ONLY A HEADER
+X

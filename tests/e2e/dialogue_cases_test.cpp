@@ -1,0 +1,94 @@
+// Every folder under tests/e2e/cases is one dialogue with the real binary:
+//   input/            files copied into a fresh directory before the run
+//   dialogue          what is typed (standard input)
+//   expected/stdout   the console transcript, byte for byte
+//   expected/stderr   the error report (empty when absent)
+//   expected/status   the exit status (0 when absent)
+//   expected/files/   every file the directory must hold afterwards besides the unchanged
+//                     input files, byte for byte; no other file may appear
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "run_binary.h"
+
+namespace lcfit::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kCases = fs::path(LCFIT_SOURCE_DIR) / "tests/e2e/cases";
+
+std::vector<std::string> caseNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(kCases)) {
+    if (entry.is_directory()) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string readIfPresent(const fs::path& path, const std::string& otherwise) {
+  return fs::exists(path) ? readFile(path) : otherwise;
+}
+
+// Shows where two texts first differ, with line ends visible.
+std::string firstDifference(const std::string& expected, const std::string& actual) {
+  const auto mismatch = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
+  const std::size_t at = static_cast<std::size_t>(mismatch.first - expected.begin());
+  const std::size_t from = at > 80 ? at - 80 : 0;
+  auto visible = [](std::string text) {
+    std::string out;
+    for (char c : text) out += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n\n") : std::string(1, c);
+    return out;
+  };
+  return "first difference at byte " + std::to_string(at) + "\n--- expected:\n" +
+         visible(expected.substr(from, 200)) + "\n--- actual:\n" + visible(actual.substr(from, 200));
+}
+
+class DialogueCase : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DialogueCase, TranscriptAndFilesMatch) {
+  const fs::path caseDir = kCases / GetParam();
+  TempDir dir;
+  std::set<std::string> inputs;
+  if (fs::exists(caseDir / "input")) {
+    for (const auto& entry : fs::directory_iterator(caseDir / "input")) {
+      fs::copy(entry.path(), dir.path() / entry.path().filename());
+      inputs.insert(entry.path().filename().string());
+    }
+  }
+  const RunResult run = runLcfit(dir.path(), readFile(caseDir / "dialogue"));
+
+  const fs::path expected = caseDir / "expected";
+  const std::string expectedStdout = readFile(expected / "stdout");
+  EXPECT_EQ(run.stdoutText, expectedStdout) << firstDifference(expectedStdout, run.stdoutText);
+  EXPECT_EQ(run.stderrText, readIfPresent(expected / "stderr", ""));
+  EXPECT_EQ(run.status, std::stoi(readIfPresent(expected / "status", "0")));
+
+  std::set<std::string> expectedFiles;
+  if (fs::exists(expected / "files")) {
+    for (const auto& entry : fs::directory_iterator(expected / "files")) {
+      const std::string name = entry.path().filename().string();
+      expectedFiles.insert(name);
+      ASSERT_TRUE(fs::exists(dir.path() / name)) << name << " was not written";
+      const std::string want = readFile(entry.path());
+      const std::string got = readFile(dir.path() / name);
+      EXPECT_EQ(got, want) << name << ": " << firstDifference(want, got);
+    }
+  }
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (expectedFiles.count(name)) continue;
+    ASSERT_TRUE(inputs.count(name)) << "unexpected file " << name;
+    EXPECT_EQ(readFile(entry.path()), readFile(caseDir / "input" / name)) << name << " changed";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DialogueCase, ::testing::ValuesIn(caseNames()),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace lcfit::e2e

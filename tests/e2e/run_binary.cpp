@@ -1,0 +1,62 @@
+#include "run_binary.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace lcfit::e2e {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "lcfit-e2e-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // Restore permissions that a test may have taken away, so that everything can be removed.
+  for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
+    fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(path_, ignored);
+}
+
+RunResult runLcfit(const fs::path& dir, const std::string& dialogue) {
+  const fs::path io = dir.parent_path() / (dir.filename().string() + ".io");
+  fs::create_directories(io);
+  writeFile(io / "stdin", dialogue);
+  const std::string command = "cd '" + dir.string() + "' && '" LCFIT_BINARY "' < '" +
+                              (io / "stdin").string() + "' > '" + (io / "stdout").string() +
+                              "' 2> '" + (io / "stderr").string() + "'";
+  const int raw = std::system(command.c_str());
+  RunResult result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  result.stdoutText = readFile(io / "stdout");
+  result.stderrText = readFile(io / "stderr");
+  std::error_code ignored;
+  fs::remove_all(io, ignored);
+  return result;
+}
+
+}  // namespace lcfit::e2e

@@ -1,0 +1,34 @@
+#pragma once
+// Runs the real lcfit binary in a fresh temporary directory with a dialogue on standard input.
+
+#include <filesystem>
+#include <string>
+
+namespace lcfit::e2e {
+
+struct RunResult {
+  std::string stdoutText;
+  std::string stderrText;
+  int status = -1;
+};
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& text);
+
+// A fresh, empty directory under the system's temporary directory; removed by the destructor.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs the binary in `dir` with `dialogue` as standard input.
+RunResult runLcfit(const std::filesystem::path& dir, const std::string& dialogue);
+
+}  // namespace lcfit::e2e
