@@ -45,7 +45,9 @@ struct RecordLayout {
 // Throws std::invalid_argument for a malformed layout string (the program's own are constants).
 RecordLayout parseLayout(std::string_view layout);
 
-// Writes the records that the layout makes of the values.
+// Writes the records that the layout makes of the values. A value that does not suit its item
+// (text for Iw, an integer for Fw.d, ...), or values left over for a layout whose repeated part
+// takes none, are faults of the caller: std::invalid_argument.
 void writeRecords(RecordSink& sink, const RecordLayout& layout, std::span<const Value> values);
 
 enum class ReadOutcome { Done, EndOfInput, ConversionFailure };
@@ -58,7 +60,8 @@ struct ReadRequest {
 
 // Reads one or more records into the targets, in order. On a conversion failure the targets
 // before the failing field have been stored. EndOfInput means the source ended before the first
-// record; an end in a later record reads as blank records.
+// record; an end in a later record reads as blank records. Texts and nX pass over their columns.
+// A variable that does not suit its item throws std::invalid_argument.
 ReadOutcome readRecords(RecordSource& source, const RecordLayout& layout,
                         std::span<const Target> targets, ReadRequest request = {});
 

@@ -12,7 +12,7 @@ namespace {
 
 using testing::syntheticSet;
 
-struct Run {
+struct ScanRun {
   ObservationSet set = syntheticSet({{40, 10.0f}, {30, 11.5f}}, 10.0, 0.3f, -0.2f);
   FitSettings settings;
   FitSolution solution;
@@ -33,7 +33,7 @@ struct Run {
 };
 
 TEST(FitRun, LinearScanFitsTenPeriodsAndLeavesThePeriodAdvanced) {
-  Run r;
+  ScanRun r;
   r.run();
   ASSERT_EQ(r.scanFile.records.size(), 10u);
   const char* periods[] = {" 10.00000", " 10.01000", " 10.02000", " 10.03000", " 10.04000",
@@ -62,7 +62,7 @@ TEST(FitRun, LinearScanFitsTenPeriodsAndLeavesThePeriodAdvanced) {
 }
 
 TEST(FitRun, RatioScanEnlargesTheIncrementBeforeAddingIt) {
-  Run r;
+  ScanRun r;
   r.settings.orderEntry = -4;
   r.settings.scanIncrement = 0.1;
   r.settings.scanRatio = static_cast<double>(1.0L + 2.0L * static_cast<long double>(0.1) / 10.0L);
@@ -76,7 +76,7 @@ TEST(FitRun, RatioScanEnlargesTheIncrementBeforeAddingIt) {
 }
 
 TEST(FitRun, ZeroIncrementStepsTheOrderAtAFixedPeriod) {
-  Run r;
+  ScanRun r;
   r.settings.fitOrder = 2;
   r.settings.orderEntry = 2;
   r.settings.scanIncrement = 0.0;
@@ -92,7 +92,7 @@ TEST(FitRun, ZeroIncrementStepsTheOrderAtAFixedPeriod) {
 }
 
 TEST(FitRun, AFailureAtTheFirstStepWritesOnlyTheInversionMessage) {
-  Run r;
+  ScanRun r;
   r.set = syntheticSet({{3, 10.0f}}, 10.0, 0.1f, 0.1f);
   r.run();
   EXPECT_EQ(r.screen.str(), "INVERSION ERROR = -2\n");
@@ -102,7 +102,7 @@ TEST(FitRun, AFailureAtTheFirstStepWritesOnlyTheInversionMessage) {
 }
 
 TEST(FitRun, APeriodThatRunsPastZeroEndsTheRun) {
-  Run r;
+  ScanRun r;
   r.settings.period = 0.02;
   r.settings.scanIncrement = -0.01;
   r.settings.orderEntry = -4;
@@ -115,7 +115,7 @@ TEST(FitRun, APeriodThatRunsPastZeroEndsTheRun) {
 }
 
 TEST(FitRun, TwoRunsAppendToTheSameScanFile) {
-  Run r;
+  ScanRun r;
   r.settings.scanLength = 2;
   r.run();
   r.run();

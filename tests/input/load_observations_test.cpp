@@ -28,8 +28,9 @@ class LinesSource final : public RecordSource {
 
 // An observation record: time in columns 11-21, magnitude 29-34, uncertainty 35-39.
 std::string observation(const char* time, const char* magnitude, const char* uncertainty) {
-  std::string line = "V" + std::string(9, ' ');
-  line += time;
+  std::string line(10, ' ');
+  line[0] = 'V';
+  line.append(time);
   line.resize(28, ' ');
   line += magnitude;
   line += uncertainty;

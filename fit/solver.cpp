@@ -1,0 +1,292 @@
+// Householder least squares with column pivoting, in the steps the comments number:
+//   1 row check; 2 initial column norms; 3 zero test and threshold;
+//   4 elimination, for k = 1..N: a interchange, b norm and rank test, c sign, d pivot record,
+//     e Householder vector, f update of the remaining columns, g right-hand sides;
+//   5 back substitution with back-interchange; 6 residual sums of squares.
+//
+// Every stored real is a float. Each elementary step widens its float operands to long double,
+// is evaluated there and is rounded to float once, when it is stored; running sums are therefore
+// rounded after every term. The fit's results are compared digit for digit, so the order of the
+// operations below is part of the contract and must not be "simplified".
+
+#include "fit/solver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+namespace lcfit {
+namespace {
+
+using Extended = long double;
+
+// --- Elementary steps: float operands, extended evaluation, one rounding on store. ---
+
+float roundToStored(Extended value) { return static_cast<float>(value); }
+
+float sum(float a, float b) { return roundToStored(Extended{a} + Extended{b}); }
+
+float difference(float a, float b) { return roundToStored(Extended{a} - Extended{b}); }
+
+float product(float a, float b) { return roundToStored(Extended{a} * Extended{b}); }
+
+// a + b x c, the product kept in extended until the sum is rounded.
+float plusProduct(float a, float b, float c) {
+  return roundToStored(Extended{a} + Extended{b} * Extended{c});
+}
+
+// a - b x c, likewise.
+float minusProduct(float a, float b, float c) {
+  return roundToStored(Extended{a} - Extended{b} * Extended{c});
+}
+
+float squareRoot(float a) { return roundToStored(std::sqrt(Extended{a})); }
+
+float reciprocal(float a) { return roundToStored(1.0L / Extended{a}); }
+
+// 1 / (a x b) with the product not rounded before the division.
+float reciprocalOfProduct(float a, float b) {
+  return roundToStored(1.0L / (Extended{a} * Extended{b}));
+}
+
+// A candidate wins only when it is strictly larger after rounding the difference, so of equal
+// values the earlier column stays the pivot.
+bool isLarger(float candidate, float maximum) { return difference(candidate, maximum) > 0.0f; }
+
+// --- 1-based views over the caller's 0-based spans, so the code reads like the algorithm. ---
+
+template <typename T>
+struct Vector {
+  std::span<T> data;
+  T& operator()(std::int64_t i) const { return data[static_cast<std::size_t>(i - 1)]; }
+};
+
+// Stored by columns with leading dimension `rows`.
+struct Matrix {
+  std::span<float> data;
+  std::int64_t rows;
+  float& operator()(std::int64_t i, std::int64_t j) const {
+    return data[static_cast<std::size_t>((j - 1) * rows + (i - 1))];
+  }
+};
+
+struct Problem {
+  Matrix A;               // M x N
+  Matrix B;               // M x L
+  Matrix X;               // N x L
+  Vector<std::int32_t> P;  // N
+  Vector<float> W;        // max(2N, L)
+  std::int64_t M;
+  std::int64_t N;
+  std::int64_t L;
+};
+
+// Where the largest remaining squared norm stands, and its value.
+struct PivotChoice {
+  std::int64_t column;
+  float maximum;
+};
+
+// Refuses spans that cannot hold the problem, before anything is written, so that the solver
+// can never step outside its caller's tables.
+void requireSize(std::size_t have, std::int64_t need, const char* name) {
+  if (static_cast<std::int64_t>(have) < need) {
+    throw std::invalid_argument(std::string("solveLeastSquares: ") + name + " holds " +
+                                std::to_string(have) + " elements, " + std::to_string(need) +
+                                " needed");
+  }
+}
+
+void checkSpanSizes(std::size_t matrixSize, std::size_t rhsSize, std::size_t solutionSize,
+                    std::size_t pivotsSize, std::size_t workSize, std::int64_t M,
+                    std::int64_t N, std::int64_t L) {
+  // Negative counts mean empty loops, hence nothing to hold.
+  const std::int64_t m = std::max<std::int64_t>(M, 0);
+  const std::int64_t n = std::max<std::int64_t>(N, 0);
+  const std::int64_t l = std::max<std::int64_t>(L, 0);
+  requireSize(matrixSize, m * n, "matrix");
+  requireSize(rhsSize, m * l, "rhs");
+  requireSize(solutionSize, n * l, "solution");
+  requireSize(pivotsSize, n, "pivots");
+  requireSize(workSize, std::max(2 * n, l), "work");
+}
+
+// Step 1. A least-squares problem needs at least as many equations as unknowns.
+bool hasEnoughRows(std::int64_t M, std::int64_t N) { return M >= N; }
+
+// Step 2. Records the identity arrangement and each column's sum of squares, and picks the
+// column with the largest one as the first pivot.
+PivotChoice initialColumnNorms(const Problem& q) {
+  PivotChoice choice{1, 0.0f};
+  for (std::int64_t j = 1; j <= q.N; ++j) {
+    q.P(j) = static_cast<std::int32_t>(j);
+    float s = 0.0f;
+    for (std::int64_t i = 1; i <= q.M; ++i) s = plusProduct(s, q.A(i, j), q.A(i, j));
+    q.W(j) = s;
+    if (isLarger(s, choice.maximum)) choice = {j, s};
+  }
+  return choice;
+}
+
+// Step 3. An all-zero matrix (or no columns at all) has nothing to fit. Otherwise the first
+// norm is known and the relative tolerance becomes the absolute threshold of every rank test.
+struct FirstNorm {
+  float sigma;
+  float threshold;
+};
+
+bool isZeroMatrix(const PivotChoice& choice) { return !(choice.maximum > 0.0f); }
+
+FirstNorm zeroTestAndThreshold(const PivotChoice& choice, float tolerance) {
+  const float sigma = squareRoot(choice.maximum);
+  return {sigma, product(std::fabs(tolerance), sigma)};
+}
+
+// Step 4a. Brings the pivot column to position k. Only the active rows k..M move: rows above
+// belong to the triangular factor in the arrangement of their own step, which the back
+// substitution undoes one step at a time.
+void interchange(const Problem& q, std::int64_t k, std::int64_t p) {
+  if (p <= k) return;
+  std::swap(q.W(k), q.W(p));
+  for (std::int64_t i = k; i <= q.M; ++i) std::swap(q.A(i, k), q.A(i, p));
+}
+
+// Step 4b. From step 2 on, the norm is recomputed from the active part of the column itself;
+// the downdated norms of step 4f only choose pivots, they are never used as sigma.
+float activeNorm(const Problem& q, std::int64_t k) {
+  float s = 0.0f;
+  for (std::int64_t i = k; i <= q.M; ++i) s = plusProduct(s, q.A(i, k), q.A(i, k));
+  return squareRoot(s);
+}
+
+// Step 4b, rank test: a column whose remaining norm does not exceed the threshold adds no
+// dimension, so the rank is k - 1.
+bool isNegligible(float sigma, float threshold) { return !(difference(sigma, threshold) > 0.0f); }
+
+// Step 4c. The sign of sigma follows the pivot-row entry h so that h + sigma cannot cancel;
+// a zero entry keeps sigma positive.
+float signedNorm(float h, float sigma) { return h < 0.0f ? -sigma : sigma; }
+
+// Step 4d. P(k) keeps where the pivot came from; P(p) takes over the caller's number of the
+// column that left position k, so that after a rank failure P(k..N) name the unused columns.
+void recordPivot(const Problem& q, std::int64_t k, std::int64_t p) {
+  q.P(p) = q.P(k);
+  q.P(k) = static_cast<std::int32_t>(p);
+}
+
+// Step 4e. Turns the active part of column k into u_k and keeps the diagonal of the triangular
+// factor in W(N + k). Returns beta of the reflection I - beta u u'.
+float householderVector(const Problem& q, std::int64_t k, float h, float sigma) {
+  q.A(k, k) = sum(h, sigma);
+  q.W(q.N + k) = -sigma;
+  return reciprocalOfProduct(sigma, q.A(k, k));
+}
+
+// Applies the reflection I - beta u_k u_k' of step k to column j of target (rows k..M).
+void reflect(const Matrix& target, std::int64_t j, const Problem& q, std::int64_t k, float beta) {
+  float t = 0.0f;
+  for (std::int64_t i = k; i <= q.M; ++i) t = plusProduct(t, q.A(i, k), target(i, j));
+  t = product(beta, t);
+  for (std::int64_t i = k; i <= q.M; ++i) target(i, j) = minusProduct(target(i, j), q.A(i, k), t);
+}
+
+// Step 4f. Reflects the columns right of k, downdates their squared norms by the entry that
+// has just joined the triangular factor, and chooses the next pivot.
+std::int64_t updateRemainingColumns(const Problem& q, std::int64_t k, float beta) {
+  PivotChoice choice{k + 1, 0.0f};
+  for (std::int64_t j = k + 1; j <= q.N; ++j) {
+    reflect(q.A, j, q, k, beta);
+    q.W(j) = minusProduct(q.W(j), q.A(k, j), q.A(k, j));
+    if (isLarger(q.W(j), choice.maximum)) choice = {j, q.W(j)};
+  }
+  return choice.column;
+}
+
+// Step 4g. The right-hand sides receive the same reflection.
+void updateRightHandSides(const Problem& q, std::int64_t k, float beta) {
+  for (std::int64_t l = 1; l <= q.L; ++l) reflect(q.B, l, q, k, beta);
+}
+
+// Step 5. Solves the triangular system from the last row up. Each row's component is computed
+// in the arrangement of its own step, then that step's interchange is undone, so that after
+// row 1 the solution stands in the caller's column order.
+void backSubstitution(const Problem& q) {
+  const std::int64_t N = q.N;
+  const float rLast = reciprocal(q.W(2 * N));
+  for (std::int64_t l = 1; l <= q.L; ++l) q.X(N, l) = product(rLast, q.B(N, l));
+  for (std::int64_t k = N - 1; k >= 1; --k) {
+    const float r = reciprocal(q.W(N + k));
+    const std::int64_t d = q.P(k);
+    for (std::int64_t l = 1; l <= q.L; ++l) {
+      float t = q.B(k, l);
+      for (std::int64_t j = k + 1; j <= N; ++j) t = minusProduct(t, q.A(k, j), q.X(j, l));
+      q.X(k, l) = q.X(d, l);
+      q.X(d, l) = product(r, t);
+    }
+  }
+}
+
+// Step 6. What the reflections left below row N is the residual of each right-hand side.
+void residualSumsOfSquares(const Problem& q) {
+  for (std::int64_t l = 1; l <= q.L; ++l) {
+    float s = 0.0f;
+    for (std::int64_t i = q.N + 1; i <= q.M; ++i) s = plusProduct(s, q.B(i, l), q.B(i, l));
+    q.W(l) = s;  // 0.0 exactly when M = N: the loop is empty
+  }
+}
+
+}  // namespace
+
+void solveLeastSquares(std::span<float> matrix, std::span<float> rhs, std::int32_t rowCount,
+                       std::int32_t columnCount, std::int32_t rhsCount, std::span<float> solution,
+                       std::span<std::int32_t> pivots, float tolerance, std::int32_t& status,
+                       std::span<float> work) {
+  const std::int64_t M = rowCount;
+  const std::int64_t N = columnCount;
+  const std::int64_t L = rhsCount;
+
+  if (!hasEnoughRows(M, N)) {
+    status = -2;
+    return;
+  }
+  checkSpanSizes(matrix.size(), rhs.size(), solution.size(), pivots.size(), work.size(), M, N, L);
+
+  const Problem q{Matrix{matrix, M}, Matrix{rhs, M}, Matrix{solution, N},
+                  Vector<std::int32_t>{pivots}, Vector<float>{work}, M, N, L};
+
+  const PivotChoice first = initialColumnNorms(q);
+  if (isZeroMatrix(first)) {
+    status = -1;
+    return;
+  }
+  const FirstNorm start = zeroTestAndThreshold(first, tolerance);
+
+  float sigma = start.sigma;
+  std::int64_t p = first.column;
+  for (std::int64_t k = 1; k <= N; ++k) {
+    interchange(q, k, p);
+    // The first pivot's norm is the root of a positive maximum: no rank test at step 1, so a
+    // rank status is always at least 1 and status 0 always comes with a solution.
+    if (k >= 2) {
+      sigma = activeNorm(q, k);
+      if (isNegligible(sigma, start.threshold)) {
+        status = static_cast<std::int32_t>(k - 1);
+        return;
+      }
+    }
+    const float h = q.A(k, k);
+    sigma = signedNorm(h, sigma);
+    recordPivot(q, k, p);
+    const float beta = householderVector(q, k, h, sigma);
+    if (k < N) p = updateRemainingColumns(q, k, beta);
+    updateRightHandSides(q, k, beta);
+  }
+
+  status = 0;
+  backSubstitution(q);
+  residualSumsOfSquares(q);
+}
+
+}  // namespace lcfit

@@ -1,0 +1,30 @@
+#pragma once
+// Writing the output file set for the answer typed at the post-fit menu.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fit/fit_solution.h"
+#include "input/observation_set.h"
+#include "output/reported_fit.h"
+#include "records/sink.h"
+
+namespace lcfit {
+
+enum class OutputOutcome {
+  Written,     // both files written and closed
+  NoSolution,  // no fit of the current observations to write; nothing created
+  Refused,     // a name would overwrite a file that must stay; nothing created
+};
+
+// Names the result and summary files from nameField, refuses (with one console message) when
+// there is no solution, when both names designate one file, or when either is one of filesInUse
+// (the observation and scan files the program holds open: same name or same file on disk).
+// Otherwise creates the result file, then the summary file, writes the output pass, and closes
+// them in that order. A file that cannot be created or written ends the run (FatalError).
+OutputOutcome writeOutputFiles(std::string_view nameField, ConsoleSink& console,
+                               const ObservationSet& set, const FitSolution& solution,
+                               ReportedFit fit, const std::vector<std::string>& filesInUse);
+
+}  // namespace lcfit

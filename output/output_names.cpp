@@ -1,0 +1,36 @@
+#include "output/output_names.h"
+
+#include <cstddef>
+
+namespace lcfit {
+
+namespace {
+
+constexpr std::size_t kFieldWidth = 16;
+// The answer is read into 12 characters, so position 13 is always blank and ends the search.
+constexpr std::size_t kLastExtensionPoint = 13;
+
+std::string withoutTrailingBlanks(std::string text) {
+  const auto end = text.find_last_not_of(' ');
+  text.erase(end == std::string::npos ? 0 : end + 1);
+  return text;
+}
+
+}  // namespace
+
+OutputNames makeOutputNames(std::string_view nameField) {
+  std::string field(nameField.substr(0, kFieldWidth));
+  field.resize(kFieldWidth, ' ');
+
+  std::size_t point = 0;  // 0-based
+  while (point + 1 < kLastExtensionPoint && field[point] != '.' && field[point] != ' ') ++point;
+
+  if (field[point] != '.') field.replace(point, 4, ".CMP");
+  std::string summary = field;
+  summary.replace(point + 1, 3, "FAZ");
+
+  return OutputNames{withoutTrailingBlanks(field), withoutTrailingBlanks(summary),
+                     static_cast<int>(point) + 1};
+}
+
+}  // namespace lcfit

@@ -1,0 +1,69 @@
+#include "records/sink.h"
+
+#include <cerrno>
+#include <ostream>
+
+#include "records/fatal_error.h"
+
+namespace lcfit {
+
+namespace {
+std::string withoutTrailingBlanks(const std::string& name) {
+  const auto end = name.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : name.substr(0, end + 1);
+}
+}  // namespace
+
+void ConsoleSink::putRecord(std::string_view record, bool leaveOpen) {
+  if (!record.empty()) {
+    switch (record.front()) {
+      case '0': out_ << '\n'; break;
+      case '1': out_ << '\f'; break;
+      default: break;  // blank, '+' and the rest: the record simply starts on its own line
+    }
+    out_ << record.substr(1);
+  }
+  if (!leaveOpen) out_ << '\n';
+  lineOpen_ = leaveOpen;
+}
+
+void ConsoleSink::putText(std::string_view text) {
+  out_ << text;
+  if (!text.empty()) lineOpen_ = text.back() != '\n';
+}
+
+void ConsoleSink::flush() { out_.flush(); }
+
+std::unique_ptr<FileSink> FileSink::create(const std::string& name) {
+  std::string fileName = withoutTrailingBlanks(name);
+  std::FILE* file = std::fopen(fileName.c_str(), "wb");
+  if (!file) throw fileErrorFromErrno(errno, fileName);
+  return std::unique_ptr<FileSink>(new FileSink(file, std::move(fileName)));
+}
+
+FileSink::~FileSink() {
+  if (file_) std::fclose(file_);
+}
+
+void FileSink::putRecord(std::string_view record, bool leaveOpen) {
+  if (!file_) throw fileError(FileErrorCause::FileNotOpen, name_);
+  bool written = std::fwrite(record.data(), 1, record.size(), file_) == record.size();
+  if (written && !leaveOpen) written = std::fwrite("\r\n", 1, 2, file_) == 2;
+  // Handed to the system at once, so that a run ending with an error report keeps every record.
+  if (written) written = std::fflush(file_) == 0;
+  if (!written) throw fileErrorFromErrno(errno, name_);
+}
+
+void FileSink::close() {
+  if (!file_) return;
+  std::FILE* file = file_;
+  file_ = nullptr;
+  if (std::fclose(file) != 0) throw fileErrorFromErrno(errno, name_);
+}
+
+void MemorySink::putRecord(std::string_view record, bool leaveOpen) {
+  records.emplace_back(record);
+  lastLeftOpen = leaveOpen;
+}
+
+}  // namespace lcfit

@@ -1,0 +1,173 @@
+#include "output/output_files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "output/output_pass.h"
+#include "output_test_support.h"
+#include "records/fatal_error.h"
+
+namespace lcfit {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+// Names are typed at the post-fit menu, so the tests work in a directory of their own.
+class OutputFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "lcfit_output_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    directory = pattern;
+    previous = fs::current_path();
+    fs::current_path(directory);
+  }
+
+  void TearDown() override {
+    fs::current_path(previous);
+    fs::remove_all(directory);
+  }
+
+  OutputOutcome write(const std::string& typed, const Names& filesInUse = {}) {
+    std::string field = typed;
+    field.resize(16, ' ');
+    ConsoleSink console(consoleText);
+    return writeOutputFiles(field, console, data.set, data.solution, data.fit, filesInUse);
+  }
+
+  Names entries() const {
+    Names names;
+    for (const auto& entry : fs::directory_iterator(directory))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static void createFile(const std::string& name, const std::string& text) {
+    std::ofstream(name, std::ios::binary) << text;
+  }
+
+  static std::string contents(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path directory;
+  fs::path previous;
+  testing::TwoCurveFit data = testing::twoCurveFit();
+  std::ostringstream consoleText;
+};
+
+TEST_F(OutputFilesTest, WithoutASolutionNothingIsCreated) {
+  data.solution.valid = false;
+  // The missing solution is checked first, before the names.
+  for (const char* typed : {"STAR", "STAR.FAZ"}) {
+    consoleText.str("");
+    EXPECT_EQ(write(typed), OutputOutcome::NoSolution);
+    EXPECT_EQ(consoleText.str(), "No solution to write - make a fit first.\n");
+  }
+  EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(OutputFilesTest, ResultAndSummaryOfOneNameAreRefused) {
+  // Checked before the files in use, so STAR.FAZ in use still gets this message.
+  EXPECT_EQ(write("STAR.FAZ", {"STAR.FAZ"}), OutputOutcome::Refused);
+  EXPECT_EQ(consoleText.str(), "Result file and summary file would be the same: STAR.FAZ\n");
+  EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(OutputFilesTest, ResultAndSummaryOfOneFileOnDiskAreRefused) {
+  createFile("R.DAT", "kept");
+  fs::create_hard_link("R.DAT", "R.FAZ");
+  EXPECT_EQ(write("R.DAT"), OutputOutcome::Refused);
+  EXPECT_EQ(consoleText.str(), "Result file and summary file would be the same: R.DAT\n");
+  EXPECT_EQ(contents("R.DAT"), "kept");
+}
+
+struct InUseCase {
+  const char* typed;
+  Names filesInUse;
+  const char* refused;
+};
+
+class OutputFilesInUse : public OutputFilesTest,
+                         public ::testing::WithParamInterface<InUseCase> {};
+
+TEST_P(OutputFilesInUse, AnOpenFileIsNotOverwritten) {
+  createFile("STAR.V", "observations");
+  createFile("STAR.SCN", "scan");
+  const InUseCase& c = GetParam();
+  EXPECT_EQ(write(c.typed, c.filesInUse), OutputOutcome::Refused);
+  EXPECT_EQ(consoleText.str(), std::string("File in use, not overwritten: ") + c.refused + "\n");
+  EXPECT_EQ(entries(), (Names{"STAR.SCN", "STAR.V"}));
+  EXPECT_EQ(contents("STAR.V"), "observations");
+  EXPECT_EQ(contents("STAR.SCN"), "scan");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByName, OutputFilesInUse,
+    ::testing::Values(InUseCase{"STAR.SCN", {"STAR.V", "STAR.SCN"}, "STAR.SCN"},
+                      InUseCase{"STAR.V", {"STAR.V", "STAR.SCN"}, "STAR.V"},
+                      // The driver's names may carry the blanks of their fields.
+                      InUseCase{"STAR.SCN", {"STAR.V          ", "STAR.SCN        "}, "STAR.SCN"},
+                      // A summary name that is in use: the result file is not created either.
+                      InUseCase{"X.SCN", {"X.FAZ"}, "X.FAZ"}));
+
+TEST_F(OutputFilesTest, AFileInUseUnderAnotherNameIsNotOverwritten) {
+  createFile("obs.V", "observations");
+  fs::create_hard_link("obs.V", "OUT.FAZ");
+  EXPECT_EQ(write("OUT", {"obs.V", "obs.SCN"}), OutputOutcome::Refused);
+  EXPECT_EQ(consoleText.str(), "File in use, not overwritten: OUT.FAZ\n");
+  EXPECT_EQ(entries(), (Names{"OUT.FAZ", "obs.V"}));
+  EXPECT_EQ(contents("obs.V"), "observations");
+}
+
+std::string asFile(const std::vector<std::string>& records) {
+  std::string text;
+  for (const std::string& record : records) text += record + "\r\n";
+  return text;
+}
+
+TEST_F(OutputFilesTest, WritesBothFilesReplacingOldContents) {
+  createFile("STAR.CMP", "an older result file that is longer than nothing");
+  EXPECT_EQ(write("STAR", {"STAR.V", "STAR.SCN"}), OutputOutcome::Written);
+  EXPECT_EQ(entries(), (Names{"STAR.CMP", "STAR.FAZ"}));
+
+  // The same pass into memory gives the records the files must hold, line for line.
+  std::ostringstream expectedConsole;
+  ConsoleSink console(expectedConsole);
+  MemorySink result;
+  MemorySink summary;
+  writeOutputPass(console, result, summary, data.set, data.solution, data.fit);
+  ASSERT_EQ(result.records.size(), 277u);
+  EXPECT_EQ(contents("STAR.CMP"), asFile(result.records));
+  EXPECT_EQ(contents("STAR.FAZ"), asFile(summary.records));
+  EXPECT_EQ(consoleText.str(), expectedConsole.str());
+  EXPECT_EQ(contents("STAR.CMP").substr(0, 50),
+            "NLC =  2   NTOT =   5   NFIT =  1   T0 = 55000.5\r\n");
+  EXPECT_EQ(contents("STAR.FAZ"),
+            "PH2       13.000     1.118    SECOND      \r\n"
+            "PH1       12.000      .323    FIRST       \r\n");
+}
+
+TEST_F(OutputFilesTest, ATypedExtensionNamesTheResultFile) {
+  EXPECT_EQ(write("STAR.DAT"), OutputOutcome::Written);
+  EXPECT_EQ(entries(), (Names{"STAR.DAT", "STAR.FAZ"}));
+}
+
+TEST_F(OutputFilesTest, AFileThatCannotBeCreatedEndsTheRun) {
+  EXPECT_THROW(write("NODIR/X"), FatalError);
+  EXPECT_TRUE(entries().empty());
+}
+
+}  // namespace
+}  // namespace lcfit

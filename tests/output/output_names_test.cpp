@@ -1,0 +1,55 @@
+#include "output/output_names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace lcfit {
+namespace {
+
+// The post-fit menu reads the typed line into 12 characters of the 16-character field.
+std::string menuField(const std::string& typed) {
+  std::string field = typed.substr(0, 12);
+  field.resize(16, ' ');
+  return field;
+}
+
+struct NamingCase {
+  std::string typed;
+  std::string resultFile;
+  std::string summaryFile;
+  int extensionPoint;
+};
+
+class OutputNamesTest : public ::testing::TestWithParam<NamingCase> {};
+
+TEST_P(OutputNamesTest, NamesResultAndSummaryFiles) {
+  const NamingCase& c = GetParam();
+  const OutputNames names = makeOutputNames(menuField(c.typed));
+  EXPECT_EQ(names.resultFile, c.resultFile);
+  EXPECT_EQ(names.summaryFile, c.summaryFile);
+  EXPECT_EQ(names.extensionPoint, c.extensionPoint);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NamingTable, OutputNamesTest,
+    ::testing::Values(NamingCase{"STAR", "STAR.CMP", "STAR.FAZ", 5},
+                      NamingCase{"STAR.DAT", "STAR.DAT", "STAR.FAZ", 5},
+                      NamingCase{"STAR.AB", "STAR.AB", "STAR.FAZ", 5},
+                      NamingCase{"STAR.", "STAR.", "STAR.FAZ", 5},
+                      NamingCase{"ABCDEFGHIJKL", "ABCDEFGHIJKL.CMP", "ABCDEFGHIJKL.FAZ", 13},
+                      NamingCase{"STAR.LONGX", "STAR.LONGX", "STAR.FAZGX", 5},
+                      NamingCase{"AB CD", "AB.CMP", "AB.FAZ", 3},
+                      NamingCase{"AB CDEFG", "AB.CMPFG", "AB.FAZFG", 3},
+                      // 14 characters typed: the menu keeps the first 12.
+                      NamingCase{"ABCDEFGHIJKLMN", "ABCDEFGHIJKL.CMP", "ABCDEFGHIJKL.FAZ", 13},
+                      // The first dot decides, even inside a directory part.
+                      NamingCase{"../OUT", "../OUT", ".FAZUT", 1},
+                      NamingCase{"A.B/STAR", "A.B/STAR", "A.FAZTAR", 2},
+                      // The same name twice: the caller refuses it.
+                      NamingCase{"STAR.FAZ", "STAR.FAZ", "STAR.FAZ", 5},
+                      // A leading blank stops the search at once.
+                      NamingCase{" X", ".CMP", ".FAZ", 1}));
+
+}  // namespace
+}  // namespace lcfit

@@ -1,0 +1,256 @@
+// The console, file and memory ends of records, on real streams and temporary files.
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "records/fatal_error.h"
+#include "records/layout.h"
+#include "records/sink.h"
+#include "records/source.h"
+#include "tests/records/record_test_support.h"
+
+namespace lcfit {
+namespace {
+
+using lcfit::testing::ScratchDirectory;
+
+struct SpacingCase {
+  const char* record;
+  bool leaveOpen;
+  const char* screen;
+};
+
+void PrintTo(const SpacingCase& c, std::ostream* os) { *os << '"' << c.record << '"' << (c.leaveOpen ? " open" : ""); }
+
+class ConsoleSpacing : public ::testing::TestWithParam<SpacingCase> {};
+
+TEST_P(ConsoleSpacing, FirstCharacterIsSpacingControl) {
+  const SpacingCase& c = GetParam();
+  std::ostringstream screen;
+  ConsoleSink console(screen);
+  console.putRecord(c.record, c.leaveOpen);
+  EXPECT_EQ(screen.str(), c.screen);
+  EXPECT_EQ(console.cursorBehindPrompt(), c.leaveOpen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConsoleSpacing,
+                         ::testing::Values(SpacingCase{" ABC", false, "ABC\n"}, SpacingCase{"0ABC", false, "\nABC\n"},
+                                           SpacingCase{"1ABC", false, "\fABC\n"}, SpacingCase{"+ABC", false, "ABC\n"},
+                                           SpacingCase{"XABC", false, "ABC\n"}, SpacingCase{"", false, "\n"},
+                                           SpacingCase{" ", false, "\n"}, SpacingCase{" ABC  ", false, "ABC  \n"},
+                                           SpacingCase{" Prompt: ", true, "Prompt: "},
+                                           SpacingCase{"0Prompt: ", true, "\nPrompt: "}));
+
+TEST(ConsoleSink, PromptStateFollowsTheLastRecord) {
+  std::ostringstream screen;
+  ConsoleSink console(screen);
+  console.putRecord(" Enter: ", true);
+  EXPECT_TRUE(console.cursorBehindPrompt());
+  console.putRecord(" Next", false);
+  EXPECT_FALSE(console.cursorBehindPrompt());
+  console.putText("Stop - Program terminated.\n");
+  EXPECT_EQ(screen.str(), "Enter: Next\nStop - Program terminated.\n");
+}
+
+TEST(FileSink, EveryCharacterIsWrittenAndRecordsEndWithCrLf) {
+  ScratchDirectory directory;
+  const std::string path = directory.file("OUT.CMP");
+  auto file = FileSink::create(path);
+  // The same record as on the console: in the file its first character stays.
+  writeRecords(*file, parseLayout("(6H0NLC =, I3/' text  ', 2X)"), Values{std::int32_t{2}});
+  file->putRecord(" open", true);
+  file->putRecord("", false);
+  file->close();
+  EXPECT_EQ(ScratchDirectory::contents(path), "0NLC =  2\r\n text    \r\n open\r\n");
+
+  std::ostringstream screen;
+  ConsoleSink console(screen);
+  writeRecords(console, parseLayout("(6H0NLC =, I3/' text  ', 2X)"), Values{std::int32_t{2}});
+  EXPECT_EQ(screen.str(), "\nNLC =  2\ntext    \n");
+}
+
+TEST(FileSink, RecordsReachTheFileBeforeItIsClosed) {
+  ScratchDirectory directory;
+  const std::string path = directory.file("OUT.SCN");
+  auto file = FileSink::create(path);
+  file->putRecord("first", false);
+  EXPECT_EQ(ScratchDirectory::contents(path), "first\r\n");
+  file.reset();  // closed quietly by the destructor
+  EXPECT_EQ(ScratchDirectory::contents(path), "first\r\n");
+}
+
+TEST(FileSink, ExistingFileIsEmptiedAndNameLosesTrailingBlanks) {
+  ScratchDirectory directory;
+  const std::string path = directory.write("OLD.FAZ", "old contents\r\n");
+  auto file = FileSink::create(path + "    ");
+  EXPECT_EQ(file->name(), path);
+  file->close();
+  EXPECT_EQ(ScratchDirectory::contents(path), "");
+}
+
+TEST(FileSink, WritingAfterCloseIsAFileNotOpenError) {
+  ScratchDirectory directory;
+  auto file = FileSink::create(directory.file("A.SCN"));
+  file->close();
+  try {
+    file->putRecord("late", false);
+    FAIL() << "no error";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.cause(), FileErrorCause::FileNotOpen);
+  }
+}
+
+TEST(FileSink, CreateFailuresCarryTheirCause) {
+  ScratchDirectory directory;
+  try {
+    FileSink::create(directory.file("missing/OUT.CMP"));
+    FAIL() << "no error";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.cause(), FileErrorCause::FileNotFound);
+    EXPECT_EQ(std::string(error.what()), "File not found error in file " + directory.file("missing/OUT.CMP"));
+  }
+  try {
+    FileSink::create(directory.file(""));  // the directory itself
+    FAIL() << "no error";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.cause(), FileErrorCause::ProtectedFile);
+  }
+}
+
+TEST(FileSink, FullDeviceEndsTheRunAtTheRecordThatFails) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  auto file = FileSink::create("/dev/full");
+  try {
+    file->putRecord("record", false);
+    FAIL() << "no error";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.cause(), FileErrorCause::DeviceFull);
+    EXPECT_STREQ(error.what(), "Device full error in file /dev/full");
+  }
+}
+
+std::vector<std::string> readAll(RecordSource& source) {
+  std::vector<std::string> records;
+  while (auto record = source.nextRecord()) records.push_back(*record);
+  return records;
+}
+
+struct FileCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> records;
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
+class FileInput : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(FileInput, SplitsTheFileIntoRecords) {
+  const FileCase& c = GetParam();
+  ScratchDirectory directory;
+  auto source = FileSource::open(directory.write("STAR.V", c.bytes));
+  EXPECT_EQ(readAll(*source), c.records);
+  EXPECT_EQ(source->nextRecord(), std::nullopt);  // the end stays the end
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileInput,
+    ::testing::Values(
+        FileCase{"CrLf", "one\r\ntwo\r\n", {"one", "two"}},
+        FileCase{"Lf", "one\ntwo\n", {"one", "two"}},
+        FileCase{"LastLineWithoutLineEnd", "one\r\ntwo", {"one", "two"}},
+        FileCase{"EmptyLines", "\r\n\n\r\n", {"", "", ""}},
+        FileCase{"Empty", "", {}},
+        FileCase{"CarriageReturnInsideALine", "a\rb\r\n", {"a\rb"}},
+        FileCase{"NulBytesAreText", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+        FileCase{"ControlZEndsItsLine", "abc\x1a" "def\r\nnext\r\n", {"abc", "next"}},
+        FileCase{"ControlZAtLineStartEndsTheFile", "one\r\n\x1a" "two\r\nthree\r\n", {"one"}},
+        FileCase{"ControlZAfterTheLastLine", "one\r\ntwo\r\n\x1a", {"one", "two"}},
+        FileCase{"ControlZEndingALastLineWithoutLineEnd", "one\r\ntwo\x1a", {"one", "two"}},
+        FileCase{"ControlZAtTheVeryStart", "\x1a" "one\r\n", {}}),
+    [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+
+TEST(FileSource, OpenFailuresCarryTheirCause) {
+  ScratchDirectory directory;
+  const std::string missing = directory.file("NOSUCH.V");
+  try {
+    FileSource::open(missing + "   ");
+    FAIL() << "no error";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.cause(), FileErrorCause::FileNotFound);
+    EXPECT_EQ(std::string(error.what()), "File not found error in file " + missing);
+  }
+  try {
+    FileSource::open(directory.file(""));
+    FAIL() << "no error";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.cause(), FileErrorCause::ProtectedFile);
+  }
+}
+
+TEST(FileSource, KnowsItsNameAndDescriptor) {
+  ScratchDirectory directory;
+  const std::string path = directory.write("STAR.V", "x\n");
+  auto source = FileSource::open(path + "  ");
+  EXPECT_EQ(source->fileName(), path);
+  EXPECT_FALSE(source->inMemory());
+  EXPECT_GE(source->descriptor(), 0);
+}
+
+// Counts the flushes of an output stream.
+class FlushCounter : public std::stringbuf {
+ public:
+  int flushes = 0;
+
+ protected:
+  int sync() override {
+    ++flushes;
+    return std::stringbuf::sync();
+  }
+};
+
+TEST(ConsoleSource, ReadsLinesAndReportsTheEnd) {
+  std::istringstream keyboard("one\r\n\n" + std::string(200, 'x') + "\nlast");
+  FlushCounter counter;
+  std::ostream screen(&counter);
+  ConsoleSource console(keyboard, screen);
+  EXPECT_EQ(console.nextRecord(), "one");
+  EXPECT_EQ(counter.flushes, 1);
+  EXPECT_EQ(console.nextRecord(), "");
+  EXPECT_EQ(console.nextRecord(), std::string(132, 'x'));
+  EXPECT_EQ(console.nextRecord(), "last");
+  EXPECT_EQ(console.nextRecord(), std::nullopt);
+  EXPECT_EQ(counter.flushes, 5);
+  EXPECT_FALSE(console.inMemory());
+  EXPECT_TRUE(console.fileName().empty());
+}
+
+TEST(ConsoleSource, KeepsAnyByte) {
+  std::istringstream keyboard(std::string("a\0\x1a\tb\n", 6));
+  std::ostringstream screen;
+  ConsoleSource console(keyboard, screen);
+  EXPECT_EQ(console.nextRecord(), std::string("a\0\x1a\tb", 5));
+}
+
+TEST(MemorySource, HoldsOneRecord) {
+  MemorySource memory("line");
+  EXPECT_TRUE(memory.inMemory());
+  EXPECT_EQ(memory.nextRecord(), "line");
+  EXPECT_EQ(memory.nextRecord(), std::nullopt);
+}
+
+TEST(MemorySink, KeepsRecordsAndTheOpenFlag) {
+  MemorySink memory;
+  memory.putRecord("0first", false);
+  memory.putRecord("prompt", true);
+  EXPECT_EQ(memory.records, (std::vector<std::string>{"0first", "prompt"}));
+  EXPECT_TRUE(memory.lastLeftOpen);
+}
+
+}  // namespace
+}  // namespace lcfit

@@ -1,0 +1,24 @@
+#!/bin/sh
+# Runs every fuzz target of a fuzz build for a bounded time on its corpus. A crash, a sanitizer
+# report or a hang (one input running longer than the timeout) fails the run.
+set -e
+build="$1"
+seconds="${2:-30}"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+status=0
+for target in "$build"/*_fuzz; do
+  [ -x "$target" ] || continue
+  name="$(basename "$target")"
+  seeds="$root/fuzz/corpus/$name"
+  work="$build/corpus-$name"
+  mkdir -p "$work"
+  echo "== $name ($seconds s)"
+  if ! (cd "$build" && "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -max_len=4096 -print_final_stats=1 "$work" "$seeds" >"$build/$name.log" 2>&1); then
+    tail -n 60 "$build/$name.log"
+    status=1
+  else
+    tail -n 3 "$build/$name.log"
+  fi
+done
+exit $status
