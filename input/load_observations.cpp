@@ -112,10 +112,19 @@ bool readObservations(RecordSource& file, ConsoleSink& console, ObservationSet& 
   std::string record(80, ' ');
   const Target recordTarget[] = {&record};
 
+  long recordNumber = 0;
   while (readRecords(file, recordLayout(), recordTarget, {.endOfInput = true}) ==
          ReadOutcome::Done) {
+    ++recordNumber;
     if (record[0] == 'V') {
-      readObservation(record, console, set, nextCurve, sums);
+      try {
+        readObservation(record, console, set, nextCurve, sums);
+      } catch (const FatalError& error) {
+        // The report alone would not tell the observer which record to mend.
+        std::string where = "at record " + std::to_string(recordNumber);
+        if (!file.fileName().empty()) where += " of file " + std::string(file.fileName());
+        throw error.withLocation(where);
+      }
       continue;
     }
     const Value echo[] = {record};

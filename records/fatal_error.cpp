@@ -91,6 +91,7 @@ void writeErrorReport(std::ostream& out, const FatalError& error) {
     std::snprintf(codeLine, sizeof codeLine, "  Error Code%5d", error.errorNumber());
   }
   out << "? Error: " << error.what() << '\n' << codeLine << '\n';
+  if (!error.location().empty()) out << "  " << error.location() << '\n';
 }
 
 }  // namespace lcfit

@@ -47,10 +47,18 @@ class FatalError : public std::runtime_error {
   int errorNumber() const { return errorNumber_; }
   // Set for failures of a file: the report then shows the status.
   std::optional<FileErrorCause> cause() const { return cause_; }
+  // Where the failure happened, shown as a third line of the report when set.
+  const std::string& location() const { return location_; }
+  FatalError withLocation(std::string location) const {
+    FatalError located = *this;
+    located.location_ = std::move(location);
+    return located;
+  }
 
  private:
   int errorNumber_;
   std::optional<FileErrorCause> cause_;
+  std::string location_;
 };
 
 // "<cause> error in file <name>", with the error number chosen for the cause.
@@ -61,7 +69,7 @@ FatalError fileErrorFromErrno(int errorCode, std::string_view fileName);
 // "Operation error in runtime" with the given error number (1236 or 1274).
 FatalError runtimeConversionError(int errorNumber);
 
-// Writes the two lines of the error report.
+// Writes the two lines of the error report, and the location line when there is one.
 void writeErrorReport(std::ostream& out, const FatalError& error);
 
 }  // namespace lcfit

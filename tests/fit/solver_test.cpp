@@ -242,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P(Solver, TooFewRows,
 
 // ---------------------------------------------------------------------------------------------
 // Nothing to fit: no columns, or every column's sum of squares is zero in float. The pivot record
-// is the identity and W(1..N) hold the sums of squares; the solution stays as it was.
+// is the identity and W(1..N) hold the sums of squares; matrix, right-hand side and solution stay
+// as they were.
 
 struct EmptyCase {
   const char* name;
@@ -256,9 +257,11 @@ TEST_P(NothingToFit, StatusMinusOneWithIdentityPivotsAndNorms) {
   System s(c.M, c.N);
   std::fill(s.A.begin(), s.A.end(), c.entry);
   std::fill(s.B.begin(), s.B.end(), 1.0f);
-  const auto X0 = s.X;
+  const auto A0 = s.A, B0 = s.B, X0 = s.X;
   s.solve();
   EXPECT_EQ(s.status, -1);
+  EXPECT_TRUE(sameBytes(s.A, A0));
+  EXPECT_TRUE(sameBytes(s.B, B0));
   for (int j = 1; j <= c.N; ++j) {
     EXPECT_EQ(s.p(j), j);
     EXPECT_EQ(s.w(j), 0.0f);

@@ -128,11 +128,13 @@ TEST(ReadObservations, AFileWithoutObservationsIsReportedEmpty) {
 
 TEST(ReadObservations, AMalformedNumberEndsTheRunWithTheRuntimeReport) {
   try {
-    load({observation("10.0000x", " 9.000", "0.010")});
+    load({"HEADER", observation("10.00000", " 9.000", "0.010"),
+          observation("10.0000x", " 9.000", "0.010")});
     FAIL() << "no error";
   } catch (const FatalError& error) {
     EXPECT_EQ(error.errorNumber(), 1236);
     EXPECT_STREQ(error.what(), "Operation error in runtime");
+    EXPECT_EQ(error.location(), "at record 3");
   }
 }
 

@@ -37,6 +37,10 @@ TEST(ErrorReport, RuntimeConversionFailureHasNoStatus) {
   EXPECT_EQ(report(runtimeConversionError(kIntegerFieldError)),
             "? Error: Operation error in runtime\n"
             "  Error Code 1274\n");
+  EXPECT_EQ(report(runtimeConversionError(kRealFieldError).withLocation("at record 3 of file S.V")),
+            "? Error: Operation error in runtime\n"
+            "  Error Code 1236\n"
+            "  at record 3 of file S.V\n");
 }
 
 TEST(ErrorReport, NumbersAreRightJustifiedInFiveColumns) {
