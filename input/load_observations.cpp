@@ -93,12 +93,6 @@ void closeLoad(ObservationSet& set, const LoadSums& sums) {
       static_cast<float>(std::sqrt(1.0L / static_cast<long double>(sums.weightSum)));
 }
 
-std::unique_ptr<FileSource> openObservationFile(const std::string& name) {
-  // A NUL would make the system open a shorter name than the one shown.
-  if (name.find('\0') != std::string::npos) throw fileError(FileErrorCause::FileName, name);
-  return FileSource::open(name);
-}
-
 }  // namespace
 
 double referenceEpoch(double weightedMeanTime) {
@@ -148,7 +142,7 @@ LoadOutcome loadObservationFile(std::string_view nameField, ConsoleSink& console
   }
 
   units.observationFile.reset();
-  units.observationFile = openObservationFile(names->observationFile);
+  units.observationFile = FileSource::open(names->observationFile);
   if (sameFile(names->observationFile, names->scanFile)) {
     writeMessage(console,
                  "Observation file and scan file would be the same: " + names->observationFile);

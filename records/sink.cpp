@@ -1,5 +1,7 @@
 #include "records/sink.h"
 
+#include <memory>
+
 #include <cerrno>
 #include <ostream>
 
@@ -36,9 +38,11 @@ void ConsoleSink::flush() { out_.flush(); }
 
 std::unique_ptr<FileSink> FileSink::create(const std::string& name) {
   std::string fileName = withoutTrailingBlanks(name);
+  // A NUL would make the system create a shorter name than the one asked for.
+  if (fileName.find('\0') != std::string::npos) throw fileError(FileErrorCause::FileName, fileName);
   std::FILE* file = std::fopen(fileName.c_str(), "wb");
   if (!file) throw fileErrorFromErrno(errno, fileName);
-  return std::unique_ptr<FileSink>(new FileSink(file, std::move(fileName)));
+  return std::make_unique<FileSink>(file, std::move(fileName));
 }
 
 FileSink::~FileSink() {

@@ -43,6 +43,8 @@ class ConsoleSink final : public RecordSink {
 // A failing write ends the run with the file error report.
 class FileSink final : public RecordSink {
  public:
+  // Takes over a file that is already open; create()/open() are the usual way in.
+  FileSink(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
   // Throws FatalError (cause from the system error) when the file cannot be created.
   static std::unique_ptr<FileSink> create(const std::string& name);
   ~FileSink() override;
@@ -55,7 +57,6 @@ class FileSink final : public RecordSink {
   const std::string& name() const { return name_; }
 
  private:
-  FileSink(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
   std::FILE* file_;
   std::string name_;
 };

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <memory>
 #include <istream>
 #include <ostream>
 
@@ -34,7 +35,8 @@ std::optional<std::string> ConsoleSource::nextRecord() {
   while (in_.get(c)) {
     sawAnything = true;
     if (c == '\n') break;
-    line += c;
+    // Only the first 132 characters count; one more keeps room for a "\r" to drop.
+    if (line.size() <= kConsoleLineLength) line += c;
   }
   if (!sawAnything) return std::nullopt;
   if (c == '\n') dropCarriageReturn(line);
@@ -44,6 +46,8 @@ std::optional<std::string> ConsoleSource::nextRecord() {
 
 std::unique_ptr<FileSource> FileSource::open(const std::string& name) {
   std::string fileName = withoutTrailingBlanks(name);
+  // A NUL would make the system open a shorter name than the one asked for.
+  if (fileName.find('\0') != std::string::npos) throw fileError(FileErrorCause::FileName, fileName);
   std::FILE* file = std::fopen(fileName.c_str(), "rb");
   if (!file) throw fileErrorFromErrno(errno, fileName);
   struct stat status {};
@@ -54,7 +58,7 @@ std::unique_ptr<FileSource> FileSource::open(const std::string& name) {
     if (statResult != 0) throw fileErrorFromErrno(statError, fileName);
     throw fileError(FileErrorCause::ProtectedFile, fileName);
   }
-  return std::unique_ptr<FileSource>(new FileSource(file, std::move(fileName)));
+  return std::make_unique<FileSource>(file, std::move(fileName));
 }
 
 FileSource::~FileSource() {

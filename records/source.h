@@ -39,6 +39,8 @@ class ConsoleSource final : public RecordSource {
 // the run with the file error report.
 class FileSource final : public RecordSource {
  public:
+  // Takes over a file that is already open; create()/open() are the usual way in.
+  FileSource(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
   // Throws FatalError when the file cannot be opened for reading.
   static std::unique_ptr<FileSource> open(const std::string& name);
   ~FileSource() override;
@@ -51,7 +53,6 @@ class FileSource final : public RecordSource {
   int descriptor() const;
 
  private:
-  FileSource(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
   std::FILE* file_;
   std::string name_;
   bool ended_ = false;

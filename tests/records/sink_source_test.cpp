@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -120,6 +122,15 @@ TEST(FileSink, CreateFailuresCarryTheirCause) {
   } catch (const FatalError& error) {
     EXPECT_EQ(error.cause(), FileErrorCause::ProtectedFile);
   }
+  // A NUL inside a typed name must not create the shorter name before it.
+  const std::string withNul = directory.file("OUT") + std::string(1, '\0') + ".CMP";
+  try {
+    FileSink::create(withNul);
+    FAIL() << "no error";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.cause(), FileErrorCause::FileName);
+  }
+  EXPECT_FALSE(std::filesystem::exists(directory.file("OUT")));
 }
 
 TEST(FileSink, FullDeviceEndsTheRunAtTheRecordThatFails) {
@@ -190,6 +201,12 @@ TEST(FileSource, OpenFailuresCarryTheirCause) {
     FAIL() << "no error";
   } catch (const FatalError& error) {
     EXPECT_EQ(error.cause(), FileErrorCause::ProtectedFile);
+  }
+  try {
+    FileSource::open(directory.file("") + std::string(1, '\0') + "X.V");
+    FAIL() << "no error";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.cause(), FileErrorCause::FileName);
   }
 }
 
