@@ -27,7 +27,7 @@ test-release:
 	cd build && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize:
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DLCFIT_SANITIZE=ON -DLCFIT_BENCH=OFF >/dev/null
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCFIT_SANITIZE=ON -DLCFIT_BENCH=OFF >/dev/null
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 

@@ -2,7 +2,8 @@
 # Runs every fuzz target of a fuzz build for a bounded time on its corpus. A crash, a sanitizer
 # report or a hang (one input running longer than the timeout) fails the run.
 set -e
-build="$1"
+# Absolute, because each target runs inside the build folder (where it leaves crash inputs).
+build="$(cd "$1" && pwd)"
 seconds="${2:-30}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 status=0

@@ -57,6 +57,8 @@ TEST(FitOnce, RecoversANoiseFreeLightCurve) {
   const float expected[] = {10.0f, 11.5f, 0.3f, -0.2f, 0.0f, 0.0f};
   for (int j = 0; j < 6; ++j) EXPECT_NEAR(solution.coefficients[j], expected[j], 2e-4) << j;
   EXPECT_LT(solution.DSP, 0.05f);
+  // The quotient stays in extended precision until the root is rounded.
+  EXPECT_EQ(solution.DSP, static_cast<float>(std::sqrt(static_cast<long double>(tables.work[0]) / 64.0L)));
   EXPECT_EQ(solution.PE, static_cast<float>(static_cast<long double>(solution.DSP) * set.weightedMeanError));
   const float peFactor = static_cast<float>(0.5L / 64.0L + 1.0L);
   EXPECT_EQ(result.scaledPE, static_cast<float>(static_cast<long double>(solution.PE) * peFactor));
