@@ -1,5 +1,6 @@
 // Every folder under tests/e2e/cases is one dialogue with the real binary:
 //   input/            files copied into a fresh directory before the run
+//   fixtures          names of shared files under tests/e2e/fixtures to copy as well, one a line
 //   dialogue          what is typed (standard input)
 //   expected/stdout   the console transcript, byte for byte
 //   expected/stderr   the error report (empty when absent)
@@ -10,7 +11,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <sstream>
 
 #include "run_binary.h"
 
@@ -20,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kCases = fs::path(LCFIT_SOURCE_DIR) / "tests/e2e/cases";
+const fs::path kFixtures = fs::path(LCFIT_SOURCE_DIR) / "tests/e2e/fixtures";
 
 std::vector<std::string> caseNames() {
   std::vector<std::string> names;
@@ -53,13 +57,19 @@ class DialogueCase : public ::testing::TestWithParam<std::string> {};
 TEST_P(DialogueCase, TranscriptAndFilesMatch) {
   const fs::path caseDir = kCases / GetParam();
   TempDir dir;
-  std::set<std::string> inputs;
+  std::map<std::string, fs::path> inputs;  // name in the run directory -> original
   if (fs::exists(caseDir / "input")) {
     for (const auto& entry : fs::directory_iterator(caseDir / "input")) {
-      fs::copy(entry.path(), dir.path() / entry.path().filename());
-      inputs.insert(entry.path().filename().string());
+      inputs[entry.path().filename().string()] = entry.path();
     }
   }
+  if (fs::exists(caseDir / "fixtures")) {
+    std::istringstream names(readFile(caseDir / "fixtures"));
+    for (std::string name; std::getline(names, name);) {
+      if (!name.empty()) inputs[name] = kFixtures / name;
+    }
+  }
+  for (const auto& [name, original] : inputs) fs::copy(original, dir.path() / name);
   const RunResult run = runLcfit(dir.path(), readFile(caseDir / "dialogue"));
 
   const fs::path expected = caseDir / "expected";
@@ -83,7 +93,7 @@ TEST_P(DialogueCase, TranscriptAndFilesMatch) {
     const std::string name = entry.path().filename().string();
     if (expectedFiles.count(name)) continue;
     ASSERT_TRUE(inputs.count(name)) << "unexpected file " << name;
-    EXPECT_EQ(readFile(entry.path()), readFile(caseDir / "input" / name)) << name << " changed";
+    EXPECT_EQ(readFile(entry.path()), readFile(inputs[name])) << name << " changed";
   }
 }
 
