@@ -1,6 +1,7 @@
 // Every folder under tests/e2e/cases is one dialogue with the real binary:
 //   input/            files copied into a fresh directory before the run
-//   fixtures          names of shared files under tests/e2e/fixtures to copy as well, one a line
+//   fixtures          names of shared files under tests/e2e/fixtures (or paths relative to it)
+//                     to copy as well, one a line
 //   dialogue          what is typed (standard input)
 //   expected/stdout   the console transcript, byte for byte
 //   expected/stderr   the error report (empty when absent)
@@ -66,7 +67,8 @@ TEST_P(DialogueCase, TranscriptAndFilesMatch) {
   if (fs::exists(caseDir / "fixtures")) {
     std::istringstream names(readFile(caseDir / "fixtures"));
     for (std::string name; std::getline(names, name);) {
-      if (!name.empty()) inputs[name] = kFixtures / name;
+      // A fixture may also name a real data file relative to the fixtures folder.
+      if (!name.empty()) inputs[fs::path(name).filename().string()] = kFixtures / name;
     }
   }
   for (const auto& [name, original] : inputs) fs::copy(original, dir.path() / name);
