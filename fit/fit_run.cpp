@@ -39,8 +39,10 @@ void writeProgressLine(ConsoleSink& console, const FitSettings& settings, const 
 
 std::int32_t barPosition(float barFactor, float dsp) {
   if (!std::isfinite(dsp)) return 0;
-  const Wide position = static_cast<Wide>(barFactor) * static_cast<Wide>(dsp) + 0.5L;
-  if (!(position >= 0.0L)) return 0;
+  // The product and the sum are 32-bit values, each rounded as it is formed.
+  const float product = static_cast<float>(static_cast<Wide>(barFactor) * static_cast<Wide>(dsp));
+  const float position = static_cast<float>(static_cast<Wide>(product) + 0.5L);
+  if (!(position >= 0.0f)) return 0;
   if (position >= kBarWidth) return kBarWidth;
   return static_cast<std::int32_t>(position);
 }

@@ -133,6 +133,9 @@ TEST(ScatterBar, MarksTheDspOnThePlotScale) {
   EXPECT_EQ(barPosition(barFactor, 0.17f), 1);
   EXPECT_EQ(barPosition(barFactor, INFINITY), 0);
   EXPECT_EQ(barPosition(barFactor, NAN), 0);
+  // 12 x 0.208333328 + 0.5 is 2.99999994 in extended precision, but 3 once the sum is rounded
+  // to 32 bits as the bar position is computed.
+  EXPECT_EQ(barPosition(12.0f, 0.208333328f), 3);
   EXPECT_EQ(scatterBar(barFactor, 5.0f), std::string(14, ' ') + "+" + std::string(15, ' '));
   EXPECT_EQ(scatterBar(barFactor, 0.1f), std::string(30, ' '));
 }
