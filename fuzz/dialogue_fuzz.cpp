@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "driver/program.h"
+#include "records/layout.h"
+#include "records/source.h"
 
 namespace fs = std::filesystem;
 
@@ -34,21 +37,53 @@ const fs::path& workDir() {
     fs::current_path(made);
     return made;
   }();
+  // The fuzzer ends through exit(): leave no directory behind in /tmp. Registered after `dir`
+  // is made, so it runs before `dir` is destroyed.
+  [[maybe_unused]] static const int cleanup = std::atexit([] {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  });
   return dir;
+}
+
+// True when a line, read as a settings line, asks for more than a few hundred fits. Runs of up to
+// 99999 fits are valid, but at a tenth of a millisecond per fit in this build they would pass
+// the fuzzer's time limit for one input and be taken for a hang; longer runs only repeat the
+// same steps.
+bool asksForLongRun(const std::string& input) {
+  static const lcfit::RecordLayout settings = lcfit::parseLayout("(I5, 2F10.5, I5, F10.2)");
+  std::istringstream lines(input);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::int32_t order = 0;
+    std::int32_t length = 0;
+    double period = 0.0;
+    double increment = 0.0;
+    float scale = 0.0f;
+    const lcfit::Target targets[] = {&order, &period, &increment, &length, &scale};
+    lcfit::MemorySource source(line.substr(0, 132));
+    const lcfit::ReadOutcome outcome = lcfit::readRecords(
+        source, settings, targets, {.endOfInput = true, .conversionFailure = true});
+    if (outcome == lcfit::ReadOutcome::Done && length > 500) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
-  // File names stay inside the private directory, and a few lines keep every input quick
-  // (a single line may ask for 99999 fits).
+  // File names stay inside the private directory, and a few lines of short runs keep every
+  // input quick.
   if (input.find('/') != std::string::npos) return 0;
   if (std::count(input.begin(), input.end(), '\n') > 8) return 0;
+  if (asksForLongRun(input)) return 0;
 
   const fs::path& dir = workDir();
   std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(dir, ignored)) fs::remove_all(entry.path(), ignored);
+  for (const auto& entry : fs::directory_iterator(dir, ignored))
+    fs::remove_all(entry.path(), ignored);
   std::ofstream(dir / "STAR.V", std::ios::binary) << kStar;
   std::ofstream(dir / "B.V", std::ios::binary) << "V         50000.10000        9.0000.010\r\n";
 

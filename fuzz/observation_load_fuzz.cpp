@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -19,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fd >= 0) ::close(fd);
     return std::string(pattern);
   }();
+  // The fuzzer ends through exit(): leave no file behind in /tmp. Registered after `path` is
+  // made, so it runs before `path` is destroyed.
+  [[maybe_unused]] static const int cleanup = std::atexit([] { std::remove(path.c_str()); });
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return 0;
   std::fwrite(data, 1, size, file);

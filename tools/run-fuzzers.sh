@@ -8,7 +8,7 @@ seconds="${2:-30}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 status=0
 for target in "$build"/*_fuzz; do
-  [ -x "$target" ] || continue
+  [ -f "$target" ] && [ -x "$target" ] || continue
   name="$(basename "$target")"
   seeds="$root/fuzz/corpus/$name"
   work="$build/corpus-$name"

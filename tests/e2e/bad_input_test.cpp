@@ -1,0 +1,689 @@
+// What an observer's mistakes and damaged files do to the real program: every one ends with a
+// clear message or the error report, never with a crash, and nothing written before is lost.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "run_binary.h"
+
+namespace lcfit::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFileNamePrompt = "Enter input file name (CR to stop): ";
+const std::string kPostFitPrompt =
+    "Enter CR to continue, N for new input file, X to stop, or file name to\nwrite output files: ";
+const std::string kStop = "Stop - Program terminated.\n";
+const std::string kSettingsPrompt =
+    "\nEnter fit order, period, scan increment, scan length, and plot scale below\n"
+    "current values (No entry to leave unchanged, negative fit order for period\n"
+    "scan, letter entry to display solution):\n";
+
+// An observation record from its three fields as typed: time in columns 11-21, magnitude in
+// 29-34, uncertainty in 35-39.
+std::string rawRecord(const std::string& time, const std::string& magnitude,
+                      const std::string& error) {
+  EXPECT_EQ(time.size(), 11u);
+  EXPECT_EQ(magnitude.size(), 6u);
+  EXPECT_EQ(error.size(), 5u);
+  return "V         " + time + "       " + magnitude + error;
+}
+
+std::string observationRecord(double time, double magnitude, double error) {
+  char line[96];
+  std::snprintf(line, sizeof line, "V         %11.5f       %6.3f%5.3f", time, magnitude, error);
+  return line;
+}
+
+// Two light curves of twelve observations of a star with an 8.51 h period, with a scatter of
+// about one uncertainty.
+std::string starFile() {
+  const double periodDays = 8.51 / 24.0;
+  std::string text = "STAR     NIGHT-ONE                 PH 0.1\r\n";
+  int count = 0;
+  auto add = [&](double time, double zeroPoint, double error) {
+    const double golden = 0.6180339887498949 * ++count;
+    const double scatter = 3.4 * error * (golden - std::floor(golden) - 0.5);
+    const double magnitude =
+        zeroPoint + 0.3 * std::sin(6.283185307179586 * time / periodDays) + scatter;
+    text += observationRecord(time, magnitude, error) + "\r\n";
+  };
+  for (int i = 0; i < 12; ++i) add(50000.30 + 0.031 * i, 9.0, 0.010);
+  text += "STAR     NIGHT-TWO                 PH 0.5\r\n";
+  for (int i = 0; i < 12; ++i) add(50001.31 + 0.029 * i, 9.4, 0.012);
+  return text + "*\r\n";
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string trim(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Progress lines of the transcript ("... s of n" at their end), as the console shows them.
+std::vector<std::string> progressLines(const std::string& transcript) {
+  std::vector<std::string> found;
+  for (const std::string& line : splitLines(transcript)) {
+    if (line.size() == 79 && line.compare(72, 3, " of") == 0) found.push_back(line);
+  }
+  return found;
+}
+
+// The current-values line of every settings prompt in the transcript.
+std::vector<std::string> currentValueLines(const std::string& transcript) {
+  std::vector<std::string> found;
+  const std::vector<std::string> lines = splitLines(transcript);
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    if (lines[i] == "scan, letter entry to display solution):") found.push_back(lines[i + 1]);
+  return found;
+}
+
+// Every scan record is 18 characters and CR LF; each must agree with one progress line (the
+// scan file has one more column for DSP than the console).
+void expectScanFileHoldsEveryFit(const fs::path& scanFile, const std::string& transcript,
+                                 std::size_t fits) {
+  ASSERT_TRUE(fs::exists(scanFile)) << scanFile;
+  const std::string scan = readFile(scanFile);
+  ASSERT_EQ(scan.size(), 20 * fits) << scan;
+  const std::vector<std::string> progress = progressLines(transcript);
+  ASSERT_EQ(progress.size(), fits) << transcript;
+  for (std::size_t i = 0; i < fits; ++i) {
+    const std::string record = scan.substr(20 * i, 20);
+    EXPECT_EQ(record.substr(18), "\r\n");
+    EXPECT_EQ(trim(record.substr(0, 9)), trim(progress[i].substr(2, 10))) << record;
+    EXPECT_EQ(trim(record.substr(9, 9)), trim(progress[i].substr(12, 8))) << record;
+  }
+}
+
+// The tests run as root in CI, where file permissions stop nothing. The program is then run
+// as the unprivileged user "nobody", in a directory that user may enter.
+bool runningAsRoot() { return ::geteuid() == 0; }
+
+RunResult runUnprivileged(const fs::path& dir, const std::string& dialogue) {
+  if (!runningAsRoot()) return runLcfit(dir, dialogue);
+  const fs::path io = dir.parent_path() / (dir.filename().string() + ".io");
+  fs::create_directories(io);
+  writeFile(io / "stdin", dialogue);
+  const std::string command =
+      "cd '" + dir.string() +
+      "' && setpriv --reuid=65534 --regid=65534 --clear-groups '" LCFIT_BINARY "' < '" +
+      (io / "stdin").string() + "' > '" + (io / "stdout").string() + "' 2> '" +
+      (io / "stderr").string() + "'";
+  const int raw = std::system(command.c_str());
+  RunResult result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  result.stdoutText = readFile(io / "stdout");
+  result.stderrText = readFile(io / "stderr");
+  std::error_code ignored;
+  fs::remove_all(io, ignored);
+  return result;
+}
+
+// A working directory inside the temporary one, open to the unprivileged user.
+fs::path openWorkDir(const TempDir& temp) {
+  const fs::path work = temp.path() / "work";
+  fs::create_directory(work);
+  const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                    fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(temp.path(), open);
+  fs::permissions(work, open);
+  return work;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files that cannot be opened or created.
+
+struct OpenFailure {
+  std::string name;
+  void (*prepare)(const fs::path& work);
+  std::string answer;
+  std::string message;  // after "? Error: "
+  std::string codeLine;
+  std::vector<std::string> mustNotExist;
+};
+
+void nothing(const fs::path&) {}
+void directoryNamedLikeTheFile(const fs::path& work) { fs::create_directory(work / "D.V"); }
+void plainFile(const fs::path& work) { writeFile(work / "F.V", starFile()); }
+void unreadableFile(const fs::path& work) {
+  writeFile(work / "NOREAD.V", starFile());
+  fs::permissions(work / "NOREAD.V", fs::perms::none);
+}
+void readOnlyDirectory(const fs::path& work) {
+  writeFile(work / "STAR.V", starFile());
+  fs::permissions(work, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                            fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
+}
+
+// Error numbers are 1000 plus the failure category, the status shows the category.
+const OpenFailure kOpenFailures[] = {
+    {"MissingFile",
+     nothing,
+     "NOSUCH",
+     "File not found error in file NOSUCH.V",
+     "  Error Code 1010, Status  000A",
+     {"NOSUCH.SCN"}},
+    {"DirectoryAsFileName",
+     directoryNamedLikeTheFile,
+     "D",
+     "Protected file error in file D.V",
+     "  Error Code 1011, Status  000B",
+     {"D.SCN"}},
+    {"PathThroughAFile",
+     plainFile,
+     "F.V/STAR",
+     "File not found error in file F.V/STAR",
+     "  Error Code 1010, Status  000A",
+     {"F.SCN"}},
+    {"NoReadPermission",
+     unreadableFile,
+     "NOREAD",
+     "Protected file error in file NOREAD.V",
+     "  Error Code 1011, Status  000B",
+     {"NOREAD.SCN"}},
+    {"ScanFileInReadOnlyDirectory",
+     readOnlyDirectory,
+     "STAR",
+     "Protected file error in file STAR.SCN",
+     "  Error Code 1011, Status  000B",
+     {"STAR.SCN"}},
+};
+
+class OpenFailureTest : public ::testing::TestWithParam<OpenFailure> {};
+
+TEST_P(OpenFailureTest, EndsWithTheFileErrorReport) {
+  const OpenFailure& failure = GetParam();
+  if (runningAsRoot()) {
+    ASSERT_EQ(std::system("command -v setpriv >/dev/null"), 0)
+        << "setpriv (util-linux) is needed to test permissions as root";
+  }
+  TempDir temp;
+  const fs::path work = openWorkDir(temp);
+  failure.prepare(work);
+
+  const RunResult run = runUnprivileged(work, failure.answer + "\n");
+  EXPECT_EQ(run.stdoutText, kFileNamePrompt);
+  EXPECT_EQ(run.stderrText, "? Error: " + failure.message + "\n" + failure.codeLine + "\n");
+  EXPECT_EQ(run.status, 1);
+  for (const std::string& name : failure.mustNotExist)
+    EXPECT_FALSE(fs::exists(work / name)) << name;
+}
+
+TEST(OpenFailure, PermissionsReallyStopTheProgramsUser) {
+  // Guards the tests above against a run in which the permissions would not count.
+  TempDir temp;
+  const fs::path work = openWorkDir(temp);
+  unreadableFile(work);
+  fs::create_directory(work / "ro");
+  fs::permissions(work / "ro", fs::perms::owner_read | fs::perms::owner_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+  const std::string asUser =
+      runningAsRoot() ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const std::string probe = "cd '" + work.string() + "' && " + asUser +
+                            "sh -c '! cat NOREAD.V >/dev/null 2>&1 && ! touch ro/new 2>/dev/null'";
+  EXPECT_EQ(std::system(probe.c_str()), 0)
+      << "the program's user can read a protected file or write in a read-only directory";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OpenFailureTest, ::testing::ValuesIn(kOpenFailures),
+                         [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// A full disk: a file name that leads to /dev/full, on which every write fails for lack of
+// space. The report names the file; the scan file keeps what was written before.
+
+struct FullDisk {
+  std::string name;
+  std::string linkName;
+  std::string message;
+  std::size_t fitsKept;       // records in STAR.SCN afterwards (none when it is the full file)
+  std::size_t residualLines;  // shown before the failure
+  std::string stdoutTail;
+};
+
+const FullDisk kFullDisks[] = {
+    // The scan record of the first fit is written before its progress line.
+    {"ScanFile", "STAR.SCN", "Device full error in file STAR.SCN", 0, 0,
+     "    4  10.00000    .01000   10     10.00\n"},
+    {"ResultFile", "FULL.CMP", "Device full error in file FULL.CMP", 2, 0, "write output files: "},
+    // The summary line of the last light curve goes to the file before the console, so the
+    // failure comes after that light curve's twelve residual lines and before its summary.
+    {"SummaryFile", "FULL.FAZ", "Device full error in file FULL.FAZ", 2, 12, ""},
+};
+
+class FullDiskTest : public ::testing::TestWithParam<FullDisk> {};
+
+TEST_P(FullDiskTest, EndsWithTheDeviceFullReport) {
+  const FullDisk& full = GetParam();
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+  TempDir dir;
+  writeFile(dir.path() / "STAR.V", starFile());
+  fs::create_symlink("/dev/full", dir.path() / full.linkName);
+  const RunResult run = runLcfit(dir.path(), "STAR\n4,8.5,0.001,2\nA\nFULL\n");
+  EXPECT_EQ(run.stderrText, "? Error: " + full.message + "\n  Error Code 1008, Status  0008\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(endsWith(run.stdoutText, full.stdoutTail)) << run.stdoutText;
+  // Residual lines: 71 columns on the screen, the observation's time in columns 26-36.
+  std::size_t residuals = 0;
+  for (const std::string& line : splitLines(run.stdoutText))
+    if (line.size() == 71 && line.compare(25, 4, "5000") == 0) ++residuals;
+  EXPECT_EQ(residuals, full.residualLines);
+  EXPECT_EQ(run.stdoutText.find("Phase ="), std::string::npos);
+  if (full.fitsKept > 0) expectScanFileHoldsEveryFit(dir.path() / "STAR.SCN", run.stdoutText, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FullDiskTest, ::testing::ValuesIn(kFullDisks),
+                         [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// Binary and damaged observation files.
+
+const std::string kMalformedReport = "? Error: Operation error in runtime\n  Error Code 1236\n";
+
+TEST(BinaryFile, NulBytesAreHeadersAndTheFileHasNoObservation) {
+  TempDir dir;
+  const std::string nuls(100, '\0');
+  writeFile(dir.path() / "NULS.V", nuls + "\r\n" + nuls + "\n" + nuls);
+  const RunResult run = runLcfit(dir.path(), "NULS\n");
+  // Each record is cut to 80 columns and echoed behind the spacing-control blank.
+  const std::string echo = std::string(80, '\0') + "\n";
+  EXPECT_EQ(run.stdoutText, kFileNamePrompt + echo + echo + echo +
+                                "No observation records in file NULS.V\n" + kFileNamePrompt + "\n" +
+                                kStop);
+  EXPECT_EQ(run.stderrText, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(readFile(dir.path() / "NULS.SCN"), "");
+}
+
+TEST(BinaryFile, NulBytesInAnObservationRecordAreMalformedNumbers) {
+  TempDir dir;
+  writeFile(dir.path() / "NULV.V",
+            "HEADER\r\n" + observationRecord(50000.1, 9.0, 0.01) + "\r\nV" + std::string(60, '\0'));
+  const RunResult run = runLcfit(dir.path(), "NULV\n");
+  EXPECT_EQ(run.stderrText, kMalformedReport + "  at record 3 of file NULV.V\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.stdoutText,
+            kFileNamePrompt + "HEADER" + std::string(74, ' ') + "\n" + "50000.10000  9.000 .010\n");
+}
+
+// Random bytes of a fixed seed, in lines that all make headers, then one observation record
+// full of random bytes: loading must stop at that record with the report.
+TEST(BinaryFile, RandomBytesThenAGarbledObservationRecord) {
+  std::mt19937 random(20240601u);
+  std::uniform_int_distribution<int> byte(0, 255);
+  auto randomLine = [&](std::size_t length) {
+    std::string line;
+    while (line.size() < length) {
+      const char c = static_cast<char>(byte(random));
+      if (c == '\n' || c == '\r' || c == 26) continue;  // line ends and control-Z stay out
+      line += c;
+    }
+    return line;
+  };
+  std::string text;
+  const int headers = 40;
+  for (int i = 0; i < headers; ++i) {
+    std::string line = randomLine(1 + i * 7);
+    if (line[0] == 'V' || line[0] == 'X' || line[0] == '*') line[0] = 'H';
+    text += line + "\r\n";
+  }
+  std::string garbled = "V" + randomLine(79);
+  garbled[10] = '#';  // the first column of the time field: never part of a number
+  text += garbled + "\r\n" + starFile();
+
+  TempDir dir;
+  writeFile(dir.path() / "RAND.V", text);
+  const RunResult run = runLcfit(dir.path(), "RAND\n");
+  EXPECT_EQ(run.stderrText,
+            kMalformedReport + "  at record " + std::to_string(headers + 1) + " of file RAND.V\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(std::count(run.stdoutText.begin(), run.stdoutText.end(), '\n'), headers);
+  EXPECT_EQ(readFile(dir.path() / "RAND.SCN"), "");
+}
+
+// Wholly random bytes: whatever they hold, the program ends normally or with the report that
+// names an observation record.
+TEST(BinaryFile, WhollyRandomBytesNeverCrash) {
+  for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string text(16384, ' ');
+    for (char& c : text) c = static_cast<char>(byte(random));
+    TempDir dir;
+    writeFile(dir.path() / "BLOB.V", text);
+    // Without an observation the empty answer stops; with one it starts a run.
+    const RunResult run = runLcfit(dir.path(), "BLOB\n\nA\nBLOBFIT\nA\nX\n");
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status;
+    if (run.status == 0) {
+      EXPECT_EQ(run.stderrText, "");
+      EXPECT_TRUE(endsWith(run.stdoutText, kStop));
+    } else {
+      const std::vector<std::string> report = splitLines(run.stderrText);
+      ASSERT_EQ(report.size(), 3u) << run.stderrText;
+      EXPECT_EQ(report[0] + "\n" + report[1] + "\n", kMalformedReport);
+      EXPECT_EQ(report[2].rfind("  at record ", 0), 0u) << report[2];
+      EXPECT_TRUE(endsWith(report[2], " of file BLOB.V")) << report[2];
+    }
+  }
+}
+
+// Lines of 100 kB: an observation record is read from its first 80 columns, a header is echoed
+// cut to 80 columns, and a console line counts for its first columns only.
+TEST(BinaryFile, VeryLongLinesAreCutAndTheRestIgnored) {
+  TempDir dir;
+  const std::string junk(100000, 'J');
+  std::string text = "LONG     HEADER" + junk + "\r\n";
+  text += observationRecord(50000.1, 9.0, 0.01) + junk + "\r\n";
+  text += observationRecord(50000.2, 9.1, 0.012) + std::string(100000, ' ') + "\r\n";
+  text += observationRecord(50000.3, 9.2, 0.01) + junk + "\r\n";
+  text += observationRecord(50000.4, 9.1, 0.01) + junk + "\r\n";
+  text += observationRecord(50000.5, 9.0, 0.01) + junk + "\r\n*" + junk + "\r\n";
+  writeFile(dir.path() / "LONG.V", text);
+
+  // A settings line in its columns, then 100 kB that lie past every field.
+  const std::string settings = "    1   8.50000    .00100    2     10.00" + junk;
+  const RunResult run = runLcfit(dir.path(), "LONG\n" + settings + "\n");
+  const std::string expectedHead = kFileNamePrompt + "LONG     HEADER" + junk.substr(0, 65) + "\n" +
+                                   "50000.10000  9.000 .010\n50000.20000  9.100 .012\n" +
+                                   "50000.30000  9.200 .010\n50000.40000  9.100 .010\n" +
+                                   "50000.50000  9.000 .010\n" + "*" + junk.substr(0, 79) + "\n" +
+                                   "\nNLC =  1   NTOT =   5\n" + kSettingsPrompt +
+                                   "    4  10.00000    .01000   10     10.00\n";
+  ASSERT_GE(run.stdoutText.size(), expectedHead.size());
+  EXPECT_EQ(run.stdoutText.substr(0, expectedHead.size()), expectedHead);
+  EXPECT_EQ(progressLines(run.stdoutText).size(), 2u) << run.stdoutText;
+  EXPECT_EQ(currentValueLines(run.stdoutText).back(), "    1   8.50200    .00100    2     10.00");
+  EXPECT_TRUE(endsWith(run.stdoutText, kStop));
+  EXPECT_EQ(run.stderrText, "");
+  EXPECT_EQ(run.status, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A malformed number: the report names the record that holds it.
+
+struct MalformedCase {
+  std::string name;
+  std::vector<std::string> records;
+  int badRecord;  // 0: the file loads
+};
+
+const MalformedCase kMalformed[] = {
+    {"LetterInTime",
+     {"HEAD", observationRecord(50000.1, 9.0, 0.01), observationRecord(50000.2, 9.1, 0.01),
+      "X skip", rawRecord("5000O.30000", " 9.200", "0.010"), observationRecord(50000.4, 9.3, 0.01)},
+     5},
+    {"LetterInMagnitude",
+     {observationRecord(50000.1, 9.0, 0.01), rawRecord("50000.20000", " 9.0x0", "0.010")},
+     2},
+    {"BadCharacterInUncertainty",
+     {"", observationRecord(50000.1, 9.0, 0.01), "", observationRecord(50000.2, 9.0, 0.01),
+      "HEADER", observationRecord(50000.3, 9.0, 0.01), rawRecord("50000.40000", " 9.000", "0.0!0")},
+     7},
+    {"TimeOutOfRange",
+     {"HEAD", observationRecord(50000.1, 9.0, 0.01), rawRecord("    1.0D999", " 9.000", "0.010")},
+     3},
+    {"MagnitudeOutOfRange", {"HEAD", rawRecord("50000.10000", " 1.E99", "0.010")}, 2},
+    {"AfterTheEndRecordNothingIsRead",
+     {"HEAD", observationRecord(50000.1, 9.0, 0.01), "*",
+      rawRecord("5000O.30000", " 9.200", "0.010")},
+     0},
+};
+
+class MalformedNumber : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedNumber, ReportNamesTheRecord) {
+  const MalformedCase& bad = GetParam();
+  TempDir dir;
+  std::string text;
+  for (const std::string& record : bad.records) text += record + "\r\n";
+  writeFile(dir.path() / "BAD.V", text);
+  const RunResult run = runLcfit(dir.path(), "BAD\n");
+  EXPECT_EQ(readFile(dir.path() / "BAD.SCN"), "");
+  if (bad.badRecord == 0) {
+    EXPECT_EQ(run.stderrText, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(endsWith(run.stdoutText, "    4  10.00000    .01000   10     10.00\n" + kStop));
+    return;
+  }
+  EXPECT_EQ(run.stderrText,
+            kMalformedReport + "  at record " + std::to_string(bad.badRecord) + " of file BAD.V\n");
+  EXPECT_EQ(run.status, 1);
+  // Every record before the bad one was echoed, one line each, behind the prompt.
+  ASSERT_EQ(run.stdoutText.rfind(kFileNamePrompt, 0), 0u);
+  EXPECT_EQ(std::count(run.stdoutText.begin(), run.stdoutText.end(), '\n'), bad.badRecord - 1)
+      << run.stdoutText;
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, MalformedNumber, ::testing::ValuesIn(kMalformed),
+                         [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// Settings lines with odd fields. Fields: order I5, period F10.5, increment F10.5, length I5,
+// plot scale F10.2; a comma ends a field early. The defaults are order 4, 10 h, 0.01 h, 10
+// fits, scale 10.
+
+struct OddSettings {
+  std::string name;
+  std::string line;
+  bool report;              // the line cannot be read as numbers: the solution report follows
+  std::size_t fits;         // progress lines of the run the line starts
+  bool failedFit;           // the run ends with the solver's message
+  std::string valuesAfter;  // the current values at the next settings prompt
+};
+
+const std::string kDefaults = "    4  10.00000    .01000   10     10.00";
+
+const OddSettings kOddSettings[] = {
+    {"Letters", "ABC", true, 0, false, kDefaults},
+    {"LetterAfterANegativeOrder", "-3,8.5,0.001,3,Q", true, 0, false,
+     "   -3  10.00000    .01000   10     10.00"},
+    {"PointInTheOrder", "1.5", true, 0, false, kDefaults},
+    {"ExponentInTheOrder", "1E5", true, 0, false, kDefaults},
+    {"PlusAlone", "+", false, 10, false, "    4  10.10000    .01000   10     10.00"},
+    {"MinusAlone", "-", false, 10, false, "    4  10.10000    .01000   10     10.00"},
+    {"SignsAloneInEveryField", "4,+,-,+,-", false, 10, false,
+     "    4  10.10000    .01000   10     10.00"},
+    {"PointAlone", "4,.,,1", false, 1, false, "    4  10.01000    .01000    1     10.00"},
+    {"ExplicitSigns", "+4,+8.5,+.001,+2,+5.", false, 2, false,
+     "    4   8.50200    .00100    2      5.00"},
+    {"Exponents", "4,8.5E0,1.D-3,5", false, 5, false, "    4   8.50500    .00100    5     10.00"},
+    // Without a decimal point the last five digits of the mantissa are the fraction: 1e-8 h.
+    {"ExponentWithImpliedDecimals", "4,8.5E0,1D-3,5", false, 5, false,
+     "    4   8.50000    .00000    5     10.00"},
+    {"SignStartsTheExponent", "4,8.5-1,,2", false, 2, false,
+     "    4    .87000    .01000    2     10.00"},
+    {"ExponentLetterWithoutDigits", "4,8.5E,,1", false, 1, false,
+     "    4   8.51000    .01000    1     10.00"},
+    {"ExponentSignWithoutDigits", "4,8.5E+,,1", false, 1, false,
+     "    4   8.51000    .01000    1     10.00"},
+    {"BlanksAroundCommas", "  4, 8.5  ,,1", false, 1, false,
+     "    4   8.51000    .01000    1     10.00"},
+    {"PeriodOverflow", "4,1E999", true, 0, false, kDefaults},
+    {"PlotScaleOverflow", "4,,,2,3.5E38", true, 0, false, kDefaults},
+    // 1E39 without a point is 0.01 x 10^39: it fits a 32-bit real but not the F10.2 field.
+    {"PlotScaleTooWideToShow", "4,,,2,1E39", false, 2, false,
+     "    4  10.02000    .01000    2**********"},
+    {"TabsBeforeTheDigits", "4,\t8.5,\t.001,\t3", false, 3, false,
+     "    4   8.50300    .00100    3     10.00"},
+    // Tabs after a digit count as zeros: order 40000, far more parameters than observations.
+    {"TabsAfterTheDigits", "4\t\t\t\t", false, 0, true, "40000  10.00000    .01000   10     10.00"},
+    {"TwoHundredCharacters", "    4   8.50000    .00100    3      5.00" + std::string(160, 'Q'),
+     false, 3, false, "    4   8.50300    .00100    3      5.00"},
+};
+
+class OddSettingsLine : public ::testing::TestWithParam<OddSettings> {};
+
+TEST_P(OddSettingsLine, ProgramKeepsGoing) {
+  const OddSettings& odd = GetParam();
+  TempDir dir;
+  writeFile(dir.path() / "STAR.V", starFile());
+  // After a report an empty answer leads back to the settings prompt; then a letter shows the
+  // report and X stops.
+  const std::string dialogue = "STAR\n" + odd.line + "\n" + (odd.report ? "\n" : "") + "A\nX\n";
+  const RunResult run = runLcfit(dir.path(), dialogue);
+
+  EXPECT_EQ(run.stderrText, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(endsWith(run.stdoutText, "write output files: " + kStop)) << run.stdoutText;
+
+  const std::vector<std::string> values = currentValueLines(run.stdoutText);
+  ASSERT_EQ(values.size(), 2u) << run.stdoutText;
+  EXPECT_EQ(values[0], kDefaults);
+  EXPECT_EQ(values[1], odd.valuesAfter) << run.stdoutText;
+  EXPECT_EQ(progressLines(run.stdoutText).size(), odd.fits) << run.stdoutText;
+  EXPECT_EQ(run.stdoutText.find("INVERSION ERROR = -2\n") != std::string::npos, odd.failedFit)
+      << run.stdoutText;
+
+  // The report follows the entry directly when the line is not a number.
+  const std::size_t entryPrompt = run.stdoutText.find(kDefaults + "\n");
+  ASSERT_NE(entryPrompt, std::string::npos);
+  const std::string afterEntry = run.stdoutText.substr(entryPrompt + kDefaults.size() + 1);
+  EXPECT_EQ(afterEntry.rfind("\nNLC =  2   NTOT =  24   NFIT =", 0) == 0, odd.report) << afterEntry;
+  EXPECT_EQ(readFile(dir.path() / "STAR.SCN").size(), 20 * odd.fits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, OddSettingsLine, ::testing::ValuesIn(kOddSettings),
+                         [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// An output name that designates a file the program holds open.
+
+struct InUseCase {
+  std::string name;
+  std::string observationAnswer;  // at the file-name prompt
+  std::string observationFile;
+  std::string outputAnswer;  // at the post-fit menu
+  std::string shownName;
+  bool linkSummaryToScanFile;
+};
+
+const InUseCase kInUse[] = {
+    {"ResultIsTheObservationFile", "STAR", "STAR.V", "STAR.V", "STAR.V", false},
+    {"ResultIsTheScanFile", "STAR", "STAR.V", "STAR.SCN", "STAR.SCN", false},
+    {"ResultIsTheObservationFileByAnotherName", "STAR", "STAR.V", "./STAR.V", "./STAR.V", false},
+    {"SummaryIsTheObservationFile", "OBS.FAZ", "OBS.FAZ", "OBS", "OBS.FAZ", false},
+    {"SummaryIsTheScanFileThroughALink", "STAR", "STAR.V", "LINK", "LINK.FAZ", true},
+};
+
+class OutputNameInUse : public ::testing::TestWithParam<InUseCase> {};
+
+TEST_P(OutputNameInUse, NothingIsOverwritten) {
+  const InUseCase& use = GetParam();
+  TempDir dir;
+  const std::string observations = starFile();
+  writeFile(dir.path() / use.observationFile, observations);
+  const std::string scanName =
+      use.observationFile.substr(0, use.observationFile.find('.')) + ".SCN";
+  if (use.linkSummaryToScanFile) {
+    writeFile(dir.path() / scanName, "");
+    fs::create_symlink(scanName, dir.path() / "LINK.FAZ");
+  }
+
+  const RunResult run = runLcfit(
+      dir.path(), use.observationAnswer + "\n4,8.5,0.001,3\nA\n" + use.outputAnswer + "\nX\n");
+  EXPECT_TRUE(endsWith(run.stdoutText, "write output files: File in use, not overwritten: " +
+                                           use.shownName + "\n" + kPostFitPrompt + kStop))
+      << run.stdoutText;
+  EXPECT_EQ(run.stderrText, "");
+  EXPECT_EQ(run.status, 0);
+
+  EXPECT_EQ(readFile(dir.path() / use.observationFile), observations);
+  expectScanFileHoldsEveryFit(dir.path() / scanName, run.stdoutText, 3);
+  // Nothing else was created: no result file, no summary file.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected = {use.observationFile, scanName};
+  if (use.linkSummaryToScanFile) expected.push_back("LINK.FAZ");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, OutputNameInUse, ::testing::ValuesIn(kInUse),
+                         [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// Nothing is lost: however the run ends, every fit made so far is in the scan file.
+
+struct RunEnd {
+  std::string name;
+  std::string afterFits;  // what is typed after the settings line
+  int status;
+  std::string stdoutTail;
+  std::string stderrText;
+};
+
+const RunEnd kRunEnds[] = {
+    {"StopWithX", "A\nX\n", 0, "write output files: " + kStop, ""},
+    {"NewFileThenEmptyAnswer", "A\nN\n\n", 0, "write output files: " + kFileNamePrompt + kStop, ""},
+    {"EndOfInputAtTheSettingsPrompt", "", 0, "    4   8.50500    .00100    5     10.00\n" + kStop,
+     ""},
+    {"EndOfInputAtThePostFitMenu", "A\n", 0, "write output files: \n" + kStop, ""},
+    {"EndOfInputAtTheFileNamePrompt", "A\nN\n", 0,
+     "write output files: " + kFileNamePrompt + "\n" + kStop, ""},
+    {"ErrorReportForAMissingFile", "A\nN\nNOSUCH\n", 1, "write output files: " + kFileNamePrompt,
+     "? Error: File not found error in file NOSUCH.V\n  Error Code 1010, Status  000A\n"},
+    {"ErrorReportForAMalformedNumber", "A\nN\nBAD\n", 1,
+     "write output files: " + kFileNamePrompt + "HEAD" + std::string(76, ' ') + "\n",
+     kMalformedReport + "  at record 2 of file BAD.V\n"},
+    {"ErrorReportForAResultFileThatCannotBeCreated", "A\nNODIR/OUT\n", 1, "write output files: ",
+     "? Error: File not found error in file NODIR/OUT.CMP\n  Error Code 1010, Status  000A\n"},
+};
+
+class NothingLost : public ::testing::TestWithParam<RunEnd> {};
+
+TEST_P(NothingLost, ScanFileHoldsEveryFit) {
+  const RunEnd& end = GetParam();
+  TempDir dir;
+  writeFile(dir.path() / "STAR.V", starFile());
+  writeFile(dir.path() / "BAD.V",
+            "HEAD\r\n" + rawRecord("50000.1000x", " 9.000", "0.010") + "\r\n");
+  const RunResult run = runLcfit(dir.path(), "STAR\n4,8.5,0.001,5\n" + end.afterFits);
+  EXPECT_EQ(run.status, end.status);
+  EXPECT_EQ(run.stderrText, end.stderrText);
+  EXPECT_TRUE(endsWith(run.stdoutText, end.stdoutTail)) << run.stdoutText;
+  expectScanFileHoldsEveryFit(dir.path() / "STAR.SCN", run.stdoutText, 5);
+  // The five periods of the run, in the scan file's F9.5.
+  const std::string scan = readFile(dir.path() / "STAR.SCN");
+  for (int i = 0; i < 5; ++i) {
+    char period[16];
+    std::snprintf(period, sizeof period, "%9.5f", 8.5 + 0.001 * i);
+    EXPECT_EQ(scan.substr(20 * static_cast<std::size_t>(i), 9), period);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, NothingLost, ::testing::ValuesIn(kRunEnds),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace lcfit::e2e

@@ -1,0 +1,317 @@
+// The road of a typical use, typed into the real program in a real terminal: tmux runs lcfit in
+// a pane of fixed size, send-keys types the answers and capture-pane reads the screen. What a
+// pipe cannot show is checked here: the prompts leave the cursor behind them, so that the typed
+// answer stands on the prompt's line, and the screen reads as the records say.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "run_binary.h"
+
+namespace lcfit::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string shellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+struct CommandResult {
+  int status = -1;
+  std::string output;
+};
+
+CommandResult runCommand(const std::string& command) {
+  CommandResult result;
+  std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
+  result.status = ::pclose(pipe);
+  return result;
+}
+
+bool tmuxInstalled() { return runCommand("command -v tmux >/dev/null").status == 0; }
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string withoutTrailingBlanks(std::string line) {
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+// One tmux server on a private socket with one pane; the server is killed on destruction.
+class TerminalSession {
+ public:
+  static constexpr int kWidth = 100;
+  static constexpr int kHeight = 50;
+
+  TerminalSession(const fs::path& workDir, const fs::path& statusFile)
+      : socket_("lcfit-e2e-" + std::to_string(::getpid())) {
+    // The pane runs a shell that starts lcfit and keeps its exit status in a file; the pane
+    // stays on screen after the program ends, so its last lines can still be read.
+    const std::string program =
+        shellQuote(LCFIT_BINARY) + "; echo $? > " + shellQuote(statusFile.string());
+    started_ = tmux("new-session -d -s lcfit -x " + std::to_string(kWidth) + " -y " +
+                    std::to_string(kHeight) + " -c " + shellQuote(workDir.string()) + " " +
+                    shellQuote(program) + " \\; set-option -t lcfit remain-on-exit on");
+  }
+  ~TerminalSession() { tmux("kill-server"); }
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  const CommandResult& started() const { return started_; }
+
+  void type(const std::string& text) {
+    if (!text.empty()) tmux("send-keys -t lcfit -l " + shellQuote(text));
+    tmux("send-keys -t lcfit Enter");
+  }
+
+  // The visible screen, one entry per row, trailing blanks dropped.
+  std::vector<std::string> screen() { return rows(tmux("capture-pane -p -t lcfit").output); }
+  // Everything the pane has shown, scrolled-off lines included.
+  std::vector<std::string> history() { return rows(tmux("capture-pane -p -S - -t lcfit").output); }
+
+  struct Cursor {
+    int x = -1;
+    int y = -1;
+  };
+  Cursor cursor() {
+    const std::string text = tmux("display-message -p -t lcfit '#{cursor_x} #{cursor_y}'").output;
+    Cursor at;
+    if (std::sscanf(text.c_str(), "%d %d", &at.x, &at.y) != 2) return Cursor{};
+    return at;
+  }
+  bool paneDead() {
+    return tmux("display-message -p -t lcfit '#{pane_dead}'").output.rfind("1", 0) == 0;
+  }
+
+ private:
+  CommandResult tmux(const std::string& arguments) {
+    return runCommand("env -u TMUX tmux -f /dev/null -L " + socket_ + " " + arguments);
+  }
+  static std::vector<std::string> rows(const std::string& text) {
+    std::vector<std::string> lines = splitLines(text);
+    for (std::string& line : lines) line = withoutTrailingBlanks(line);
+    return lines;
+  }
+
+  std::string socket_;
+  CommandResult started_;
+};
+
+// Polls until the condition holds; the sleep only paces the polling.
+bool waitUntil(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
+
+std::string showScreen(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += "|" + line + "\n";
+  return text;
+}
+
+// The screen row that holds the cursor, and the one above it.
+struct CursorRows {
+  TerminalSession::Cursor cursor;
+  std::string atCursor;
+  std::string above;
+};
+
+CursorRows cursorRows(TerminalSession& terminal) {
+  CursorRows rows;
+  rows.cursor = terminal.cursor();
+  const std::vector<std::string> screen = terminal.screen();
+  const int y = rows.cursor.y;
+  if (y >= 0 && y < static_cast<int>(screen.size())) rows.atCursor = screen[y];
+  if (y >= 1 && y - 1 < static_cast<int>(screen.size())) rows.above = screen[y - 1];
+  return rows;
+}
+
+// The cursor stands right behind a prompt that ends with a blank.
+bool cursorBehindPrompt(TerminalSession& terminal, const std::string& prompt) {
+  const CursorRows rows = cursorRows(terminal);
+  return rows.cursor.x == static_cast<int>(prompt.size()) &&
+         rows.atCursor == withoutTrailingBlanks(prompt);
+}
+
+// The cursor stands at the start of the empty line below the settings prompt's current values.
+bool cursorBelowCurrentValues(TerminalSession& terminal, const std::string& currentValues) {
+  const CursorRows rows = cursorRows(terminal);
+  return rows.cursor.x == 0 && rows.atCursor.empty() && rows.above == currentValues;
+}
+
+// A small observation file of two light curves, written as an observer's program would.
+std::string twoLightCurves() {
+  const double periodDays = 8.51 / 24.0;
+  const double twoPi = 6.283185307179586;
+  std::string text;
+  char line[96];
+  int count = 0;
+  auto observation = [&](double time, double zeroPoint, double error) {
+    // Scatter of about one uncertainty, so that DSP is near 1 and the bar shows its mark.
+    const double golden = 0.6180339887498949 * ++count;
+    const double scatter = 3.4 * error * (golden - std::floor(golden) - 0.5);
+    const double magnitude = zeroPoint + 0.3 * std::sin(twoPi * time / periodDays) + scatter;
+    std::snprintf(line, sizeof line, "V         %11.5f       %6.3f%5.3f\r\n", time, magnitude,
+                  error);
+    text += line;
+  };
+  text += "STAR     NIGHT-ONE                 PH 0.1\r\n";
+  for (int i = 0; i < 12; ++i) observation(50000.30 + 0.031 * i, 9.0, 0.010);
+  text += "STAR     NIGHT-TWO                 PH 0.5\r\n";
+  for (int i = 0; i < 12; ++i) observation(50001.31 + 0.029 * i, 9.4, 0.012);
+  text += "*\r\n";
+  return text;
+}
+
+std::size_t indexOf(const std::vector<std::string>& lines, const std::string& wanted,
+                    std::size_t from = 0) {
+  for (std::size_t i = from; i < lines.size(); ++i)
+    if (lines[i] == wanted) return i;
+  return lines.size();
+}
+
+TEST(Terminal, RoadOfATypicalUseReadsAsTheRecordsSay) {
+  if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+
+  TempDir temp;
+  const fs::path work = temp.path() / "work";
+  fs::create_directory(work);
+  writeFile(work / "STAR.V", twoLightCurves());
+  const fs::path statusFile = temp.path() / "status";
+
+  TerminalSession terminal(work, statusFile);
+  ASSERT_EQ(terminal.started().status, 0) << terminal.started().output;
+
+  const std::string fileNamePrompt = "Enter input file name (CR to stop): ";
+  const std::string postFitPrompt = "write output files: ";
+  const std::string firstValues = "    4  10.00000    .01000   10     10.00";
+  // After 20 fits from 8.5 h in steps of 0.001 h the period has advanced to 8.52 h.
+  const std::string laterValues = "    4   8.52000    .00100   20     10.00";
+
+  ASSERT_TRUE(waitUntil([&] { return cursorBehindPrompt(terminal, fileNamePrompt); }))
+      << showScreen(terminal.screen());
+  terminal.type("STAR");
+  ASSERT_TRUE(waitUntil([&] { return cursorBelowCurrentValues(terminal, firstValues); }))
+      << showScreen(terminal.screen());
+  terminal.type("4,8.5,0.001,20");
+  ASSERT_TRUE(waitUntil([&] { return cursorBelowCurrentValues(terminal, laterValues); }))
+      << showScreen(terminal.screen());
+  terminal.type("A");
+  ASSERT_TRUE(waitUntil([&] { return cursorBehindPrompt(terminal, postFitPrompt); }))
+      << showScreen(terminal.screen());
+  terminal.type("STARFIT");
+  ASSERT_TRUE(waitUntil([&] { return cursorBelowCurrentValues(terminal, laterValues); }))
+      << showScreen(terminal.screen());
+  terminal.type("A");
+  ASSERT_TRUE(waitUntil([&] { return cursorBehindPrompt(terminal, postFitPrompt); }))
+      << showScreen(terminal.screen());
+  terminal.type("X");
+  ASSERT_TRUE(waitUntil([&] { return terminal.paneDead() && fs::exists(statusFile); }))
+      << showScreen(terminal.screen());
+
+  EXPECT_EQ(readFile(statusFile), "0\n");
+  const std::vector<std::string> shown = terminal.history();
+  const std::string transcript = showScreen(shown);
+
+  // The answer typed at the file-name prompt stands on the prompt's line, and the echo of
+  // the observation file follows below it.
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown[0], "Enter input file name (CR to stop): STAR") << transcript;
+  EXPECT_EQ(shown[1], "STAR     NIGHT-ONE                 PH 0.1") << transcript;
+
+  // The settings prompt: an empty line, the counts, an empty line, the instructions and the
+  // current values; the settings line is typed on the line below them.
+  const std::vector<std::string> promptBlock = {
+      "*",
+      "",
+      "NLC =  2   NTOT =  24",
+      "",
+      "Enter fit order, period, scan increment, scan length, and plot scale below",
+      "current values (No entry to leave unchanged, negative fit order for period",
+      "scan, letter entry to display solution):",
+      firstValues,
+      "4,8.5,0.001,20",
+  };
+  const std::size_t block = indexOf(shown, "*");
+  ASSERT_LT(block + promptBlock.size(), shown.size()) << transcript;
+  for (std::size_t i = 0; i < promptBlock.size(); ++i)
+    EXPECT_EQ(shown[block + i], promptBlock[i]) << "line " << block + i << "\n" << transcript;
+
+  // One progress line per fit: order, period, DSP, the scatter bar, PE, scaled PE, "s of 20".
+  const std::size_t firstProgress = block + promptBlock.size();
+  ASSERT_LT(firstProgress + 20, shown.size()) << transcript;
+  for (int step = 1; step <= 20; ++step) {
+    const std::string& line = shown[firstProgress + static_cast<std::size_t>(step) - 1];
+    char head[32];
+    char tail[32];
+    std::snprintf(head, sizeof head, " 4%10.5f", 8.5 + 0.001 * (step - 1));
+    std::snprintf(tail, sizeof tail, "%4d of  20", step);
+    ASSERT_EQ(line.size(), 79u) << line;
+    EXPECT_EQ(line.substr(0, 12), head) << line;
+    EXPECT_EQ(line.substr(68), tail) << line;
+    // The bar holds exactly one "+" (DSP is above half a bar column here).
+    EXPECT_EQ(std::count(line.begin() + 20, line.begin() + 50, '+'), 1) << line;
+  }
+  EXPECT_EQ(shown[firstProgress + 20], "") << transcript;
+  EXPECT_EQ(shown[firstProgress + 21], "NLC =  2   NTOT =  24") << transcript;
+
+  // Both post-fit answers stand on the prompt's line.
+  const std::size_t outputAnswer = indexOf(shown, "write output files: STARFIT");
+  ASSERT_LT(outputAnswer, shown.size()) << transcript;
+  EXPECT_EQ(shown[outputAnswer - 1],
+            "Enter CR to continue, N for new input file, X to stop, or file name to");
+  // The console copy of the solution record follows on the next line.
+  EXPECT_EQ(shown[outputAnswer + 1], "NLC =  2   NTOT =  24   NFIT =  4   T0 = 50000.5")
+      << transcript;
+  EXPECT_EQ(shown[outputAnswer + 2].substr(0, 14), "P =   8.519000") << transcript;
+
+  // The run ends with the stop message right below the answer X; after it the pane shows
+  // only tmux's own note that the pane has ended.
+  const std::size_t stop = indexOf(shown, "Stop - Program terminated.");
+  ASSERT_LT(stop, shown.size()) << transcript;
+  EXPECT_EQ(shown[stop - 1], "write output files: X") << transcript;
+  for (std::size_t i = stop + 1; i < shown.size(); ++i)
+    EXPECT_TRUE(shown[i].empty() || shown[i].rfind("Pane is dead", 0) == 0) << shown[i];
+
+  // What the screen showed was also written: 20 scan records, two summary lines.
+  const std::string scan = readFile(work / "STAR.SCN");
+  EXPECT_EQ(scan.size(), 20u * 20u);
+  EXPECT_EQ(scan.substr(0, 20), "  8.50000" + scan.substr(9, 9) + "\r\n");
+  EXPECT_TRUE(fs::exists(work / "STARFIT.CMP"));
+  const std::string summary = readFile(work / "STARFIT.FAZ");
+  EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), 2);
+  EXPECT_EQ(summary.substr(0, 6), "PH 0.5");
+}
+
+}  // namespace
+}  // namespace lcfit::e2e
