@@ -1,15 +1,12 @@
 #include "input/file_names.h"
 
+#include "records/text.h"
+
 namespace lcfit {
 
 namespace {
 constexpr std::size_t kFieldLength = 16;
 constexpr std::size_t kLastPointPosition = 13;  // room for "SCN" after the point
-
-std::string withoutTrailingBlanks(const std::string& text) {
-  const auto end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
 }  // namespace
 
 std::optional<InputNames> makeInputNames(std::string_view nameField) {
@@ -29,5 +26,4 @@ std::optional<InputNames> makeInputNames(std::string_view nameField) {
   names.scanFile = withoutTrailingBlanks(field);
   return names;
 }
-
 }  // namespace lcfit

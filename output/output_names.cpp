@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "records/text.h"
+
 namespace lcfit {
 
 namespace {
@@ -9,12 +11,6 @@ namespace {
 constexpr std::size_t kFieldWidth = 16;
 // The answer is read into 12 characters, so position 13 is always blank and ends the search.
 constexpr std::size_t kLastExtensionPoint = 13;
-
-std::string withoutTrailingBlanks(std::string text) {
-  const auto end = text.find_last_not_of(' ');
-  text.erase(end == std::string::npos ? 0 : end + 1);
-  return text;
-}
 
 }  // namespace
 
@@ -32,5 +28,4 @@ OutputNames makeOutputNames(std::string_view nameField) {
   return OutputNames{withoutTrailingBlanks(field), withoutTrailingBlanks(summary),
                      static_cast<int>(point) + 1};
 }
-
 }  // namespace lcfit

@@ -4,16 +4,13 @@
 #include <cstdio>
 #include <ostream>
 
+#include "records/text.h"
+
 namespace lcfit {
 
 namespace {
 
 constexpr int kFileErrorBase = 1000;
-
-std::string_view withoutTrailingBlanks(std::string_view name) {
-  const auto end = name.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : name.substr(0, end + 1);
-}
 
 }  // namespace
 
@@ -93,5 +90,4 @@ void writeErrorReport(std::ostream& out, const FatalError& error) {
   out << "? Error: " << error.what() << '\n' << codeLine << '\n';
   if (!error.location().empty()) out << "  " << error.location() << '\n';
 }
-
 }  // namespace lcfit

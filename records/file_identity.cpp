@@ -2,14 +2,9 @@
 
 #include <sys/stat.h>
 
-namespace lcfit {
+#include "records/text.h"
 
-namespace {
-std::string withoutTrailingBlanks(const std::string& name) {
-  const auto end = name.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : name.substr(0, end + 1);
-}
-}  // namespace
+namespace lcfit {
 
 bool sameFile(const std::string& a, const std::string& b) {
   const std::string left = withoutTrailingBlanks(a);
@@ -19,5 +14,4 @@ bool sameFile(const std::string& a, const std::string& b) {
   if (::stat(left.c_str(), &l) != 0 || ::stat(right.c_str(), &r) != 0) return false;
   return l.st_dev == r.st_dev && l.st_ino == r.st_ino;
 }
-
 }  // namespace lcfit

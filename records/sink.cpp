@@ -1,20 +1,13 @@
 #include "records/sink.h"
 
-#include <memory>
-
 #include <cerrno>
+#include <memory>
 #include <ostream>
 
 #include "records/fatal_error.h"
+#include "records/text.h"
 
 namespace lcfit {
-
-namespace {
-std::string withoutTrailingBlanks(const std::string& name) {
-  const auto end = name.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : name.substr(0, end + 1);
-}
-}  // namespace
 
 void ConsoleSink::putRecord(std::string_view record, bool leaveOpen) {
   if (!record.empty()) {
@@ -69,5 +62,4 @@ void MemorySink::putRecord(std::string_view record, bool leaveOpen) {
   records.emplace_back(record);
   lastLeftOpen = leaveOpen;
 }
-
 }  // namespace lcfit

@@ -3,11 +3,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <memory>
 #include <istream>
+#include <memory>
 #include <ostream>
 
 #include "records/fatal_error.h"
+#include "records/text.h"
 
 namespace lcfit {
 
@@ -16,15 +17,9 @@ namespace {
 constexpr std::size_t kConsoleLineLength = 132;
 constexpr int kControlZ = 26;
 
-std::string withoutTrailingBlanks(const std::string& name) {
-  const auto end = name.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : name.substr(0, end + 1);
-}
-
 void dropCarriageReturn(std::string& line) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
 }
-
 }  // namespace
 
 std::optional<std::string> ConsoleSource::nextRecord() {
@@ -98,5 +93,4 @@ std::optional<std::string> MemorySource::nextRecord() {
   taken_ = true;
   return record_;
 }
-
 }  // namespace lcfit
