@@ -64,18 +64,6 @@ std::string starFile() {
   return text + "*\r\n";
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 bool endsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() &&
          text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -128,22 +116,7 @@ bool runningAsRoot() { return ::geteuid() == 0; }
 
 RunResult runUnprivileged(const fs::path& dir, const std::string& dialogue) {
   if (!runningAsRoot()) return runLcfit(dir, dialogue);
-  const fs::path io = dir.parent_path() / (dir.filename().string() + ".io");
-  fs::create_directories(io);
-  writeFile(io / "stdin", dialogue);
-  const std::string command =
-      "cd '" + dir.string() +
-      "' && setpriv --reuid=65534 --regid=65534 --clear-groups '" LCFIT_BINARY "' < '" +
-      (io / "stdin").string() + "' > '" + (io / "stdout").string() + "' 2> '" +
-      (io / "stderr").string() + "'";
-  const int raw = std::system(command.c_str());
-  RunResult result;
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  result.stdoutText = readFile(io / "stdout");
-  result.stderrText = readFile(io / "stderr");
-  std::error_code ignored;
-  fs::remove_all(io, ignored);
-  return result;
+  return runLcfit(dir, dialogue, "setpriv --reuid=65534 --regid=65534 --clear-groups");
 }
 
 // A working directory inside the temporary one, open to the unprivileged user.

@@ -42,11 +42,23 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ignored);
 }
 
-RunResult runLcfit(const fs::path& dir, const std::string& dialogue) {
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+RunResult runLcfit(const fs::path& dir, const std::string& dialogue, const std::string& launcher) {
   const fs::path io = dir.parent_path() / (dir.filename().string() + ".io");
   fs::create_directories(io);
   writeFile(io / "stdin", dialogue);
-  const std::string command = "cd '" + dir.string() + "' && '" LCFIT_BINARY "' < '" +
+  const std::string command = "cd '" + dir.string() + "' && " + launcher + " '" LCFIT_BINARY "' < '" +
                               (io / "stdin").string() + "' > '" + (io / "stdout").string() +
                               "' 2> '" + (io / "stderr").string() + "'";
   const int raw = std::system(command.c_str());

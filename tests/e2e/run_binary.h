@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace lcfit::e2e {
 
@@ -28,7 +29,12 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// Runs the binary in `dir` with `dialogue` as standard input.
-RunResult runLcfit(const std::filesystem::path& dir, const std::string& dialogue);
+// Runs the binary in `dir` with `dialogue` as standard input; `launcher`, when given, is a
+// command line that the binary's path is appended to (e.g. one that drops privileges).
+RunResult runLcfit(const std::filesystem::path& dir, const std::string& dialogue,
+                   const std::string& launcher = "");
+
+// The lines of a text, without their "\n".
+std::vector<std::string> splitLines(const std::string& text);
 
 }  // namespace lcfit::e2e
