@@ -1,7 +1,6 @@
 // What an observer's mistakes and damaged files do to the real program: every one ends with a
 // clear message or the error report, never with a crash, and nothing written before is lost.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
