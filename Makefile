@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 30
 
-.PHONY: all build run test test-release test-sanitize test-fuzz deps-build deps-test clean
+.PHONY: all build run test test-release test-sanitize test-fuzz deps-build deps-test clean verify-sincos
 
 all: build
 
@@ -35,6 +35,12 @@ test-fuzz:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCFIT_FUZZ=ON -DLCFIT_TESTS=OFF -DLCFIT_BENCH=OFF >/dev/null
 	cmake --build build-fuzz -j $(JOBS)
 	tools/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
+
+# Every float angle below 2^10 through the fast sine and cosine and the reference (about three
+# CPU-minutes; all cores unless VERIFY_THREADS is set).
+VERIFY_THREADS ?= $(JOBS)
+verify-sincos: test-release
+	./build/verify_sincos --threads $(VERIFY_THREADS)
 
 clean:
 	rm -rf build build-sanitize build-fuzz
