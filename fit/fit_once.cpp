@@ -41,7 +41,7 @@ void buildDesignMatrix(const ObservationSet& set, std::int32_t order, double per
   const std::span<float> angles(tables.harmonicAngles.data(), rows);
   const std::span<const float> uncertainties(tables.uncertainties.data(), rows);
   for (std::int32_t k = 1; k <= order; ++k) {
-    for (std::size_t r = 0; r < rows; ++r) angles[r] = harmonicAngle(k, phases[r]);
+    harmonicAngles(k, phases, angles);
     const std::size_t sineColumn = curves + 2 * static_cast<std::size_t>(k) - 2;
     const std::span<float> sines(matrix + sineColumn * rows, rows);
     const std::span<float> cosines(matrix + (sineColumn + 1) * rows, rows);

@@ -12,6 +12,18 @@ namespace lcfit {
 
 float harmonicAngle(std::int64_t k, float phaseAngle) { return rounded::product(k, phaseAngle); }
 
+void harmonicAngles(std::int64_t k, std::span<const float> phaseAngles, std::span<float> angles) {
+  constexpr std::int64_t kExactInDouble = std::int64_t{1} << 29;
+  if (fastPathEnabled() && k > -kExactInDouble && k < kExactInDouble) {
+    const double factor = static_cast<double>(k);
+    for (std::size_t i = 0; i < phaseAngles.size(); ++i) {
+      angles[i] = static_cast<float>(factor * static_cast<double>(phaseAngles[i]));
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < phaseAngles.size(); ++i) angles[i] = harmonicAngle(k, phaseAngles[i]);
+}
+
 SineCosine referenceSineCosine(float angle) {
   const rounded::Extended theta = rounded::widen(angle);
   return {static_cast<float>(std::sin(theta)), static_cast<float>(std::cos(theta))};

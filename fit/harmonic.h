@@ -19,6 +19,11 @@ struct SineCosine {
 // k x phi, rounded to a 32-bit angle.
 float harmonicAngle(std::int64_t k, float phaseAngle);
 
+// harmonicAngle(k, phi) of every phase angle, on the path fastPathEnabled() chooses. The fast
+// path forms k x phi in double, where it is exact for |k| < 2^29 (24 + 29 bits), so that its one
+// rounding to float is the reference's.
+void harmonicAngles(std::int64_t k, std::span<const float> phaseAngles, std::span<float> angles);
+
 // The reference path, which defines the stored values: the sine and cosine of a 32-bit angle
 // evaluated in extended precision and rounded to 32 bits.
 SineCosine referenceSineCosine(float angle);

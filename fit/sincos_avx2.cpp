@@ -3,18 +3,19 @@
 //
 // Why rounding the SLEEF result is safe away from a boundary. Let y be the exact sine (or
 // cosine) of the angle, d SLEEF's double result and l glibc's extended result, whose float
-// rounding is the reference. SLEEF's u10 functions are within 1 ulp of y in double; glibc's
+// rounding is the reference. SLEEF's u35 functions are within 3.5 ulps of y in double for angles
+// below 1e14 in magnitude (larger angles are left to the extended evaluation); glibc's
 // sinl/cosl are within a few ulps of y in the extended format, i.e. within a few thousandths of
-// a double ulp. So |d - l| < 2 double ulps of y, which is at most 4 double ulps of d (y and d may
-// lie on the two sides of a power of two, where the ulp doubles). float(d) and float(l) differ
-// only if a float rounding boundary (a midpoint between two neighbouring floats) lies between d
-// and l or on one of them. Inside the binade of a normal float the only boundaries are where the
-// low 29 bits of d's 52-bit fraction are 1 followed by 28 zeros, so when those bits differ from
-// that pattern by more than kMargin = 16 double ulps (four times the 4 needed) no boundary is near
-// enough. The boundaries of the neighbouring binades are at least 2^27 ulps away. Results below
-// the normal float range (and zero), or not finite, are left to the extended evaluation.
-// tools/verify_sincos compares the whole path with the extended one for every float angle the
-// program forms.
+// a double ulp. So |d - l| < 3.51 double ulps of y, which is at most 7.02 double ulps of d (y
+// and d may lie on the two sides of a power of two, where the ulp doubles). float(d) and
+// float(l) differ only if a float rounding boundary (a midpoint between two neighbouring floats)
+// lies between d and l or on one of them. Inside the binade of a normal float the only
+// boundaries are where the low 29 bits of d's 52-bit fraction are 1 followed by 28 zeros, so
+// when those bits differ from that pattern by more than kMargin = 32 double ulps (more than four
+// times the 7.02 needed) no boundary is near enough. The boundaries of the neighbouring binades
+// are at least 2^27 ulps away. Results below the normal float range (and zero), or not finite,
+// are left to the extended evaluation. tools/verify_sincos compares the whole path with the
+// extended one for every float angle below 2^10 in magnitude (k x phi for every order up to 81).
 
 #include "fit/sincos_avx2.h"
 
@@ -24,7 +25,8 @@
 namespace lcfit::avx2 {
 namespace {
 
-constexpr long long kMargin = 16;
+constexpr long long kMargin = 32;
+constexpr double kLargestAngle = 0x1p40;  // well inside SLEEF's range for u35
 constexpr long long kMidpointBits = 1LL << 28;
 constexpr long long kLowBitsMask = (1LL << 29) - 1;
 constexpr long long kSmallestNormalFloatExponent = 1023 - 126;  // biased double exponent of 2^-126
@@ -47,10 +49,14 @@ __m256i undecidedLanes(__m256d d) {
 // Four angles; returns the mask of undecided lanes.
 int sineCosinesOfFour(const float* angles, float* sines, float* cosines) {
   const __m256d theta = _mm256_cvtps_pd(_mm_loadu_ps(angles));
-  const Sleef___m256d_2 result = Sleef_sincosd4_u10avx2(theta);
+  const Sleef___m256d_2 result = Sleef_sincosd4_u35avx2(theta);
   _mm_storeu_ps(sines, _mm256_cvtpd_ps(result.x));
   _mm_storeu_ps(cosines, _mm256_cvtpd_ps(result.y));
-  const __m256i undecided = _mm256_or_si256(undecidedLanes(result.x), undecidedLanes(result.y));
+  const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), theta);
+  // Also true for a NaN angle.
+  const __m256d tooLarge = _mm256_cmp_pd(magnitude, _mm256_set1_pd(kLargestAngle), _CMP_NLT_UQ);
+  const __m256i undecided = _mm256_or_si256(
+      _mm256_castpd_si256(tooLarge), _mm256_or_si256(undecidedLanes(result.x), undecidedLanes(result.y)));
   return _mm256_movemask_pd(_mm256_castsi256_pd(undecided));
 }
 

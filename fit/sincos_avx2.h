@@ -8,7 +8,7 @@
 
 namespace lcfit::avx2 {
 
-// For each angle the double sine and cosine (SLEEF, 1 ulp) rounded to float. Returns how many
+// For each angle the double sine and cosine (SLEEF, 3.5 ulps) rounded to float. Returns how many
 // entries were left undecided, because a double result lies too near a float rounding boundary
 // (or in the subnormal range of floats, or is not finite); their indices are written to
 // `undecided` in ascending order, and their sines and cosines must be recomputed in extended

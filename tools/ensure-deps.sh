@@ -5,7 +5,8 @@ set -e
 case "$1" in
   build) packages="cmake g++ make libsleef-dev libhwy-dev" ;;
   test)  packages="cmake g++ make libsleef-dev libhwy-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev tmux" ;;
-  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+  bench) packages="cmake g++ make libsleef-dev libhwy-dev libbenchmark-dev python3-astropy python3-numpy util-linux" ;;
+  *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
 esac
 missing=""
 for p in $packages; do

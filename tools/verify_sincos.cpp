@@ -51,7 +51,7 @@ void check(const std::vector<float>& angles, Totals& totals) {
   if (recomputed > 0) {
     // Which ones: compare with a rerun that counts each angle alone.
     std::lock_guard lock(totals.mutex);
-    for (std::size_t i = 0; i < n && totals.recomputedAngles.size() < 64; ++i) {
+    for (std::size_t i = 0; i < n && totals.recomputedAngles.size() < 256; ++i) {
       // Angles whose sine lies below the normal floats are always recomputed; list the others.
       if (std::fabs(angles[i]) < 0x1p-125f) continue;
       float s, c;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -315,16 +316,34 @@ TEST_F(FastKernels, SolverGivesTheReferenceBitsOnEveryKindOfSystem) {
   EXPECT_GT(fastPathCounts(FastKernel::Arithmetic).values, before);  // the fast path did run
 }
 
+TEST_F(FastKernels, HarmonicAnglesAreTheRoundedProducts) {
+  // Every scale of phase, and orders up to the largest the double product holds exactly.
+  std::mt19937 rng(3);
+  std::vector<float> phases;
+  for (int i = 0; i < 4000; ++i) phases.push_back(signedPowerOfTwoScaled(rng, -149 + i % 150, -149 + i % 150 + 3));
+  phases.insert(phases.end(), {0.0f, -0.0f, 6.2831855f, -3.1415927f, 0x1.fffffep127f});
+  for (const std::int64_t k : {std::int64_t{1}, std::int64_t{2}, std::int64_t{7}, std::int64_t{50},
+                               std::int64_t{12345}, (std::int64_t{1} << 29) - 1, std::int64_t{1} << 29}) {
+    std::vector<float> fast(phases.size()), reference(phases.size());
+    harmonicAngles(k, phases, fast);
+    for (std::size_t i = 0; i < phases.size(); ++i) reference[i] = harmonicAngle(k, phases[i]);
+    EXPECT_TRUE(sameBits(fast, reference)) << "k = " << k;
+  }
+}
+
 // --- Sine and cosine. ---
 
 // The angles whose double results lie near a float boundary, found by tools/verify_sincos over
 // every float of magnitude below 2^10 (each is recomputed, with either sign).
 const float kHardAngles[] = {
-    0x1p-12f,      0x1.1e377ap-11f, 0x1.250bfep-11f, 0x1.a8872ap-11f, 0x1.0a403p-10f,
-    0x1.869c24p-9f, 0x1.20ffccp-7f,  0x1.0ca1d4p-5f,  0x1.589f8p-4f,   0x1.9eab2ep-4f,
-    0x1.bf4e1cp-3f, 0x1.e64002p-2f,  0x1.e7061ep-2f,  0x1.0c4d4ap+0f,  0x1.41f49cp+0f,
-    0x1.544ce4p+0f, 0x1.b6781cp+0f,  0x1.21497ep+1f,  0x1.3e42p+1f,    0x1.4b3ef8p+1f,
-    0x1.6f1b7p+5f,  0x1.8f219cp+5f,  0x1.a88a5p+6f,   0x1.e35bc6p+7f,  0x1.ea8098p+9f,
+    0x1p-12f, 0x1.d12edp-12f, 0x1.d12ed2p-12f, 0x1.1e377ap-11f, 0x1.250bfep-11f,
+    0x1.a6a58ep-11f, 0x1.a8872ap-11f, 0x1.0a403p-10f, 0x1.61246ep-10f, 0x1.869c24p-9f,
+    0x1.20ffccp-7f, 0x1.404b8cp-6f, 0x1.f9f7fep-6f, 0x1.0ca1d4p-5f, 0x1.b141d4p-5f,
+    0x1.589f8p-4f, 0x1.9eab2ep-4f, 0x1.c4dfap-4f, 0x1.bf4e1cp-3f, 0x1.41cddep-2f,
+    0x1.e64002p-2f, 0x1.e7061ep-2f, 0x1.fd825cp-2f, 0x1.0c4d4ap+0f, 0x1.41f49cp+0f,
+    0x1.544ce4p+0f, 0x1.b6781cp+0f, 0x1.21497ep+1f, 0x1.3e42p+1f, 0x1.4b3ef8p+1f,
+    0x1.ce1026p+2f, 0x1.2b7fcp+5f, 0x1.6f1b7p+5f, 0x1.8f219cp+5f, 0x1.2e2296p+6f,
+    0x1.a88a5p+6f, 0x1.e35bc6p+7f, 0x1.09e25p+8f, 0x1.2ee95ep+8f, 0x1.ea8098p+9f,
 };
 
 std::size_t compareSineCosines(const std::vector<float>& angles) {
@@ -340,9 +359,15 @@ TEST_F(FastKernels, SineCosineRecomputeTheHardAngles) {
   std::vector<float> angles;
   for (const float a : kHardAngles) angles.insert(angles.end(), {a, -a});
   EXPECT_EQ(compareSineCosines(angles), angles.size());
-  // Their float neighbours are decided in double.
+  // Their float neighbours are decided in double (but for the hard ones among them).
   std::vector<float> neighbours;
-  for (const float a : kHardAngles) neighbours.insert(neighbours.end(), {std::nextafter(a, 0.0f), std::nextafter(a, 1e9f)});
+  const auto hard = [](float a) { return std::find(std::begin(kHardAngles), std::end(kHardAngles), a) != std::end(kHardAngles); };
+  for (const float a : kHardAngles) {
+    for (const float n : {std::nextafter(a, 0.0f), std::nextafter(a, 1e9f)}) {
+      if (!hard(n)) neighbours.push_back(n);
+    }
+  }
+  EXPECT_GT(neighbours.size(), std::size(kHardAngles));
   EXPECT_EQ(compareSineCosines(neighbours), 0u);
 }
 
