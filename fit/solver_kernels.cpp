@@ -55,14 +55,27 @@ void subtractMultiple(std::span<float> x, std::span<const float> u, float t) {
   for (std::size_t i = 0; i < u.size(); ++i) x[i] = rounded::minusProduct(x[i], u[i], t);
 }
 
-void applyReflector(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks) {
+void reflectorScales(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks,
+                     std::span<float> scales) {
+  std::size_t n = 0;
   for (const ColumnBlock& block : blocks) {
-    for (std::size_t c = 0; c < block.count; ++c) {
+    reference::dotProducts(u, block, scales.subspan(n, block.count));
+    for (std::size_t c = 0; c < block.count; ++c, ++n) scales[n] = rounded::product(beta, scales[n]);
+  }
+}
+
+float applyReflectorScales(std::span<const float> u, std::span<const ColumnBlock> blocks,
+                           std::span<const float> scales, std::size_t normColumn) {
+  std::size_t n = 0;
+  float norm = 0.0f;
+  for (const ColumnBlock& block : blocks) {
+    for (std::size_t c = 0; c < block.count; ++c, ++n) {
       const std::span<float> column = block.columns.subspan(c * block.leadingDimension, u.size());
-      const float t = rounded::product(beta, dotProduct(u, column));
-      subtractMultiple(column, u, t);
+      reference::subtractMultiple(column, u, scales[n]);
+      if (n == normColumn) norm = reference::sumOfSquares(column);
     }
   }
+  return norm;
 }
 
 float minusRowProducts(float start, std::span<const float> row, std::size_t stride,
@@ -158,48 +171,40 @@ void subtractMultiple(std::span<float> x, std::span<const float> u, float t,
   recomputed += simd::subtractMultiple(x.data(), u.data(), u.size(), t);
 }
 
-void applyReflector(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks,
-                    std::size_t& recomputed) {
-  // The products of up to kBatch columns run together; their scales live on the stack.
-  constexpr std::size_t kBatch = 64;
-  constexpr std::size_t kMaxGroups = 8;
-  std::array<float, kBatch> scales;
-  std::array<simd::ColumnGroup, kMaxGroups> groups;
-  std::size_t groupCount = 0;
-  std::size_t batched = 0;
-  const auto flush = [&] {
-    recomputed += simd::dotProducts(u.data(), u.size(), groups.data(), groupCount);
-    for (std::size_t g = 0; g < groupCount; ++g) {
-      for (std::size_t c = 0; c < groups[g].count; ++c) {
-        float* column = const_cast<float*>(groups[g].first) + c * groups[g].leadingDimension;
-        const float t = rounded::product(beta, groups[g].out[c]);
-        recomputed += simd::subtractMultiple(column, u.data(), u.size(), t);
-      }
-    }
-    groupCount = 0;
-    batched = 0;
-  };
+void reflectorScales(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks,
+                     std::span<float> scales, std::size_t& recomputed) {
+  std::size_t n = 0;
   for (const ColumnBlock& block : blocks) {
-    if (!fitsGatherOffsets(block.leadingDimension)) {
-      for (std::size_t c = 0; c < block.count; ++c) {
-        const std::span<float> column = block.columns.subspan(c * block.leadingDimension, u.size());
-        const float t = rounded::product(beta, dotProduct(u, column, recomputed));
-        subtractMultiple(column, u, t, recomputed);
-      }
-      continue;
-    }
-    for (std::size_t first = 0; first < block.count;) {
-      const std::size_t n = std::min(kBatch - batched, block.count - first);
-      // The whole group lies inside the block's span.
-      const std::span<float> columns =
-          block.columns.subspan(first * block.leadingDimension, (n - 1) * block.leadingDimension + u.size());
-      groups[groupCount++] = {columns.data(), block.leadingDimension, n, scales.data() + batched};
-      batched += n;
-      first += n;
-      if (batched == kBatch || groupCount == kMaxGroups) flush();
-    }
+    fast::dotProducts(u, block, scales.subspan(n, block.count), recomputed);
+    for (std::size_t c = 0; c < block.count; ++c, ++n) scales[n] = rounded::product(beta, scales[n]);
   }
-  if (groupCount > 0) flush();
+}
+
+float applyReflectorScales(std::span<const float> u, std::span<const ColumnBlock> blocks,
+                           std::span<const float> scales, std::size_t normColumn,
+                           std::size_t& recomputed) {
+  constexpr std::size_t kMaxGroups = 8;
+  std::array<simd::UpdateGroup, kMaxGroups> groups;
+  std::size_t groupCount = 0;
+  std::size_t n = 0;
+  const float* normStart = nullptr;
+  for (const ColumnBlock& block : blocks) {
+    if (block.count == 0) continue;
+    const std::span<float> columns =
+        block.columns.subspan(0, (block.count - 1) * block.leadingDimension + u.size());
+    if (normColumn >= n && normColumn < n + block.count) {
+      normStart = columns.data() + (normColumn - n) * block.leadingDimension;
+    }
+    if (groupCount == kMaxGroups) {
+      recomputed += simd::updateColumns(u.data(), u.size(), groups.data(), groupCount, nullptr, nullptr);
+      groupCount = 0;
+    }
+    groups[groupCount++] = {columns.data(), block.leadingDimension, block.count, scales.data() + n};
+    n += block.count;
+  }
+  float norm = 0.0f;
+  recomputed += simd::updateColumns(u.data(), u.size(), groups.data(), groupCount, normStart, &norm);
+  return norm;
 }
 
 float minusRowProducts(float start, std::span<const float> row, std::size_t stride,
@@ -272,13 +277,25 @@ void subtractMultiple(std::span<float> x, std::span<const float> u, float t) {
   count(u.size(), recomputed);
 }
 
-void applyReflector(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks) {
-  if (!fastPathEnabled()) return reference::applyReflector(u, beta, blocks);
+void reflectorScales(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks,
+                     std::span<float> scales) {
+  if (!fastPathEnabled()) return reference::reflectorScales(u, beta, blocks, scales);
   std::size_t recomputed = 0;
-  fast::applyReflector(u, beta, blocks, recomputed);
+  fast::reflectorScales(u, beta, blocks, scales, recomputed);
   std::size_t columns = 0;
   for (const ColumnBlock& block : blocks) columns += block.count;
-  count(2 * u.size() * columns, recomputed);
+  count(u.size() * columns, recomputed);
+}
+
+float applyReflectorScales(std::span<const float> u, std::span<const ColumnBlock> blocks,
+                           std::span<const float> scales, std::size_t normColumn) {
+  if (!fastPathEnabled()) return reference::applyReflectorScales(u, blocks, scales, normColumn);
+  std::size_t recomputed = 0;
+  const float norm = fast::applyReflectorScales(u, blocks, scales, normColumn, recomputed);
+  std::size_t columns = normColumn == kNoColumn ? 0 : 1;
+  for (const ColumnBlock& block : blocks) columns += block.count;
+  count(u.size() * columns, recomputed);
+  return norm;
 }
 
 float minusRowProducts(float start, std::span<const float> row, std::size_t stride,

@@ -112,8 +112,15 @@ TEST_P(FastKernelsAtScale, GiveTheReferenceBits) {
       const float beta = GetParam().draw(rng_);
       const sk::ColumnBlock fastBlocks[] = {{fastColumns, ld, count}, {fastRhs, rows, 1}};
       const sk::ColumnBlock referenceBlocks[] = {{referenceColumns, ld, count}, {referenceRhs, rows, 1}};
-      sk::fast::applyReflector(u, beta, fastBlocks, recomputed);
-      sk::reference::applyReflector(u, beta, referenceBlocks);
+      std::vector<float> fastScales(count + 1), referenceScales(count + 1);
+      sk::fast::reflectorScales(u, beta, fastBlocks, fastScales, recomputed);
+      sk::reference::reflectorScales(u, beta, referenceBlocks, referenceScales);
+      ASSERT_TRUE(sameBits(fastScales, referenceScales)) << "reflector scales " << rows << "x" << count;
+      const std::size_t normColumn = rng_() % (count + 2);  // a column, the right-hand side or none
+      const std::size_t chosen = normColumn > count ? sk::kNoColumn : normColumn;
+      const float fastNorm = sk::fast::applyReflectorScales(u, fastBlocks, fastScales, chosen, recomputed);
+      const float referenceNorm = sk::reference::applyReflectorScales(u, referenceBlocks, referenceScales, chosen);
+      ASSERT_TRUE(sameBits(fastNorm, referenceNorm)) << "norm of column " << normColumn;
       ASSERT_TRUE(sameBits(fastColumns, referenceColumns)) << "reflection " << rows << "x" << count;
       ASSERT_TRUE(sameBits(fastRhs, referenceRhs)) << "reflection of the right-hand side " << rows;
 
