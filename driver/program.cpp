@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/driver_layouts.h"
 #include "driver/session.h"
 #include "fit/fit_run.h"
 #include "fit/settings_dialogue.h"
@@ -30,21 +31,19 @@ enum class State {
 };
 
 const RecordLayout& fileNamePrompt() {
-  static const RecordLayout layout = parseLayout("(' Enter input file name (CR to stop): '\\)");
+  static const RecordLayout layout = parseLayout(kFileNamePromptLayout);
   return layout;
 }
 const RecordLayout& postFitPrompt() {
-  static const RecordLayout layout = parseLayout(
-      "(' Enter CR to continue, N for new input file, X to stop, or file name to'/' write output "
-      "files: '\\)");
+  static const RecordLayout layout = parseLayout(kPostFitPromptLayout);
   return layout;
 }
 const RecordLayout& fileNameAnswer() {
-  static const RecordLayout layout = parseLayout("(A16)");
+  static const RecordLayout layout = parseLayout(kFileNameAnswerLayout);
   return layout;
 }
 const RecordLayout& menuAnswer() {
-  static const RecordLayout layout = parseLayout("(A12)");
+  static const RecordLayout layout = parseLayout(kMenuAnswerLayout);
   return layout;
 }
 

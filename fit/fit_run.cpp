@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "fit/fit_layouts.h"
 #include "fit/fit_once.h"
 #include "records/layout.h"
 
@@ -13,15 +14,15 @@ using Wide = long double;
 constexpr int kBarWidth = 30;
 
 const RecordLayout& scanRecordLayout() {
-  static const RecordLayout layout = parseLayout("(2F9.5)");
+  static const RecordLayout layout = parseLayout(kScanRecordLayout);
   return layout;
 }
 const RecordLayout& progressLayout() {
-  static const RecordLayout layout = parseLayout("(I3, F10.5, F8.5, 30A1, 2F9.7, I4, 3H of, I4)");
+  static const RecordLayout layout = parseLayout(kProgressLineLayout);
   return layout;
 }
 const RecordLayout& failureLayout() {
-  static const RecordLayout layout = parseLayout("(' INVERSION ERROR =', I3)");
+  static const RecordLayout layout = parseLayout(kInversionErrorLayout);
   return layout;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "input/file_names.h"
+#include "input/input_layouts.h"
 #include "records/fatal_error.h"
 #include "records/file_identity.h"
 #include "records/layout.h"
@@ -13,23 +14,23 @@ namespace lcfit {
 namespace {
 
 const RecordLayout& recordLayout() {
-  static const RecordLayout layout = parseLayout("(A80)");
+  static const RecordLayout layout = parseLayout(kFileRecordLayout);
   return layout;
 }
 const RecordLayout& echoLayout() {
-  static const RecordLayout layout = parseLayout("(1X, A80)");
+  static const RecordLayout layout = parseLayout(kRecordEchoLayout);
   return layout;
 }
 const RecordLayout& observationLayout() {
-  static const RecordLayout layout = parseLayout("(10X, F11.5, 7X, F6.3, F5.3)");
+  static const RecordLayout layout = parseLayout(kObservationLayout);
   return layout;
 }
 const RecordLayout& observationEchoLayout() {
-  static const RecordLayout layout = parseLayout("(1X, F11.5, F7.3, F5.3)");
+  static const RecordLayout layout = parseLayout(kObservationEchoLayout);
   return layout;
 }
 const RecordLayout& headerLayout() {
-  static const RecordLayout layout = parseLayout("(A9, A12, 14X, A6)");
+  static const RecordLayout layout = parseLayout(kHeaderLayout);
   return layout;
 }
 
