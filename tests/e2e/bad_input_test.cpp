@@ -172,7 +172,7 @@ const OpenFailure kOpenFailures[] = {
     {"PathThroughAFile",
      plainFile,
      "F.V/STAR",
-     "File not found error in file F.V/STAR",
+     "File not found error in file F.V/STAR.V",
      "  Error Code 1010, Status  000A",
      {"F.SCN"}},
     {"NoReadPermission",
