@@ -889,7 +889,7 @@ class Program:
         point = next((i for i in range(start, 15) if field[i] in '. '), None)
         if point is None or point >= 13:
             self.con.write_layout("(' File name too long: at most 12 characters before the"
-                                  " extension')")
+                                  " extension%s')" % (', directory included' if start else ''))
             return self.ask_file_name
         if field[point] == ' ':
             field[point], field[point + 1] = '.', 'V'
