@@ -71,11 +71,12 @@ std::vector<std::string> splitLines(const std::string& text) {
   return lines;
 }
 
-RunResult runLcfit(const fs::path& dir, const std::string& dialogue, const std::string& launcher) {
+RunResult runLcfit(const fs::path& dir, const std::string& dialogue, const std::string& launcher,
+                   const std::string& arguments) {
   const fs::path io = dir.parent_path() / (dir.filename().string() + ".io");
   fs::create_directories(io);
   writeFile(io / "stdin", dialogue);
-  const std::string command = "cd '" + dir.string() + "' && " + launcher + " '" LCFIT_BINARY "' < '" +
+  const std::string command = "cd '" + dir.string() + "' && " + launcher + " '" LCFIT_BINARY "' " + arguments + " < '" +
                               (io / "stdin").string() + "' > '" + (io / "stdout").string() +
                               "' 2> '" + (io / "stderr").string() + "'";
   const int raw = std::system(command.c_str());
