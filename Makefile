@@ -19,6 +19,14 @@ build: deps-build
 run: build
 	./build/lcfit
 
+# Every program (lcfit and the helpers that exist) into $(PREFIX)/bin, the README into
+# $(PREFIX)/share/doc/lcfit.
+PREFIX ?= /usr/local
+.PHONY: install
+install: build
+	cmake --build build -j $(JOBS)
+	cmake --install build --prefix "$(PREFIX)"
+
 test: deps-test test-release test-sanitize test-fuzz
 
 test-release:

@@ -132,7 +132,12 @@ LoadOutcome loadObservationFile(std::string_view nameField, ConsoleSink& console
                                 ObservationSet& set, FitSettings& settings) {
   const std::optional<InputNames> names = makeInputNames(nameField);
   if (!names) {
-    writeMessage(console, "File name too long: at most 12 characters before the extension");
+    // With a path, the limit still counts from the field's first character.
+    const bool hasDirectory = nameField.find('/') != std::string_view::npos;
+    writeMessage(console, hasDirectory ? "File name too long: at most 12 characters before the "
+                                         "extension, directory included"
+                                       : "File name too long: at most 12 characters before the "
+                                         "extension");
     return LoadOutcome::NameTooLong;
   }
 
