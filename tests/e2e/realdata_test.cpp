@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run_binary.h"
+#include "tests/case_names.h"
 
 namespace lcfit::e2e {
 namespace {
@@ -27,6 +28,8 @@ struct RealStar {
   double minimumDspFrom;  // the smallest DSP lies in this range
   double minimumDspTo;
 };
+void PrintTo(const RealStar& c, std::ostream* os) { *os << c.name; }
+
 
 // Scan grids and tolerances follow each file's note (tests/realdata/<name>.txt):
 // - EROS: one night of ~7 h covers about 1.3 rotations, so the note gives the period only to
@@ -120,7 +123,7 @@ TEST_P(RealData, ScanFindsThePublishedPeriod) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stars, RealData, ::testing::ValuesIn(kStars),
-                         [](const auto& info) { return info.param.name; });
+                         ::lcfit::testing::CaseName());
 
 }  // namespace
 }  // namespace lcfit::e2e
