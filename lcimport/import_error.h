@@ -14,6 +14,7 @@ struct LineFault {
   int column = 0;
   std::string columnName;  // e.g. "mag"; may be empty
   std::string reason;
+  bool valueDoesNotFit = false;  // a number that was read but does not fit its field
 };
 
 // "FILE, line L, column C (NAME): REASON"

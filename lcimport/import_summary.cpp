@@ -60,8 +60,9 @@ std::string importSummary(const ImportedSet& set, const std::string& input, cons
     magnitudes.add(curveMagnitudes.low);
     magnitudes.add(curveMagnitudes.high);
     char line[200];
-    std::snprintf(line, sizeof line, "%4zu %-12s %5zu observations, times %s to %s, magnitudes %s to %s\n", k + 1,
+    std::snprintf(line, sizeof line, "%4zu %-12s %5zu %s times %s to %s, magnitudes %s to %s\n", k + 1,
                   curve.label.substr(0, kLabelWidth).c_str(), curve.observations.size(),
+                  curve.observations.size() == 1 ? "observation, " : "observations,",
                   shown(timeField(curveTimes.low)).c_str(), shown(timeField(curveTimes.high)).c_str(),
                   shown(magnitudeField(curveMagnitudes.low)).c_str(),
                   shown(magnitudeField(curveMagnitudes.high)).c_str());

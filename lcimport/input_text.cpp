@@ -28,7 +28,6 @@ void BadLines::handle(const LineFault& fault) {
     seen_ = true;
     first_ = fault;
   }
-  if (!skip_) failAt(file_, fault);
   std::string reason;
   if (fault.column > 0) {
     reason = "column " + std::to_string(fault.column);

@@ -16,20 +16,19 @@ std::vector<std::string> splitInputLines(std::string_view text);
 std::string_view trimBlanks(std::string_view text);  // blanks and tabs at both ends
 bool isBlankLine(std::string_view line);
 
-// A bad line either stops the import or, under --skip-bad, is listed and left out.
+// Bad lines are left out and listed; the import then stops at the first one, or, under
+// --skip-bad, goes on without them. Reading on past the first one tells a file with a bad line
+// from a file in which no line can be read.
 class BadLines {
  public:
-  BadLines(std::string file, bool skip, std::vector<SkippedLine>& skipped)
-      : file_(std::move(file)), skip_(skip), skipped_(skipped) {}
+  BadLines(std::string file, std::vector<SkippedLine>& skipped) : file_(std::move(file)), skipped_(skipped) {}
   void handle(const LineFault& fault);
   const std::string& file() const { return file_; }
-  // The first fault met, skipped or not (a file where no line can be read is in neither format).
   bool any() const { return seen_; }
   const LineFault& first() const { return first_; }
 
  private:
   std::string file_;
-  bool skip_;
   std::vector<SkippedLine>& skipped_;
   bool seen_ = false;
   LineFault first_;

@@ -91,17 +91,17 @@ std::variant<ImportedObservation, LineFault> readObservation(const FieldTexts& t
     return LineFault{line, places[0].column, places[0].name,
                      "time " + trimmed(all[0]) +
                          " needs more than the 11 columns of the time field after reduction "
-                         "(at most 99999.99999 days)"};
+                         "(at most 99999.99999 days)", true};
   }
   if (!magnitudeField(observation.magnitude)) {
     return LineFault{line, places[1].column, places[1].name,
                      "magnitude " + trimmed(all[1]) +
-                         " does not fit the magnitude field (-9.999 to 99.999)"};
+                         " does not fit the magnitude field (-9.999 to 99.999)", true};
   }
   if (!uncertaintyField(observation.uncertainty)) {
     return LineFault{line, places[2].column, places[2].name,
                      "uncertainty " + trimmed(all[2]) +
-                         " does not fit the uncertainty field (-0.999 to 9.999)"};
+                         " does not fit the uncertainty field (-0.999 to 9.999)", true};
   }
   return observation;
 }

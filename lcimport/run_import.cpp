@@ -76,19 +76,22 @@ ImportedSet importFile(const ImportOptions& options) {
     throw ImportError(file + ": --group-by and --blocks are for ALCDEF files; this is delimited text");
   }
   std::vector<SkippedLine> skipped;
-  BadLines badLines(file, options.skipBad, skipped);
+  BadLines badLines(file, skipped);
   ImportedSet set = alcdef ? readAlcdef(lines, options, badLines) : readDelimited(lines, options, badLines);
   set.skipped = std::move(skipped);
   arrangeCurves(set, options.nightGapHours);
-  if (observationCount(set) == 0) {
-    if (badLines.any()) {
-      const LineFault& fault = badLines.first();
-      throw ImportError(describeFault(file, fault) + (alcdef ? "; no DATA line could be read"
-                                                             : "; not one line could be read: neither an ALCDEF "
-                                                               "file nor delimited columns of numbers"));
+  const bool empty = observationCount(set) == 0;
+  if (badLines.any() && (empty || !options.skipBad)) {
+    const LineFault& first = badLines.first();
+    std::string message = describeFault(file, first);
+    if (empty && !alcdef && !first.valueDoesNotFit) {
+      message += "; not one line could be read: neither an ALCDEF file nor delimited columns of numbers";
+    } else if (empty && options.skipBad) {
+      message += "; no line is left after skipping";
     }
-    throw ImportError(file + ": no observations" + (alcdef ? " (no DATA lines)" : ""));
+    throw ImportError(message);
   }
+  if (observationCount(set) == 0) throw ImportError(file + ": no observations" + (alcdef ? " (no DATA lines)" : ""));
   if (set.title.empty()) set.title = stemOf(file);
   return set;
 }
