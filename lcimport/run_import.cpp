@@ -61,7 +61,10 @@ bool lcfitCanOpen(const std::string& output) {
 
 ImportedSet importFile(const ImportOptions& options) {
   const std::string& file = options.input;
-  const std::string text = readWholeFile(file);
+  const std::string content = readWholeFile(file);
+  std::string_view text = content;
+  // Spreadsheets start their CSV files with a byte order mark, which would stick to the first name.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   const std::vector<std::string> lines = splitInputLines(text);
   bool blank = true;
   for (const std::string& line : lines) blank = blank && isBlankLine(line);

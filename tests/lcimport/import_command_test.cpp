@@ -90,6 +90,15 @@ TEST(ImportCommand, WritesTheObservationFileAndTheSummary) {
   EXPECT_EQ(set.observations[2].uncertainty, 0.01f);
 }
 
+TEST(ImportCommand, ByteOrderMarkOfASpreadsheetDoesNotHideTheFirstColumnName) {
+  TempDir dir;
+  const std::string input = (dir.path() / "S.csv").string();
+  writeFile(input, "\xEF\xBB\xBFmjd,mag,err\n51081.5,15.25,0.003\n");
+  const ImportRun run = lcimport({input, "--columns", "mjd,mag,err"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(readFile(dir.path() / "S.V"), "S\r\n" + observation("51081.50000", "15.250", " .003") + "*\r\n");
+}
+
 TEST(ImportCommand, ATitleThatWouldReadAsAnotherRecordKindMovesOneColumnRight) {
   TempDir dir;
   const std::string input = (dir.path() / "v.csv").string();
