@@ -13,7 +13,7 @@ struct InputNames {
 };
 
 // nameField: the 16-character answer field. The extension point is the first "." or blank in
-// positions 1 to 15. A blank there takes the default extension ".V"; the scan file gets "SCN"
+// positions 1 to 15 that follows the last "/" (the directory part before it stays as typed). A blank there takes the default extension ".V"; the scan file gets "SCN"
 // in the three positions after the point, whatever follows them stays. Nothing when the derived
 // names would not fit in 16 characters (no point or blank in positions 1 to 15, or the point
 // at position 14 or later).

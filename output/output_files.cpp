@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "output/earlier_version.h"
 #include "output/output_names.h"
 #include "output/output_pass.h"
 #include "records/file_identity.h"
@@ -46,6 +47,19 @@ OutputOutcome writeOutputFiles(std::string_view nameField, ConsoleSink& console,
       return OutputOutcome::Refused;
     }
   }
+
+  // Keeping an earlier version must not replace an open file either.
+  for (const std::string* name : {&names.resultFile, &names.summaryFile}) {
+    const std::string earlier = earlierVersionName(*name);
+    if (isExistingRegularFile(*name) && inUse(earlier, filesInUse)) {
+      writeMessage(console, "File in use, not overwritten: ", earlier);
+      return OutputOutcome::Refused;
+    }
+  }
+  // Both earlier versions are put aside before anything is written, so that a failing rename
+  // ends the run with no output file half made.
+  keepEarlierVersion(names.resultFile);
+  keepEarlierVersion(names.summaryFile);
 
   const std::unique_ptr<FileSink> resultFile = FileSink::create(names.resultFile);
   const std::unique_ptr<FileSink> summaryFile = FileSink::create(names.summaryFile);

@@ -18,7 +18,10 @@ OutputNames makeOutputNames(std::string_view nameField) {
   std::string field(nameField.substr(0, kFieldWidth));
   field.resize(kFieldWidth, ' ');
 
-  std::size_t point = 0;  // 0-based
+  // A directory part, up to and including the last "/", is kept as typed: the extension point is
+  // looked for in the name that follows it.
+  const std::size_t slash = field.rfind('/');
+  std::size_t point = slash == std::string::npos ? 0 : slash + 1;  // 0-based
   while (point + 1 < kLastExtensionPoint && field[point] != '.' && field[point] != ' ') ++point;
 
   if (field[point] != '.') field.replace(point, 4, ".CMP");

@@ -1,7 +1,6 @@
 // What an observer's mistakes and damaged files do to the real program: every one ends with a
 // clear message or the error report, never with a crash, and nothing written before is lost.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -110,26 +109,6 @@ void expectScanFileHoldsEveryFit(const fs::path& scanFile, const std::string& tr
   }
 }
 
-// The tests run as root in CI, where file permissions stop nothing. The program is then run
-// as the unprivileged user "nobody", in a directory that user may enter.
-bool runningAsRoot() { return ::geteuid() == 0; }
-
-RunResult runUnprivileged(const fs::path& dir, const std::string& dialogue) {
-  if (!runningAsRoot()) return runLcfit(dir, dialogue);
-  return runLcfit(dir, dialogue, "setpriv --reuid=65534 --regid=65534 --clear-groups");
-}
-
-// A working directory inside the temporary one, open to the unprivileged user.
-fs::path openWorkDir(const TempDir& temp) {
-  const fs::path work = temp.path() / "work";
-  fs::create_directory(work);
-  const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                    fs::perms::others_read | fs::perms::others_exec;
-  fs::permissions(temp.path(), open);
-  fs::permissions(work, open);
-  return work;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Files that cannot be opened or created.
 
@@ -175,7 +154,7 @@ const OpenFailure kOpenFailures[] = {
     {"PathThroughAFile",
      plainFile,
      "F.V/STAR",
-     "File not found error in file F.V/STAR",
+     "File not found error in file F.V/STAR.V",
      "  Error Code 1010, Status  000A",
      {"F.SCN"}},
     {"NoReadPermission",

@@ -47,14 +47,35 @@ INSTANTIATE_TEST_SUITE_P(
                       NamingCase{"AB CDEFG", "AB.CMPFG", "AB.FAZFG", 3},
                       // 14 characters typed: the menu keeps the first 12.
                       NamingCase{"ABCDEFGHIJKLMN", "ABCDEFGHIJKL.CMP", "ABCDEFGHIJKL.FAZ", 13},
-                      // The first dot decides, even inside a directory part.
-                      NamingCase{"../OUT", "../OUT", ".FAZUT", 1},
-                      NamingCase{"A.B/STAR", "A.B/STAR", "A.FAZTAR", 2},
                       // The same name twice: the caller refuses it.
                       NamingCase{"STAR.FAZ", "STAR.FAZ", "STAR.FAZ", 5},
                       // A leading blank stops the search at once.
                       NamingCase{" X", ".CMP", ".FAZ", 1}),
     ::lcfit::testing::CaseName());
+
+// Only the part after the last "/" is named; the directory part stays as typed, dots and all.
+TEST(OutputNames, KeepTheDirectoryPartAsTyped) {
+  struct PathCase {
+    std::string typed, resultFile, summaryFile;
+  };
+  const PathCase cases[] = {
+      {"../OUT", "../OUT.CMP", "../OUT.FAZ"},
+      {"./OUT", "./OUT.CMP", "./OUT.FAZ"},
+      {"A.B/STAR", "A.B/STAR.CMP", "A.B/STAR.FAZ"},
+      {"../o/FIT.DAT", "../o/FIT.DAT", "../o/FIT.FAZ"},
+      {"d/STAR.LONGX", "d/STAR.LONGX", "d/STAR.FAZGX"},
+      {"d/AB CD", "d/AB.CMP", "d/AB.FAZ"},
+      {"../abcdefghi", "../abcdefghi.CMP", "../abcdefghi.FAZ"},
+      // Only 12 characters are read, so the name after the directory is cut.
+      {"../o/ROADFITXYZ", "../o/ROADFIT.CMP", "../o/ROADFIT.FAZ"},
+      {"abcdefghijk/", "abcdefghijk/.CMP", "abcdefghijk/.FAZ"},
+  };
+  for (const PathCase& c : cases) {
+    const OutputNames names = makeOutputNames(menuField(c.typed));
+    EXPECT_EQ(names.resultFile, c.resultFile) << c.typed;
+    EXPECT_EQ(names.summaryFile, c.summaryFile) << c.typed;
+  }
+}
 
 }  // namespace
 }  // namespace lcfit
