@@ -103,7 +103,7 @@ class Dialogue {
 
   // Reads one answer into nameField; false at the end of console input.
   bool readAnswer(const RecordLayout& layout) {
-    session_.nameField.assign(16, ' ');
+    session_.nameField.assign(kNameFieldLength, ' ');
     const Target target[] = {&session_.nameField};
     if (readRecords(keyboard_, layout, target, {.endOfInput = true}) == ReadOutcome::Done) {
       return true;

@@ -5,13 +5,12 @@
 namespace lcfit {
 
 namespace {
-constexpr std::size_t kFieldLength = 16;
 constexpr std::size_t kLastPointPosition = 13;  // room for "SCN" after the point
 }  // namespace
 
 std::optional<InputNames> makeInputNames(std::string_view nameField) {
-  std::string field(nameField.substr(0, kFieldLength));
-  field.resize(kFieldLength, ' ');
+  std::string field(nameField.substr(0, kNameFieldLength));
+  field.resize(kNameFieldLength, ' ');
 
   // A directory part, up to and including the last "/", is kept as typed: the extension point is
   // looked for in the name that follows it.

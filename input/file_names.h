@@ -1,11 +1,17 @@
 #pragma once
 // The observation file and scan file names formed from the answer to the file-name prompt.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace lcfit {
+
+// The answer field of the file-name prompt and the post-fit menu, in which the input and the
+// output file names are formed (16 characters: the longest name the file system takes, drive
+// and directory included).
+inline constexpr std::size_t kNameFieldLength = 16;
 
 struct InputNames {
   std::string observationFile;  // without trailing blanks

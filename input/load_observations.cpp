@@ -35,10 +35,6 @@ const RecordLayout& headerLayout() {
   return layout;
 }
 
-void writeMessage(ConsoleSink& console, const std::string& text) {
-  console.putRecord(" " + text, false);
-}
-
 // Working values of one load that nothing else reads.
 struct LoadSums {
   bool curveStarted = false;

@@ -11,14 +11,6 @@ namespace lcfit {
 
 namespace {
 
-// Messages are console records: the leading blank is the spacing control.
-void writeMessage(ConsoleSink& console, std::string_view text, std::string_view name = {}) {
-  std::string record = " ";
-  record += text;
-  record += name;
-  console.putRecord(record, false);
-}
-
 bool inUse(const std::string& name, const std::vector<std::string>& filesInUse) {
   for (const std::string& open : filesInUse)
     if (sameFile(name, open)) return true;

@@ -2,21 +2,21 @@
 
 #include <cstddef>
 
+#include "input/file_names.h"
 #include "records/text.h"
 
 namespace lcfit {
 
 namespace {
 
-constexpr std::size_t kFieldWidth = 16;
 // The answer is read into 12 characters, so position 13 is always blank and ends the search.
 constexpr std::size_t kLastExtensionPoint = 13;
 
 }  // namespace
 
 OutputNames makeOutputNames(std::string_view nameField) {
-  std::string field(nameField.substr(0, kFieldWidth));
-  field.resize(kFieldWidth, ' ');
+  std::string field(nameField.substr(0, kNameFieldLength));
+  field.resize(kNameFieldLength, ' ');
 
   // A directory part, up to and including the last "/", is kept as typed: the extension point is
   // looked for in the name that follows it.
@@ -28,7 +28,6 @@ OutputNames makeOutputNames(std::string_view nameField) {
   std::string summary = field;
   summary.replace(point + 1, 3, "FAZ");
 
-  return OutputNames{withoutTrailingBlanks(field), withoutTrailingBlanks(summary),
-                     static_cast<int>(point) + 1};
+  return OutputNames{withoutTrailingBlanks(field), withoutTrailingBlanks(summary)};
 }
 }  // namespace lcfit

@@ -9,7 +9,6 @@ namespace lcfit {
 struct OutputNames {
   std::string resultFile;   // without trailing blanks
   std::string summaryFile;  // without trailing blanks
-  int extensionPoint = 0;   // 1-based position of the dot that starts the extension
 };
 
 // nameField: the 16-character answer field (the typed answer in its first 12 characters, blanks

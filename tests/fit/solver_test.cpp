@@ -682,10 +682,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DesignCase{"ThreeCurvesOrder5", {120, 150, 90}, 5, 2, 0.0, 1e-5},
                       DesignCase{"FiveCurvesOrder3", {60, 45, 70, 50, 40}, 3, 3, 0.0, 1e-5},
                       DesignCase{"TwoCurvesOrder10", {200, 150}, 10, 4, 0.0, 1e-5},
-                      // 1000 x 32: the largest design the fit's fixed tables were made for
-                      DesignCase{"FullCapacity1000x32", {250, 250, 250, 250}, 14, 5, 0.0, 1e-5},
+                      // 1000 x 32: a thousand observations in four light curves, order 14
+                      DesignCase{"ThousandRowsOrder14", {250, 250, 250, 250}, 14, 5, 0.0, 1e-5},
                       DesignCase{"AbsoluteMagnitudes", {120, 150, 90}, 5, 6, 11.0, 1e-3},
-                      DesignCase{"AbsoluteFullCapacity", {250, 250, 250, 250}, 14, 7, 11.0, 1e-3}),
+                      DesignCase{"AbsoluteThousandRowsOrder14", {250, 250, 250, 250}, 14, 7, 11.0, 1e-3}),
     ::lcfit::testing::CaseName());
 
 // ---------------------------------------------------------------------------------------------

@@ -88,6 +88,15 @@ TEST(FileSink, RecordsReachTheFileBeforeItIsClosed) {
   EXPECT_EQ(ScratchDirectory::contents(path), "first\r\n");
 }
 
+TEST(ConsoleSink, AMessageIsOneLineWithTheNameAfterTheText) {
+  std::ostringstream out;
+  ConsoleSink console(out);
+  writeMessage(console, "0 is not spacing control here: ", "STAR.V");
+  writeMessage(console, "No solution");
+  EXPECT_EQ(out.str(), "0 is not spacing control here: STAR.V\nNo solution\n");
+  EXPECT_FALSE(console.cursorBehindPrompt());
+}
+
 TEST(FileSink, ExistingFileIsEmptiedAndNameLosesTrailingBlanks) {
   ScratchDirectory directory;
   const std::string path = directory.write("OLD.FAZ", "old contents\r\n");
@@ -212,13 +221,12 @@ TEST(FileSource, OpenFailuresCarryTheirCause) {
   }
 }
 
-TEST(FileSource, KnowsItsNameAndDescriptor) {
+TEST(FileSource, KnowsItsName) {
   ScratchDirectory directory;
   const std::string path = directory.write("STAR.V", "x\n");
   auto source = FileSource::open(path + "  ");
   EXPECT_EQ(source->fileName(), path);
   EXPECT_FALSE(source->inMemory());
-  EXPECT_GE(source->descriptor(), 0);
 }
 
 // Counts the flushes of an output stream.
