@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "run_binary.h"
+#include "scan_records.h"
 #include "tests/case_names.h"
 
 namespace lcfit::e2e {
@@ -97,15 +98,13 @@ std::vector<std::string> currentValueLines(const std::string& transcript) {
 void expectScanFileHoldsEveryFit(const fs::path& scanFile, const std::string& transcript,
                                  std::size_t fits) {
   ASSERT_TRUE(fs::exists(scanFile)) << scanFile;
-  const std::string scan = readFile(scanFile);
-  ASSERT_EQ(scan.size(), 20 * fits) << scan;
+  const std::vector<ScanRecord> scan = readScanRecords(scanFile);
+  ASSERT_EQ(scan.size(), fits);
   const std::vector<std::string> progress = progressLines(transcript);
   ASSERT_EQ(progress.size(), fits) << transcript;
   for (std::size_t i = 0; i < fits; ++i) {
-    const std::string record = scan.substr(20 * i, 20);
-    EXPECT_EQ(record.substr(18), "\r\n");
-    EXPECT_EQ(trim(record.substr(0, 9)), trim(progress[i].substr(2, 10))) << record;
-    EXPECT_EQ(trim(record.substr(9, 9)), trim(progress[i].substr(12, 8))) << record;
+    EXPECT_EQ(trim(scan[i].periodText), trim(progress[i].substr(2, 10))) << scan[i].periodText;
+    EXPECT_EQ(trim(scan[i].dspText), trim(progress[i].substr(12, 8))) << scan[i].dspText;
   }
 }
 
@@ -638,11 +637,12 @@ TEST_P(NothingLost, ScanFileHoldsEveryFit) {
   EXPECT_TRUE(endsWith(run.stdoutText, end.stdoutTail)) << run.stdoutText;
   expectScanFileHoldsEveryFit(dir.path() / "STAR.SCN", run.stdoutText, 5);
   // The five periods of the run, in the scan file's F9.5.
-  const std::string scan = readFile(dir.path() / "STAR.SCN");
-  for (int i = 0; i < 5; ++i) {
+  const std::vector<ScanRecord> scan = readScanRecords(dir.path() / "STAR.SCN");
+  ASSERT_EQ(scan.size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) {
     char period[16];
-    std::snprintf(period, sizeof period, "%9.5f", 8.5 + 0.001 * i);
-    EXPECT_EQ(scan.substr(20 * static_cast<std::size_t>(i), 9), period);
+    std::snprintf(period, sizeof period, "%9.5f", 8.5 + 0.001 * static_cast<double>(i));
+    EXPECT_EQ(scan[i].periodText, period);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "run_binary.h"
+#include "scan_records.h"
 
 namespace lcfit::e2e {
 
@@ -57,23 +58,6 @@ inline const RealStar& realStar(const std::string& name) {
   throw std::invalid_argument("no scan for " + name);
 }
 
-struct ScanRecord {
-  double period;
-  double dsp;
-};
-
-// Scan file records: period F9.5 in columns 1-9, DSP F9.5 in columns 10-18, CR LF.
-inline std::vector<ScanRecord> readScanFile(const std::filesystem::path& file) {
-  const std::string text = readFile(file);
-  std::vector<ScanRecord> records;
-  EXPECT_EQ(text.size() % 20, 0u);
-  for (std::size_t at = 0; at + 20 <= text.size(); at += 20) {
-    EXPECT_EQ(text.substr(at + 18, 2), "\r\n");
-    records.push_back({std::stod(text.substr(at, 9)), std::stod(text.substr(at + 9, 9))});
-  }
-  return records;
-}
-
 // Observation records are those with "V" in column 1 before the first "*" record.
 inline int countObservationRecords(const std::string& text) {
   int count = 0;
@@ -104,7 +88,7 @@ inline void expectScanFindsPublishedPeriod(const RealStar& star, const std::file
   EXPECT_NE(run.stdoutText.find(counts), std::string::npos) << counts;
   EXPECT_GT(observations, 200);
 
-  const std::vector<ScanRecord> scan = readScanFile(dir / (stem + ".SCN"));
+  const std::vector<ScanRecord> scan = readScanRecords(dir / (stem + ".SCN"));
   ASSERT_EQ(scan.size(), star.fits);
   ScanRecord best = scan.front();
   for (const ScanRecord& record : scan)
