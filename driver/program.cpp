@@ -88,8 +88,9 @@ class Dialogue {
                 session_.solution, session_.tables);
         return State::SettingsDialogue;
       case State::SolutionReport:
-        session_.reportedPeriod = showSolutionReport(screen_, session_.observations,
-                                                     session_.settings, session_.solution);
+        session_.reportedPeriod = stepBackToLastFit(session_.settings);
+        writeSolutionReport(screen_, session_.observations, session_.settings.fitOrder,
+                            session_.reportedPeriod, session_.solution);
         return State::PostFitMenu;
       case State::PostFitMenu:
         return postFitMenu();
