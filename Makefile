@@ -29,10 +29,12 @@ install: build
 
 test: deps-test test-release test-sanitize test-fuzz
 
+# The tests build in their own folder, so that `make` and `make test` do not reconfigure each
+# other's build with opposite options.
 test-release:
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLCFIT_TESTS=ON -DLCFIT_BENCH=ON >/dev/null
-	cmake --build build -j $(JOBS)
-	cd build && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DLCFIT_TESTS=ON -DLCFIT_BENCH=ON >/dev/null
+	cmake --build build-test -j $(JOBS)
+	cd build-test && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCFIT_SANITIZE=ON -DLCFIT_BENCH=OFF >/dev/null
@@ -44,5 +46,13 @@ test-fuzz:
 	cmake --build build-fuzz -j $(JOBS)
 	tools/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
+# Every dialogue case through the program and through the independent model of
+# tools/reference_model.py, transcripts and files compared byte for byte.
+.PHONY: compare
+compare: build
+	@differ=0; for case in tests/e2e/cases/*/; do \
+	  tools/compare_with_reference.sh "$$case" build/lcfit || differ=$$((differ + 1)); \
+	done; echo "$$differ case(s) differ"; [ $$differ -eq 0 ]
+
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-test build-sanitize build-fuzz
