@@ -1,6 +1,7 @@
 #include "fit/fit_run.h"
 
 #include <cmath>
+#include <optional>
 
 #include "fit/fit_once.h"
 #include "records/layout.h"
@@ -54,41 +55,43 @@ std::string scatterBar(float barFactor, float dsp) {
   return bar;
 }
 
-void advanceSettings(FitSettings& settings) {
-  if (settings.scanIncrement == 0.0) settings.fitOrder += 1;
-  if (settings.orderEntry < 0) {
-    settings.scanIncrement = static_cast<double>(static_cast<Wide>(settings.scanIncrement) *
-                                                 static_cast<Wide>(settings.scanRatio));
+RunEnd emitFit(RunOutput& out, const Trial& trial, const TrialFit& fit) {
+  if (!(trial.period > 0.0)) {
+    out.solution.valid = false;
+    out.console.putRecord(" Period must be positive - fit run ended.", false);
+    return RunEnd::Ended;
   }
-  settings.period = static_cast<double>(static_cast<Wide>(settings.period) +
-                                        static_cast<Wide>(settings.scanIncrement));
+  keepFit(fit, out.solution);
+  if (fit.status == kFitTooLarge) {
+    out.console.putRecord(" Not enough memory for this fit - fit run ended.", false);
+    return RunEnd::Ended;
+  }
+  if (fit.status != 0) {
+    const Value status[] = {fit.status};
+    writeRecords(out.console, failureLayout(), status);
+    return RunEnd::Ended;
+  }
+  const Value scanRecord[] = {out.settings.period, out.solution.DSP};
+  writeRecords(out.scanFile, scanRecordLayout(), scanRecord);
+  writeProgressLine(out.console, out.settings, out.solution, fit.scaledPE, out.barFactor, trial.step);
+  advanceSettings(out.settings);
+  return RunEnd::Continues;
 }
 
 void runFits(ConsoleSink& console, RecordSink& scanFile, const ObservationSet& set,
              FitSettings& settings, FitSolution& solution, FitTables& tables) {
-  const float barFactor = static_cast<float>(30.0L / static_cast<Wide>(settings.plotScale));
-  const std::int32_t steps = settings.scanLength;
-  for (std::int32_t step = 1; step <= steps; ++step) {
-    if (!(settings.period > 0.0)) {
-      solution.valid = false;
-      console.putRecord(" Period must be positive - fit run ended.", false);
-      return;
-    }
-    const FitResult result = fitOnce(set, settings, tables, solution);
-    if (result.status == kFitTooLarge) {
-      console.putRecord(" Not enough memory for this fit - fit run ended.", false);
-      return;
-    }
-    if (result.status != 0) {
-      const Value status[] = {result.status};
-      writeRecords(console, failureLayout(), status);
-      return;
-    }
-    const Value scanRecord[] = {settings.period, solution.DSP};
-    writeRecords(scanFile, scanRecordLayout(), scanRecord);
-    writeProgressLine(console, settings, solution, result.scaledPE, barFactor, step);
-    advanceSettings(settings);
+  RunOutput out{console, scanFile, settings, solution, runBarFactor(settings)};
+  FitPlan plan = planRun(settings);
+  TrialFit fit;
+  while (const std::optional<Trial> trial = nextTrial(plan)) {
+    // A period that is not positive is never fitted: the run ends there.
+    if (trial->period > 0.0) fitTrial(set, *trial, tables, fit);
+    if (emitFit(out, *trial, fit) == RunEnd::Ended) return;
   }
+}
+
+float runBarFactor(const FitSettings& settings) {
+  return static_cast<float>(30.0L / static_cast<Wide>(settings.plotScale));
 }
 
 }  // namespace lcfit
