@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/interrupt.h"
 #include "driver/session.h"
+#include "fit/fit_pipeline.h"
 #include "fit/fit_run.h"
 #include "fit/settings_dialogue.h"
 #include "input/load_observations.h"
@@ -85,9 +87,7 @@ class Dialogue {
       case State::SettingsDialogue:
         return settingsDialogue();
       case State::FitRun:
-        runFits(screen_, *session_.units.scanFile, session_.observations, session_.settings,
-                session_.solution, session_.tables);
-        return State::SettingsDialogue;
+        return fitRun();
       case State::SolutionReport:
         session_.reportedPeriod = showSolutionReport(screen_, session_.observations,
                                                      session_.settings, session_.solution);
@@ -138,6 +138,14 @@ class Dialogue {
     return State::Stop;
   }
 
+  State fitRun() {
+    const RunInterruption interruption;
+    runFits(screen_, *session_.units.scanFile, session_.observations, session_.settings,
+            session_.solution, session_.tables,
+            RunControl{.workers = workers_, .interrupted = &interruption.requested()});
+    return State::SettingsDialogue;
+  }
+
   State postFitMenu() {
     writeRecords(screen_, postFitPrompt(), {});
     if (!readAnswer(menuAnswer())) return State::Stop;
@@ -175,6 +183,7 @@ class Dialogue {
   ConsoleSource keyboard_;
   Session session_;
   bool keyboardEnded_ = false;
+  std::int32_t workers_ = fitWorkerCount();
 };
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "fit/fit_run.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <cmath>
 #include <optional>
 
 #include "fit/fit_once.h"
+#include "fit/fit_pipeline.h"
 #include "records/layout.h"
 
 namespace lcfit {
@@ -35,6 +39,23 @@ void writeProgressLine(ConsoleSink& console, const FitSettings& settings, const 
                                Value{settings.scanLength}});
   writeRecords(console, progressLayout(), values);
 }
+
+// Blocks Ctrl-C for the calling thread while it lives.
+class InterruptsHeld {
+ public:
+  InterruptsHeld() {
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &interrupt, &previous_);
+  }
+  ~InterruptsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 }  // namespace
 
@@ -79,15 +100,23 @@ RunEnd emitFit(RunOutput& out, const Trial& trial, const TrialFit& fit) {
 }
 
 void runFits(ConsoleSink& console, RecordSink& scanFile, const ObservationSet& set,
-             FitSettings& settings, FitSolution& solution, FitTables& tables) {
+             FitSettings& settings, FitSolution& solution, FitTables& tables,
+             const RunControl& control) {
   RunOutput out{console, scanFile, settings, solution, runBarFactor(settings)};
   FitPlan plan = planRun(settings);
-  TrialFit fit;
-  while (const std::optional<Trial> trial = nextTrial(plan)) {
-    // A period that is not positive is never fitted: the run ends there.
-    if (trial->period > 0.0) fitTrial(set, *trial, tables, fit);
-    if (emitFit(out, *trial, fit) == RunEnd::Ended) return;
-  }
+  const std::int32_t workers = workersForRun(control.workers, set, plan);
+  runPipeline(set, std::move(plan), workers, tables, [&](const Trial& trial, const TrialFit& fit) {
+    if (control.interrupted == nullptr) return emitFit(out, trial, fit) == RunEnd::Continues;
+    RunEnd end;
+    {
+      // The record and the line of one fit are shown together: held back, a second Ctrl-C
+      // (which ends the program) takes effect only after both are out.
+      const InterruptsHeld held;
+      end = emitFit(out, trial, fit);
+      console.flush();
+    }
+    return end == RunEnd::Continues && !control.interrupted->load();
+  });
 }
 
 float runBarFactor(const FitSettings& settings) {

@@ -2,6 +2,7 @@
 // A run of fits: scanLength fits with the period (or the order) advanced between them, one
 // progress line on the console and one scan-file record per successful fit.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -17,8 +18,15 @@ namespace lcfit {
 
 // A run in three stages: the plan (fit_plan.h) gives the trials in order, fitTrial computes each
 // one on its own, and emitFit writes them in order and decides where the run ends.
+struct RunControl {
+  std::int32_t workers = 1;  // fits computed at the same time; 1 makes each right before it is written
+  // Set (by a signal handler) to end the run after the fit being written; never when null.
+  const std::atomic<bool>* interrupted = nullptr;
+};
+
 void runFits(ConsoleSink& console, RecordSink& scanFile, const ObservationSet& set,
-             FitSettings& settings, FitSolution& solution, FitTables& tables);
+             FitSettings& settings, FitSolution& solution, FitTables& tables,
+             const RunControl& control = {});
 
 // Where the results of a run go; `settings` and `solution` follow the fits as they are written.
 struct RunOutput {
