@@ -4,19 +4,16 @@
 #include <cmath>
 #include <span>
 
+#include "fit/harmonic.h"
 #include "fit/solver.h"
+#include "records/rounding.h"
 
 namespace lcfit {
 
-namespace {
-using Wide = long double;
-constexpr double kTwoPi = 6.283185307;  // ten digits, as the phase has always been computed
-}  // namespace
-
 float phaseAngle(double centredTime, double periodDays) {
-  const double x = static_cast<double>(static_cast<Wide>(centredTime) / static_cast<Wide>(periodDays));
-  const double f = static_cast<double>(static_cast<Wide>(x) - static_cast<Wide>(std::trunc(x)));
-  return static_cast<float>(static_cast<Wide>(f) * static_cast<Wide>(kTwoPi));
+  const double x = rounded::quotient<double>(centredTime, periodDays);
+  const double f = rounded::difference<double>(x, std::trunc(x));
+  return rounded::product(f, kTwoPi);
 }
 
 void buildDesignMatrix(const ObservationSet& set, std::int32_t order, double periodDays,
@@ -32,16 +29,14 @@ void buildDesignMatrix(const ObservationSet& set, std::int32_t order, double per
   for (std::size_t curve = 0; curve < curves; ++curve) {
     for (std::int32_t n = 0; n < set.lightCurves[curve].count; ++n, ++i) {
       const Observation& obs = set.observations[i];
-      const Wide sigma = obs.uncertainty;
-      matrix[curve * rows + i] = static_cast<float>(1.0L / sigma);
+      const float sigma = obs.uncertainty;
+      matrix[curve * rows + i] = rounded::reciprocal(sigma);
       const float phi = phaseAngle(obs.centredTime, periodDays);
       for (std::int32_t k = 1; k <= order; ++k) {
-        const float theta = static_cast<float>(static_cast<Wide>(k) * static_cast<Wide>(phi));
-        const float sine = static_cast<float>(std::sin(static_cast<Wide>(theta)));
-        const float cosine = static_cast<float>(std::cos(static_cast<Wide>(theta)));
+        const SineCosine harmonic = harmonicSineCosine(k, phi);
         const std::size_t sineColumn = curves + 2 * static_cast<std::size_t>(k) - 2;
-        matrix[sineColumn * rows + i] = static_cast<float>(static_cast<Wide>(sine) / sigma);
-        matrix[(sineColumn + 1) * rows + i] = static_cast<float>(static_cast<Wide>(cosine) / sigma);
+        matrix[sineColumn * rows + i] = rounded::quotient(harmonic.sine, sigma);
+        matrix[(sineColumn + 1) * rows + i] = rounded::quotient(harmonic.cosine, sigma);
       }
     }
   }
@@ -50,12 +45,13 @@ void buildDesignMatrix(const ObservationSet& set, std::int32_t order, double per
 void fitTrial(const ObservationSet& set, const Trial& trial, FitTables& tables, TrialFit& fit) {
   const std::int32_t rows = set.NTOT();
   const std::int32_t curves = set.NLC();
-  const double periodDays = static_cast<double>(static_cast<Wide>(trial.period) / 24.0L);
+  const double periodDays = rounded::quotient<double>(trial.period, 24.0L);
   const std::int64_t columns = std::int64_t{curves} + 2 * std::int64_t{trial.fitOrder};
   fit.parameterCount = static_cast<std::int32_t>(columns);
   fit.degreesOfFreedom = static_cast<float>(std::int64_t{rows} - columns);
   fit.reachedSolver = false;
-  const float peFactor = static_cast<float>(0.5L / static_cast<Wide>(fit.degreesOfFreedom) + 1.0L);
+  fit.tablesTooLarge = false;
+  const float peFactor = rounded::plusQuotient(1.0L, 0.5L, fit.degreesOfFreedom);
 
   if (columns > rows) {
     // The solver refuses this before touching anything, so the matrix need not be built.
@@ -64,7 +60,7 @@ void fitTrial(const ObservationSet& set, const Trial& trial, FitTables& tables, 
   }
   const std::int64_t storedColumns = std::max<std::int64_t>(columns, curves);
   if (!reserveFitTables(tables, rows, storedColumns)) {
-    fit.status = kFitTooLarge;
+    fit.tablesTooLarge = true;
     return;
   }
   if (static_cast<std::int64_t>(fit.coefficients.size()) < columns) {
@@ -79,18 +75,18 @@ void fitTrial(const ObservationSet& set, const Trial& trial, FitTables& tables, 
   fit.status = status;
   if (status != 0) return;
 
-  const Wide residualSumOfSquares = tables.work[0];
-  fit.DSP = static_cast<float>(
-      std::sqrt(residualSumOfSquares / static_cast<Wide>(fit.degreesOfFreedom)));
-  fit.PE = static_cast<float>(static_cast<Wide>(fit.DSP) * static_cast<Wide>(set.weightedMeanError));
-  fit.scaledPE = static_cast<float>(static_cast<Wide>(fit.PE) * static_cast<Wide>(peFactor));
+  const float residualSumOfSquares = tables.work[0];
+  fit.DSP = rounded::rootOfQuotient(residualSumOfSquares, fit.degreesOfFreedom);
+  fit.PE = rounded::product(fit.DSP, set.weightedMeanError);
+  fit.scaledPE = rounded::product(fit.PE, peFactor);
 }
 
 void keepFit(const TrialFit& fit, FitSolution& solution) {
   solution.parameterCount = fit.parameterCount;
   solution.degreesOfFreedom = fit.degreesOfFreedom;
-  solution.status = fit.status;
   solution.valid = false;
+  if (fit.tablesTooLarge) return;  // no solve was made, so no status either
+  solution.status = fit.status;
   // The coefficient table only grows: parameters beyond this fit keep their older values.
   const auto columns = static_cast<std::size_t>(std::max(fit.parameterCount, 0));
   if (fit.reachedSolver && solution.coefficients.size() < columns) {
@@ -112,7 +108,7 @@ FitResult fitOnce(const ObservationSet& set, const FitSettings& settings, FitTab
   TrialFit fit;
   fitTrial(set, trial, tables, fit);
   keepFit(fit, solution);
-  return FitResult{.status = fit.status, .scaledPE = fit.scaledPE};
+  return FitResult{.status = fit.status, .tablesTooLarge = fit.tablesTooLarge, .scaledPE = fit.scaledPE};
 }
 
 }  // namespace lcfit

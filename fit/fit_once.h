@@ -13,17 +13,19 @@
 
 namespace lcfit {
 
-// Status of a fit whose tables would not fit in memory (not a solver status).
-inline constexpr std::int32_t kFitTooLarge = 1 << 30;
-
 struct FitResult {
-  std::int32_t status = 0;  // 0 success, else the solver's status (or kFitTooLarge)
+  std::int32_t status = 0;      // 0 success, else the solver's status
+  // No solve was made: the tables would not fit in memory. Test it before the status, which
+  // then stays 0.
+  bool tablesTooLarge = false;
   float scaledPE = 0.0f;    // PE x (1 + 0.5 / degrees of freedom); shown only by the progress line
 };
 
 // The outcome of one trial's fit, held apart from the program's solution until the run takes it.
 struct TrialFit {
-  std::int32_t status = 0;  // 0 success, else the solver's status (or kFitTooLarge)
+  std::int32_t status = 0;  // 0 success, else the solver's status
+  // No solve was made: the tables would not fit in memory (the status then stays 0).
+  bool tablesTooLarge = false;
   std::int32_t parameterCount = 0;
   float degreesOfFreedom = 0.0f;
   // True once the tables were made ready for the solver (enough observations, enough memory);

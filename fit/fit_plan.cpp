@@ -1,19 +1,15 @@
 #include "fit/fit_plan.h"
 
-namespace lcfit {
+#include "records/rounding.h"
 
-namespace {
-using Wide = long double;
-}  // namespace
+namespace lcfit {
 
 void advanceSettings(FitSettings& settings) {
   if (settings.scanIncrement == 0.0) settings.fitOrder += 1;
   if (settings.orderEntry < 0) {
-    settings.scanIncrement = static_cast<double>(static_cast<Wide>(settings.scanIncrement) *
-                                                 static_cast<Wide>(settings.scanRatio));
+    settings.scanIncrement = rounded::product<double>(settings.scanIncrement, settings.scanRatio);
   }
-  settings.period = static_cast<double>(static_cast<Wide>(settings.period) +
-                                        static_cast<Wide>(settings.scanIncrement));
+  settings.period = rounded::sum<double>(settings.period, settings.scanIncrement);
 }
 
 FitPlan planRun(const FitSettings& settings) {

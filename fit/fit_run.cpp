@@ -9,12 +9,12 @@
 #include "fit/fit_once.h"
 #include "fit/fit_pipeline.h"
 #include "records/layout.h"
+#include "records/rounding.h"
 
 namespace lcfit {
 
 namespace {
 
-using Wide = long double;
 constexpr int kBarWidth = 30;
 
 const RecordLayout& scanRecordLayout() {
@@ -62,8 +62,8 @@ class InterruptsHeld {
 std::int32_t barPosition(float barFactor, float dsp) {
   if (!std::isfinite(dsp)) return 0;
   // The product and the sum are 32-bit values, each rounded as it is formed.
-  const float product = static_cast<float>(static_cast<Wide>(barFactor) * static_cast<Wide>(dsp));
-  const float position = static_cast<float>(static_cast<Wide>(product) + 0.5L);
+  const float product = rounded::product(barFactor, dsp);
+  const float position = rounded::sum(product, 0.5L);
   if (!(position >= 0.0f)) return 0;
   if (position >= kBarWidth) return kBarWidth;
   return static_cast<std::int32_t>(position);
@@ -83,7 +83,7 @@ RunEnd emitFit(RunOutput& out, const Trial& trial, const TrialFit& fit) {
     return RunEnd::Ended;
   }
   keepFit(fit, out.solution);
-  if (fit.status == kFitTooLarge) {
+  if (fit.tablesTooLarge) {
     out.console.putRecord(" Not enough memory for this fit - fit run ended.", false);
     return RunEnd::Ended;
   }
@@ -120,7 +120,7 @@ void runFits(ConsoleSink& console, RecordSink& scanFile, const ObservationSet& s
 }
 
 float runBarFactor(const FitSettings& settings) {
-  return static_cast<float>(30.0L / static_cast<Wide>(settings.plotScale));
+  return rounded::quotient(30.0L, settings.plotScale);
 }
 
 }  // namespace lcfit

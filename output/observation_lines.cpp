@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "fit/harmonic.h"
 #include "records/layout.h"
+#include "records/rounding.h"
 
 namespace lcfit {
 
@@ -18,24 +20,19 @@ const RecordLayout& dataLayout() {
   return layout;
 }
 
-// 2 pi to ten digits, a 64-bit constant as in the fit, so that the phases agree with it.
-constexpr double kTwoPi = 6.283185307;
 // Observations up to this phase are repeated one period later, where the model curve runs on.
 constexpr float kRepeatedPhase = 0.1f;
-
-long double wide(float value) { return static_cast<long double>(value); }
 
 }  // namespace
 
 ObservationPhase observationPhase(const FittedModel& model, double centredTime) {
-  const double cycles = static_cast<double>(static_cast<long double>(centredTime) /
-                                            static_cast<long double>(model.periodDays));
+  const double cycles = rounded::quotient<double>(centredTime, model.periodDays);
   ObservationPhase result;
-  result.phase = static_cast<float>(static_cast<long double>(cycles) -
-                                    std::trunc(static_cast<long double>(cycles)));
-  if (result.phase < 0.0f) result.phase = static_cast<float>(wide(result.phase) + 1.0L);
-  result.phaseAngle = static_cast<float>(wide(result.phase) * static_cast<long double>(kTwoPi));
-  result.phaseTime = static_cast<float>(wide(result.phase) * wide(model.periodHours));
+  result.phase = rounded::difference(cycles, std::trunc(cycles));
+  if (result.phase < 0.0f) result.phase = rounded::sum(result.phase, 1.0L);
+  // The fit's own 2 pi, so that the phases agree with it.
+  result.phaseAngle = rounded::product(result.phase, kTwoPi);
+  result.phaseTime = rounded::product(result.phase, model.periodHours);
   return result;
 }
 
@@ -45,14 +42,12 @@ void writeObservationLines(RecordSink& console, RecordSink& resultFile, const Fi
   const float magnitude = observation.magnitude;
   const float sigma = observation.uncertainty;
 
-  const float modelMagnitude =
-      static_cast<float>(wide(zeroPoint) + wide(fourierSum(model, phase.phaseAngle)));
-  const float residual = static_cast<float>(wide(magnitude) - wide(modelMagnitude));
-  const float normalised = static_cast<float>(wide(residual) / wide(sigma));
-  sums.squaredResiduals =
-      static_cast<float>(wide(sums.squaredResiduals) + wide(normalised) * wide(normalised));
-  sums.weights = static_cast<float>(wide(sums.weights) + 1.0L / (wide(sigma) * wide(sigma)));
-  const float relative = static_cast<float>(wide(magnitude) - wide(zeroPoint));
+  const float modelMagnitude = rounded::sum(zeroPoint, fourierSum(model, phase.phaseAngle));
+  const float residual = rounded::difference(magnitude, modelMagnitude);
+  const float normalised = rounded::quotient(residual, sigma);
+  sums.squaredResiduals = rounded::plusProduct(sums.squaredResiduals, normalised, normalised);
+  sums.weights = rounded::plusReciprocalOfProduct(sums.weights, sigma, sigma);
+  const float relative = rounded::difference(magnitude, zeroPoint);
 
   const Values residualValues{phase.phaseTime, relative,  sigma,    observation.time, magnitude,
                               modelMagnitude,  residual,  normalised, phase.phase};
@@ -61,8 +56,7 @@ void writeObservationLines(RecordSink& console, RecordSink& resultFile, const Fi
   const Values dataValues{phase.phaseTime, relative, sigma};
   writeRecords(resultFile, dataLayout(), dataValues);
   if (phase.phase <= kRepeatedPhase) {
-    const float oneCycleLater =
-        static_cast<float>(wide(phase.phaseTime) + wide(model.periodHours));
+    const float oneCycleLater = rounded::sum(phase.phaseTime, model.periodHours);
     const Values repeatedValues{oneCycleLater, relative, sigma};
     writeRecords(resultFile, dataLayout(), repeatedValues);
   }
