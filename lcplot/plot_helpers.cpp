@@ -1,0 +1,34 @@
+#include "lcplot/plot_helpers.h"
+
+#include "lcplot/picture.h"
+
+namespace lcfit::lcplot {
+
+void drawLegend(plstream& plot, std::span<const LegendEntry> entries, PLINT position) {
+  if (entries.empty()) return;
+  const auto n = static_cast<PLINT>(entries.size());
+  std::vector<PLINT> options, textColours, lineColours, lineStyles, symbolColours, symbolNumbers;
+  std::vector<PLFLT> lineWidths, symbolScales;
+  std::vector<const char*> texts, symbols;
+  for (const LegendEntry& entry : entries) {
+    options.push_back(entry.symbol ? PL_LEGEND_SYMBOL : PL_LEGEND_LINE);
+    textColours.push_back(kForeground);
+    lineColours.push_back(entry.colour);
+    lineStyles.push_back(1);
+    lineWidths.push_back(2.0);
+    symbolColours.push_back(entry.colour);
+    symbolScales.push_back(1.0);
+    symbolNumbers.push_back(1);
+    texts.push_back(entry.text.c_str());
+    symbols.push_back(entry.symbol ? entry.symbol : "");
+  }
+  PLFLT width = 0, height = 0;
+  plot.col0(kForeground);
+  plot.legend(&width, &height, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX, position, 0.02, 0.02,
+              0.06, 0, kForeground, 1, 0, 0, n, options.data(), 1.0, 0.8, 2.0, 0.0,
+              textColours.data(), texts.data(), nullptr, nullptr, nullptr, nullptr,
+              lineColours.data(), lineStyles.data(), lineWidths.data(), symbolColours.data(),
+              symbolScales.data(), symbolNumbers.data(), symbols.data());
+}
+
+}  // namespace lcfit::lcplot
