@@ -21,6 +21,13 @@ std::string periodText(double hours) {
   return text;
 }
 
+// The ends of a run in the legend, without trailing zeros.
+std::string shortPeriod(double hours) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.7g", hours);
+  return text;
+}
+
 }  // namespace
 
 void drawPeriodogram(Picture& picture, const std::string& scanName, const Periodogram& periodogram,
@@ -40,7 +47,7 @@ void drawPeriodogram(Picture& picture, const std::string& scanName, const Period
   const AxisRange y = dsps.padded(0.08);
 
   plot.adv(0);
-  plot.vpor(0.10, 0.96, 0.11, 0.91);
+  plot.vpor(0.09, 0.66, 0.11, 0.91);
   plot.wind(x.low, x.high, y.low, y.high);
   plot.col0(kForeground);
   plot.box("bcnst", 0, 0, "bcnstv", 0, 0);
@@ -60,8 +67,8 @@ void drawPeriodogram(Picture& picture, const std::string& scanName, const Period
     plot.width(2.0);
     plot.line(static_cast<PLINT>(px.size()), px.data(), py.data());
     if (i < kLegendRuns) {
-      legend.push_back({"run " + std::to_string(i + 1) + ": " + periodText(run.front().period) + " to " +
-                            periodText(run.back().period) + " h, " + std::to_string(run.size()) + " fits",
+      legend.push_back({"run " + std::to_string(i + 1) + ": " + shortPeriod(run.front().period) + "-" +
+                            shortPeriod(run.back().period) + " h, " + std::to_string(run.size()) + " fits",
                         colour, nullptr});
     } else if (i == kLegendRuns) {
       legend.push_back({"runs " + std::to_string(i + 1) + " to " + std::to_string(periodogram.runs.size()),
@@ -78,8 +85,10 @@ void drawPeriodogram(Picture& picture, const std::string& scanName, const Period
     const int colour = seriesColour(periodogram.runs.size());
     const char* symbol = seriesSymbol(0);
     plot.col0(colour);
+    plot.schr(0, kSymbolScale);
     plot.string(static_cast<PLINT>(px.size()), px.data(), py.data(), symbol);
-    legend.push_back({"order stepping and single fits, " + std::to_string(px.size()) + " fits", colour, symbol});
+    plot.schr(0, 1.0);
+    legend.push_back({"single periods, " + std::to_string(px.size()) + " fits", colour, symbol});
   }
 
   // The minima: an open triangle on the lowest fit, its rank and refined period beside it.
@@ -93,8 +102,8 @@ void drawPeriodogram(Picture& picture, const std::string& scanName, const Period
     plot.ptex(px, py - (y.high - y.low) * 0.035, 0, 0, 0.5, label.c_str());
     plot.schr(0, 1.0);
   }
-  if (!minima.empty()) legend.push_back({"deepest minima, numbered best first", kForeground, kMinimumSymbol});
-  drawLegend(plot, legend);
+  if (!minima.empty()) legend.push_back({"deepest minima, best first", kForeground, kMinimumSymbol});
+  drawLegend(plot, legend, 0.67, 0.91);
 }
 
 }  // namespace lcfit::lcplot

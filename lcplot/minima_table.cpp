@@ -12,8 +12,9 @@ std::string minimaTable(const std::string& scanName, std::span<const Minimum> mi
     return "No minimum inside a run of " + scanName +
            ": the lowest DSP lies at the end of a scan; scan further.\n";
   }
-  text += "Deepest minima of " + scanName + ", best first (period from a parabola through the\n";
-  text += "lowest fit and its two neighbours; type the settings line, then a letter, for its solution).\n";
+  text += "Deepest minima of " + scanName + ", best first. Period: the vertex of a parabola\n";
+  text += "through the lowest fit and its two neighbours. For its solution, type the\n";
+  text += "settings line at lcfit's settings prompt, then a letter.\n";
   const int nu = counts ? degreesOfFreedom(*counts, order) : 0;
   if (counts) {
     std::snprintf(line, sizeof line,

@@ -27,15 +27,17 @@ struct AxisRange {
   }
 };
 
+// Character height of the plotted symbols, relative to the text.
+inline constexpr double kSymbolScale = 0.6;
+
 struct LegendEntry {
   std::string text;  // already made fit for PLplot
   int colour = 1;
   const char* symbol = nullptr;  // nothing: a line
 };
 
-// A legend of lines and symbols inside the viewport's upper right corner (or where `position`
-// says, PL_POSITION_* bits).
-void drawLegend(plstream& plot, std::span<const LegendEntry> entries,
-                PLINT position = PL_POSITION_RIGHT | PL_POSITION_TOP | PL_POSITION_INSIDE);
+// A legend of lines and symbols in the strip right of the plots (page x from `left`), from the
+// page height `top` down, so that it never hides a point. Leaves that strip as the viewport.
+void drawLegend(plstream& plot, std::span<const LegendEntry> entries, double left, double top);
 
 }  // namespace lcfit::lcplot

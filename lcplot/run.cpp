@@ -1,14 +1,17 @@
 #include "lcplot/run.h"
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 
 #include "lcplot/degrees_of_freedom.h"
+#include "lcplot/draw_phase.h"
 #include "lcplot/draw_periodogram.h"
 #include "lcplot/input_error.h"
 #include "lcplot/minima_table.h"
 #include "lcplot/periodogram.h"
+#include "lcplot/result_file.h"
 #include "lcplot/picture.h"
 #include "lcplot/scan_file.h"
 #include "lcplot/text_periodogram.h"
@@ -48,6 +51,24 @@ void runPeriodogram(const Options& options, const std::string& scanName, std::os
   if (drawing) console << "Periodogram written to " << output << "\n";
 }
 
+void runPhasedLightCurve(const Options& options, const std::string& resultName, std::ostream& console) {
+  if (options.terminal) throw InputError(resultName, "--term draws periodograms only; give a scan file (.SCN)");
+  const ResultFile result = readResultFile(resultName);
+  const std::string summaryName = summaryFileName(resultName);
+  std::optional<std::vector<CurveSummary>> summaries;
+  std::error_code ignored;
+  if (fs::exists(summaryName, ignored)) summaries = readSummaryFile(summaryName, result);
+
+  const std::string output = options.output.empty() ? defaultOutputName(resultName) : options.output;
+  Picture picture(output, outputFormat(output));
+  drawPhasedLightCurve(picture, result, summaries);
+  picture.finish();
+  char amplitude[96];
+  std::snprintf(amplitude, sizeof amplitude, "Model peak-to-peak amplitude: %.4f mag\n", peakToPeak(result));
+  console << amplitude;
+  console << "Phased light curve written to " << output << "\n";
+}
+
 }  // namespace
 
 std::string inputName(const std::string& typed) {
@@ -82,7 +103,7 @@ void runLcplot(const Options& options, std::ostream& console) {
     runPeriodogram(options, input, console);
     return;
   }
-  throw InputError(input, "not a scan file (.SCN); result files are not drawn yet");
+  runPhasedLightCurve(options, input, console);
 }
 
 }  // namespace lcfit::lcplot
