@@ -134,7 +134,7 @@ bool readObservations(RecordSource& file, ConsoleSink& console, ObservationSet& 
 }
 
 LoadOutcome loadObservationFile(std::string_view nameField, ConsoleSink& console, InputUnits& units,
-                                ObservationSet& set, FitSettings& settings) {
+                                ObservationSet& set) {
   const std::optional<InputNames> names = makeInputNames(nameField);
   if (!names) {
     writeMessage(console, "File name too long: at most 12 characters before the extension");
@@ -151,7 +151,6 @@ LoadOutcome loadObservationFile(std::string_view nameField, ConsoleSink& console
   units.scanFile.reset();
   units.scanFile = FileSink::create(names->scanFile);
 
-  settings = FitSettings{};
   if (!readObservations(*units.observationFile, console, set)) {
     writeMessage(console, "No observation records in file " + names->observationFile);
     return LoadOutcome::NoObservations;

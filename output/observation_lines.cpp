@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "output/output_layouts.h"
 #include "records/layout.h"
 
 namespace lcfit {
@@ -9,12 +10,12 @@ namespace lcfit {
 namespace {
 
 const RecordLayout& residualLayout() {
-  static const RecordLayout layout = parseLayout("(1X,F10.4,F8.4,F6.3,F12.5,3F7.3,F7.4,F7.3)");
+  static const RecordLayout layout = parseLayout(kResidualLineLayout);
   return layout;
 }
 
 const RecordLayout& dataLayout() {
-  static const RecordLayout layout = parseLayout("(F10.4,F8.4,F6.3)");
+  static const RecordLayout layout = parseLayout(kDataLineLayout);
   return layout;
 }
 
@@ -39,33 +40,53 @@ ObservationPhase observationPhase(const FittedModel& model, double centredTime) 
   return result;
 }
 
-void writeObservationLines(RecordSink& console, RecordSink& resultFile, const FittedModel& model,
-                           const Observation& observation, float zeroPoint, LightCurveSums& sums) {
-  const ObservationPhase phase = observationPhase(model, observation.centredTime);
+PhasedObservation phaseObservation(const FittedModel& model, const Observation& observation,
+                                   float zeroPoint) {
   const float magnitude = observation.magnitude;
-  const float sigma = observation.uncertainty;
+  PhasedObservation phased;
+  phased.phase = observationPhase(model, observation.centredTime);
+  phased.modelMagnitude =
+      static_cast<float>(wide(zeroPoint) + wide(fourierSum(model, phased.phase.phaseAngle)));
+  phased.residual = static_cast<float>(wide(magnitude) - wide(phased.modelMagnitude));
+  phased.normalisedResidual =
+      static_cast<float>(wide(phased.residual) / wide(observation.uncertainty));
+  phased.relativeMagnitude = static_cast<float>(wide(magnitude) - wide(zeroPoint));
+  return phased;
+}
 
-  const float modelMagnitude =
-      static_cast<float>(wide(zeroPoint) + wide(fourierSum(model, phase.phaseAngle)));
-  const float residual = static_cast<float>(wide(magnitude) - wide(modelMagnitude));
-  const float normalised = static_cast<float>(wide(residual) / wide(sigma));
-  sums.squaredResiduals =
-      static_cast<float>(wide(sums.squaredResiduals) + wide(normalised) * wide(normalised));
+void addToSums(LightCurveSums& sums, const PhasedObservation& phased, float sigma) {
+  const float z = phased.normalisedResidual;
+  sums.squaredResiduals = static_cast<float>(wide(sums.squaredResiduals) + wide(z) * wide(z));
   sums.weights = static_cast<float>(wide(sums.weights) + 1.0L / (wide(sigma) * wide(sigma)));
-  const float relative = static_cast<float>(wide(magnitude) - wide(zeroPoint));
+}
 
-  const Values residualValues{phase.phaseTime, relative,  sigma,    observation.time, magnitude,
-                              modelMagnitude,  residual,  normalised, phase.phase};
-  writeRecords(console, residualLayout(), residualValues);
+void writeResidualLine(RecordSink& console, const Observation& observation,
+                       const PhasedObservation& phased) {
+  const Values values{phased.phase.phaseTime, phased.relativeMagnitude, observation.uncertainty,
+                      observation.time,       observation.magnitude,    phased.modelMagnitude,
+                      phased.residual,        phased.normalisedResidual, phased.phase.phase};
+  writeRecords(console, residualLayout(), values);
+}
 
-  const Values dataValues{phase.phaseTime, relative, sigma};
+void writeDataLines(RecordSink& resultFile, const FittedModel& model,
+                    const Observation& observation, const PhasedObservation& phased) {
+  const Values dataValues{phased.phase.phaseTime, phased.relativeMagnitude,
+                          observation.uncertainty};
   writeRecords(resultFile, dataLayout(), dataValues);
-  if (phase.phase <= kRepeatedPhase) {
+  if (phased.phase.phase <= kRepeatedPhase) {
     const float oneCycleLater =
-        static_cast<float>(wide(phase.phaseTime) + wide(model.periodHours));
-    const Values repeatedValues{oneCycleLater, relative, sigma};
+        static_cast<float>(wide(phased.phase.phaseTime) + wide(model.periodHours));
+    const Values repeatedValues{oneCycleLater, phased.relativeMagnitude, observation.uncertainty};
     writeRecords(resultFile, dataLayout(), repeatedValues);
   }
+}
+
+void writeObservationLines(RecordSink& console, RecordSink& resultFile, const FittedModel& model,
+                           const Observation& observation, float zeroPoint, LightCurveSums& sums) {
+  const PhasedObservation phased = phaseObservation(model, observation, zeroPoint);
+  addToSums(sums, phased, observation.uncertainty);
+  writeResidualLine(console, observation, phased);
+  writeDataLines(resultFile, model, observation, phased);
 }
 
 }  // namespace lcfit

@@ -61,6 +61,26 @@ TEST_F(ObservationLinesTest, AQuarterPeriodBeforeT0IsAtThreeQuarters) {
   EXPECT_EQ(resultFile.records, data);
 }
 
+TEST_F(ObservationLinesTest, PhasingWritesNothingAndTheSumsAddZSquaredAndWeight) {
+  // The quarter period before T0 of the test above, with m 12.5: f .75, x 7.5 h, model 11.75,
+  // r .75, z 3, y .5.
+  const double quarter = 10.0 / 24.0 / 4.0;
+  const Observation observation = observationAt(kT0, -quarter, 12.5f, 0.25f);
+  const PhasedObservation phased = phaseObservation(modelAt(10.0), observation, 12.0f);
+  EXPECT_EQ(phased.phase.phase, 0.75f);
+  EXPECT_EQ(phased.phase.phaseTime, 7.5f);
+  EXPECT_EQ(phased.modelMagnitude, 11.75f);
+  EXPECT_EQ(phased.residual, 0.75f);
+  EXPECT_EQ(phased.normalisedResidual, 3.0f);
+  EXPECT_EQ(phased.relativeMagnitude, 0.5f);
+  EXPECT_TRUE(console.records.empty());
+  EXPECT_TRUE(resultFile.records.empty());
+
+  addToSums(sums, phased, observation.uncertainty);
+  EXPECT_EQ(sums.squaredResiduals, 9.0f);
+  EXPECT_EQ(sums.weights, 16.0f);
+}
+
 TEST_F(ObservationLinesTest, TheRepeatedLineEndsAtThe32BitTenthOfACycle) {
   // P 24 h makes P_d one day, so the centred time is the phase. At f = 0.1f the phase time is
   // (float)(0.1f x 24) = 2.4000001 and the repeated line 26.4.
