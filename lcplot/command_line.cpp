@@ -25,14 +25,16 @@ Options parseCommandLine(int argc, const char* const* argv) {
       int order = 0;
       const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), order);
       if (error != std::errc() || end != text.data() + text.size() || order < 1 || order > 49)
-        throw UsageError("--order needs a whole number from 1 to 49, not \"" + std::string(text) + "\"");
+        throw UsageError("--order needs a whole number from 1 to 49, not \"" + std::string(text) +
+                         "\"");
       options.order = order;
     } else if (argument.size() > 1 && argument[0] == '-') {
       throw UsageError("unknown option " + std::string(argument));
     } else if (options.input.empty()) {
       options.input = argument;
     } else {
-      throw UsageError("one input file only (" + options.input + " and " + std::string(argument) + ")");
+      throw UsageError("one input file only (" + options.input + " and " + std::string(argument) +
+                       ")");
     }
   }
   if (!options.help && options.input.empty()) throw UsageError("no input file");

@@ -21,7 +21,8 @@ std::optional<ObservationCounts> countObservations(const std::string& name) {
     std::ostringstream echo;  // lcfit echoes the file while it loads; nobody reads it here
     ConsoleSink console(echo);
     ObservationSet set;
-    if (!readObservations(*file, console, set)) throw InputError(name, "holds no observation record");
+    if (!readObservations(*file, console, set))
+      throw InputError(name, "holds no observation record");
     return ObservationCounts{set.NTOT(), set.NLC()};
   } catch (const FatalError& error) {
     // The loader says where: "at record N of file NAME".

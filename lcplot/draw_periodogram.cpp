@@ -67,12 +67,14 @@ void drawPeriodogram(Picture& picture, const std::string& scanName, const Period
     plot.width(2.0);
     plot.line(static_cast<PLINT>(px.size()), px.data(), py.data());
     if (i < kLegendRuns) {
-      legend.push_back({"run " + std::to_string(i + 1) + ": " + shortPeriod(run.front().period) + "-" +
-                            shortPeriod(run.back().period) + " h, " + std::to_string(run.size()) + " fits",
+      legend.push_back({"run " + std::to_string(i + 1) + ": " + shortPeriod(run.front().period) +
+                            "-" + shortPeriod(run.back().period) + " h, " +
+                            std::to_string(run.size()) + " fits",
                         colour, nullptr});
     } else if (i == kLegendRuns) {
-      legend.push_back({"runs " + std::to_string(i + 1) + " to " + std::to_string(periodogram.runs.size()),
-                        colour, nullptr});
+      legend.push_back(
+          {"runs " + std::to_string(i + 1) + " to " + std::to_string(periodogram.runs.size()),
+           colour, nullptr});
     }
   }
   plot.width(1.0);
@@ -102,7 +104,8 @@ void drawPeriodogram(Picture& picture, const std::string& scanName, const Period
     plot.ptex(px, py - (y.high - y.low) * 0.035, 0, 0, 0.5, label.c_str());
     plot.schr(0, 1.0);
   }
-  if (!minima.empty()) legend.push_back({"deepest minima, best first", kForeground, kMinimumSymbol});
+  if (!minima.empty())
+    legend.push_back({"deepest minima, best first", kForeground, kMinimumSymbol});
   drawLegend(plot, legend, 0.67, 0.91);
 }
 

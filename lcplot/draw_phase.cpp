@@ -34,7 +34,8 @@ Folded fold(const ResultFile& result, const PhasedCurve& curve) {
     folded.magnitude.push_back(point.magnitude);
     folded.low.push_back(point.magnitude - point.uncertainty);
     folded.high.push_back(point.magnitude + point.uncertainty);
-    folded.residual.push_back(point.magnitude - modelMagnitude(result, 2 * std::numbers::pi * phase));
+    folded.residual.push_back(point.magnitude -
+                              modelMagnitude(result, 2 * std::numbers::pi * phase));
   }
   return folded;
 }
@@ -69,8 +70,8 @@ void drawPhasedLightCurve(Picture& picture, const ResultFile& result,
 
   char periodText[64];
   std::snprintf(periodText, sizeof periodText, "P = %.6f h", result.period);
-  const std::string title =
-      plotText(withoutTrailingBlanks(result.title)) + "   " + periodText + ", " + orderText(result.fitOrder);
+  const std::string title = plotText(withoutTrailingBlanks(result.title)) + "   " + periodText +
+                            ", " + orderText(result.fitOrder);
 
   plot.adv(0);
   if (summaries)
@@ -93,7 +94,8 @@ void drawPhasedLightCurve(Picture& picture, const ResultFile& result,
     plot.schr(0, kSymbolScale);
     plot.string(n, f.phase.data(), f.magnitude.data(), seriesSymbol(s));
     plot.schr(0, 1.0);
-    legend[s] = {plotText(withoutTrailingBlanks(result.curves[i].label)), seriesColour(s), seriesSymbol(s)};
+    legend[s] = {plotText(withoutTrailingBlanks(result.curves[i].label)), seriesColour(s),
+                 seriesSymbol(s)};
   }
   std::vector<PLFLT> mx, my;
   for (const ModelPoint& point : result.model) {
@@ -124,7 +126,8 @@ void drawPhasedLightCurve(Picture& picture, const ResultFile& result,
     const Folded& f = folded[i];
     plot.col0(seriesColour(s));
     plot.schr(0, kSymbolScale);
-    plot.string(static_cast<PLINT>(f.phase.size()), f.phase.data(), f.residual.data(), seriesSymbol(s));
+    plot.string(static_cast<PLINT>(f.phase.size()), f.phase.data(), f.residual.data(),
+                seriesSymbol(s));
     plot.schr(0, 1.0);
     char pe[48];
     std::snprintf(pe, sizeof pe, "PE %.4f mag", (*summaries)[i].PE);

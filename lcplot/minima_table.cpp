@@ -34,8 +34,8 @@ std::string minimaTable(const std::string& scanName, std::span<const Minimum> mi
       const std::optional<double> sigma = periodSigma(minimum, nu);
       char sigmaText[32] = "          -";
       if (sigma) std::snprintf(sigmaText, sizeof sigmaText, "%11.5f", *sigma);
-      std::snprintf(line, sizeof line, "%3d %11.5f  %s %9.5f  %s\n", rank, minimum.period, sigmaText,
-                    minimum.dsp, settings.c_str());
+      std::snprintf(line, sizeof line, "%3d %11.5f  %s %9.5f  %s\n", rank, minimum.period,
+                    sigmaText, minimum.dsp, settings.c_str());
     } else {
       std::snprintf(line, sizeof line, "%3d %11.5f %9.5f  %s\n", rank, minimum.period, minimum.dsp,
                     settings.c_str());

@@ -84,9 +84,8 @@ std::vector<Minimum> deepestMinima(const Periodogram& periodogram, std::size_t m
       candidates.push_back(minimum);
     }
   }
-  std::stable_sort(candidates.begin(), candidates.end(), [](const Minimum& x, const Minimum& y) {
-    return x.lowest.dsp < y.lowest.dsp;
-  });
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Minimum& x, const Minimum& y) { return x.lowest.dsp < y.lowest.dsp; });
   std::vector<Minimum> chosen;
   for (const Minimum& candidate : candidates) {
     if (chosen.size() >= maxCount) break;

@@ -23,10 +23,10 @@ struct Periodogram {
 Periodogram splitRuns(std::span<const ScanRecord> records);
 
 struct Minimum {
-  ScanRecord lowest;     // the record with the lowest DSP of the dip
-  double step = 0.0;     // half the period span of the three records, hours
-  double period = 0.0;   // vertex of the parabola through the lowest record and its neighbours
-  double dsp = 0.0;      // the parabola's value there
+  ScanRecord lowest;       // the record with the lowest DSP of the dip
+  double step = 0.0;       // half the period span of the three records, hours
+  double period = 0.0;     // vertex of the parabola through the lowest record and its neighbours
+  double dsp = 0.0;        // the parabola's value there
   double curvature = 0.0;  // b in DSP = dsp + b (P - period)^2, per hour squared; > 0
 };
 

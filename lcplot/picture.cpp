@@ -1,10 +1,9 @@
 #include "lcplot/picture.h"
 
 #include <fcntl.h>
+#include <plstream.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <plstream.h>
 
 #include <array>
 #include <cerrno>
@@ -61,7 +60,8 @@ int onPlplotExit(const char* message) {
 std::string lowerExtension(std::string_view name) {
   const std::string extension = fs::path(std::string(name)).extension().string();
   std::string lower;
-  for (const char c : extension) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char c : extension)
+    lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return lower;
 }
 
@@ -110,11 +110,14 @@ std::optional<PictureFormat> formatFromName(std::string_view name) {
 
 std::string_view deviceName(PictureFormat format) {
   switch (format) {
-    case PictureFormat::Png: return "pngcairo";
+    case PictureFormat::Png:
+      return "pngcairo";
     // PLplot's own SVG device keeps texts as text (searchable, selectable); cairo's draws
     // them as outlines.
-    case PictureFormat::Svg: return "svg";
-    case PictureFormat::Pdf: return "pdfcairo";
+    case PictureFormat::Svg:
+      return "svg";
+    case PictureFormat::Pdf:
+      return "pdfcairo";
   }
   return "";
 }
@@ -122,7 +125,8 @@ std::string_view deviceName(PictureFormat format) {
 bool deviceAvailable(std::string_view device) {
   // plgDevs fills at most `count` entries: room for every device there is.
   int count = 200;
-  std::vector<const char*> menus(static_cast<std::size_t>(count)), names(static_cast<std::size_t>(count));
+  std::vector<const char*> menus(static_cast<std::size_t>(count)),
+      names(static_cast<std::size_t>(count));
   const char** menuList = menus.data();
   const char** nameList = names.data();
   plgDevs(&menuList, &nameList, &count);
@@ -149,7 +153,8 @@ Picture::Picture(std::string outputName, PictureFormat format)
   hidden.append(target.filename().string()).append(".XXXXXX");
   std::string pattern = (directory / hidden).string();
   descriptor_ = ::mkstemp(pattern.data());
-  if (descriptor_ < 0) throw InputError(outputName_, std::string("cannot be written: ") + std::strerror(errno));
+  if (descriptor_ < 0)
+    throw InputError(outputName_, std::string("cannot be written: ") + std::strerror(errno));
   temporaryName_ = pattern;
   ::fchmod(descriptor_, 0644);
 
@@ -201,7 +206,8 @@ void Picture::finish() {
   const int closed = ::close(descriptor_);
   descriptor_ = -1;
   if (!synced || closed != 0 || !complete(format_, written))
-    throw InputError(outputName_, "the picture could not be written completely (is the disk full?)");
+    throw InputError(outputName_,
+                     "the picture could not be written completely (is the disk full?)");
   if (std::rename(temporaryName_.c_str(), outputName_.c_str()) != 0)
     throw InputError(outputName_, std::string("cannot be written: ") + std::strerror(errno));
   temporaryName_.clear();

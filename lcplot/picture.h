@@ -31,7 +31,7 @@ int seriesColour(std::size_t series);
 // black and white too.
 const char* seriesSymbol(std::size_t series);
 inline constexpr const char* kMinimumSymbol = "\u25BD";  // open down-pointing triangle
-inline constexpr int kForeground = 1;  // black: axes, labels, marks
+inline constexpr int kForeground = 1;                    // black: axes, labels, marks
 inline constexpr int kModelColour = 1;
 
 class Picture {

@@ -27,10 +27,11 @@ void drawLegend(plstream& plot, std::span<const LegendEntry> entries, double lef
   plot.vpor(left, 0.995, 0.02, top);
   plot.wind(0, 1, 0, 1);
   plot.legend(&width, &height, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX,
-              PL_POSITION_LEFT | PL_POSITION_TOP | PL_POSITION_INSIDE, 0.0, 0.0, 0.1, 0, kForeground, 1, 0, 0, n, options.data(), 0.6, 0.75, 2.0, 0.0,
-              textColours.data(), texts.data(), nullptr, nullptr, nullptr, nullptr,
-              lineColours.data(), lineStyles.data(), lineWidths.data(), symbolColours.data(),
-              symbolScales.data(), symbolNumbers.data(), symbols.data());
+              PL_POSITION_LEFT | PL_POSITION_TOP | PL_POSITION_INSIDE, 0.0, 0.0, 0.1, 0,
+              kForeground, 1, 0, 0, n, options.data(), 0.6, 0.75, 2.0, 0.0, textColours.data(),
+              texts.data(), nullptr, nullptr, nullptr, nullptr, lineColours.data(),
+              lineStyles.data(), lineWidths.data(), symbolColours.data(), symbolScales.data(),
+              symbolNumbers.data(), symbols.data());
 }
 
 }  // namespace lcfit::lcplot

@@ -19,7 +19,8 @@ std::vector<std::string> readAllRecords(const std::string& name) {
   try {
     const std::unique_ptr<FileSource> file = FileSource::open(name);
     std::vector<std::string> records;
-    while (std::optional<std::string> record = file->nextRecord()) records.push_back(std::move(*record));
+    while (std::optional<std::string> record = file->nextRecord())
+      records.push_back(std::move(*record));
     return records;
   } catch (const FatalError& error) {
     // The report's own text is "<cause> error in file <name>"; lcplot names the file first.
@@ -46,7 +47,8 @@ void readFields(const std::string& file, std::size_t recordNumber, const std::st
   if (readRecords(source, layout, targets, request) != ReadOutcome::Done) {
     // Asterisks are what lcfit writes for a value too wide for its field.
     if (record.find('*') != std::string::npos)
-      throw InputError(file, recordNumber, "a field full of asterisks (a value too wide for its field)");
+      throw InputError(file, recordNumber,
+                       "a field full of asterisks (a value too wide for its field)");
     throw InputError(file, recordNumber, "not a number where one is expected: \"" + record + "\"");
   }
   for (const Target& target : targets)

@@ -33,7 +33,6 @@ struct ResultFile {
   double PE = 0.0;
   std::vector<double> coefficients;  // zero points of light curves 1..NLC, then sine, cosine, ...
   std::string title;                 // 9 characters as written
-  double plotPeriod = 0.0;           // the period of the title line, hours
   std::vector<ModelPoint> model;     // 221 points over 1.1 periods
   std::vector<PhasedCurve> curves;   // in file order: light curve NLC first, light curve 1 last
 };

@@ -6,13 +6,13 @@
 #include <ostream>
 
 #include "lcplot/degrees_of_freedom.h"
-#include "lcplot/draw_phase.h"
 #include "lcplot/draw_periodogram.h"
+#include "lcplot/draw_phase.h"
 #include "lcplot/input_error.h"
 #include "lcplot/minima_table.h"
 #include "lcplot/periodogram.h"
-#include "lcplot/result_file.h"
 #include "lcplot/picture.h"
+#include "lcplot/result_file.h"
 #include "lcplot/scan_file.h"
 #include "lcplot/text_periodogram.h"
 
@@ -46,25 +46,30 @@ void runPeriodogram(const Options& options, const std::string& scanName, std::os
     drawPeriodogram(picture, fs::path(scanName).filename().string(), periodogram, minima);
     picture.finish();
   }
-  if (options.terminal) console << textPeriodogram(fs::path(scanName).filename().string(), periodogram, minima);
+  if (options.terminal)
+    console << textPeriodogram(fs::path(scanName).filename().string(), periodogram, minima);
   console << minimaTable(scanName, minima, options.order, counts);
   if (drawing) console << "Periodogram written to " << output << "\n";
 }
 
-void runPhasedLightCurve(const Options& options, const std::string& resultName, std::ostream& console) {
-  if (options.terminal) throw InputError(resultName, "--term draws periodograms only; give a scan file (.SCN)");
+void runPhasedLightCurve(const Options& options, const std::string& resultName,
+                         std::ostream& console) {
+  if (options.terminal)
+    throw InputError(resultName, "--term draws periodograms only; give a scan file (.SCN)");
   const ResultFile result = readResultFile(resultName);
   const std::string summaryName = summaryFileName(resultName);
   std::optional<std::vector<CurveSummary>> summaries;
   std::error_code ignored;
   if (fs::exists(summaryName, ignored)) summaries = readSummaryFile(summaryName, result);
 
-  const std::string output = options.output.empty() ? defaultOutputName(resultName) : options.output;
+  const std::string output =
+      options.output.empty() ? defaultOutputName(resultName) : options.output;
   Picture picture(output, outputFormat(output));
   drawPhasedLightCurve(picture, result, summaries);
   picture.finish();
   char amplitude[96];
-  std::snprintf(amplitude, sizeof amplitude, "Model peak-to-peak amplitude: %.4f mag\n", peakToPeak(result));
+  std::snprintf(amplitude, sizeof amplitude, "Model peak-to-peak amplitude: %.4f mag\n",
+                peakToPeak(result));
   console << amplitude;
   console << "Phased light curve written to " << output << "\n";
 }
@@ -76,7 +81,9 @@ std::string inputName(const std::string& typed) {
   return typed + ".SCN";
 }
 
-bool isScanFile(const std::string& name) { return upper(fs::path(name).extension().string()) == ".SCN"; }
+bool isScanFile(const std::string& name) {
+  return upper(fs::path(name).extension().string()) == ".SCN";
+}
 
 std::string defaultOutputName(const std::string& input) {
   const fs::path path(input);

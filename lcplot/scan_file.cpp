@@ -26,10 +26,12 @@ std::vector<ScanRecord> readScanFile(const std::string& name) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line.size() != kScanRecordLength)
-      throw InputError(name, i + 1,
-                       line.size() < kScanRecordLength
-                           ? "truncated: a scan record holds 18 characters, this one " + std::to_string(line.size())
-                           : "not a scan record (" + std::to_string(line.size()) + " characters, 18 expected)");
+      throw InputError(
+          name, i + 1,
+          line.size() < kScanRecordLength
+              ? "truncated: a scan record holds 18 characters, this one " +
+                    std::to_string(line.size())
+              : "not a scan record (" + std::to_string(line.size()) + " characters, 18 expected)");
     ScanRecord record;
     const Targets targets{&record.period, &record.dsp};
     readFields(name, i + 1, line, scanLayout(), targets);
@@ -37,7 +39,8 @@ std::vector<ScanRecord> readScanFile(const std::string& name) {
     records.push_back(record);
   }
   if (records.size() < 2)
-    throw InputError(name, 1, "a scan of one record has no periodogram; scan a range of periods first");
+    throw InputError(name, 1,
+                     "a scan of one record has no periodogram; scan a range of periods first");
   return records;
 }
 

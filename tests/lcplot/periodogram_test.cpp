@@ -1,12 +1,12 @@
 // Cutting a scan file into runs and points, finding its deepest minima, and what the table
 // derives from a minimum.
+#include "lcplot/periodogram.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include "lcplot/periodogram.h"
 
 namespace lcfit::lcplot {
 namespace {
@@ -68,21 +68,39 @@ INSTANTIATE_TEST_SUITE_P(
     Scans, SplitRuns,
     ::testing::Values(
         SplitCase{"one_linear_scan", linear(5.2, 0.01, 10), {10}, 0},
-        SplitCase{"second_scan_starts_lower", joined({linear(5.2, 0.01, 10), linear(5.0, 0.01, 10)}), {10, 10}, 0},
-        SplitCase{"scan_turns_back", joined({linear(5.2, 0.01, 10), linear(5.5, -0.01, 6)}), {10, 6}, 0},
-        SplitCase{"continued_scan_is_one_run", joined({linear(5.2, 0.01, 10), linear(5.3, 0.01, 10)}), {20}, 0},
-        SplitCase{"finer_step_starts_a_run", joined({linear(5.2, 0.01, 10), linear(5.3, 0.001, 10)}), {11, 9}, 0},
+        SplitCase{"second_scan_starts_lower",
+                  joined({linear(5.2, 0.01, 10), linear(5.0, 0.01, 10)}),
+                  {10, 10},
+                  0},
+        SplitCase{
+            "scan_turns_back", joined({linear(5.2, 0.01, 10), linear(5.5, -0.01, 6)}), {10, 6}, 0},
+        SplitCase{"continued_scan_is_one_run",
+                  joined({linear(5.2, 0.01, 10), linear(5.3, 0.01, 10)}),
+                  {20},
+                  0},
+        SplitCase{"finer_step_starts_a_run",
+                  joined({linear(5.2, 0.01, 10), linear(5.3, 0.001, 10)}),
+                  {11, 9},
+                  0},
         SplitCase{"ratio_scan_is_one_run", ratio(3.0, 0.02, 40), {40}, 0},
         SplitCase{"ratio_scan_downwards", ratio(8.0, -0.05, 20), {20}, 0},
         SplitCase{"order_stepping_after_a_scan",
-                  joined({linear(5.2, 0.01, 10), stepping(5.27, 5), linear(5.0, 0.01, 4)}), {10, 4}, 5},
+                  joined({linear(5.2, 0.01, 10), stepping(5.27, 5), linear(5.0, 0.01, 4)}),
+                  {10, 4},
+                  5},
         SplitCase{"order_stepping_at_the_last_period",
-                  joined({linear(5.2, 0.01, 10), stepping(5.29, 3)}), {10}, 3},
-        SplitCase{"stepping_then_scan_elsewhere", joined({stepping(6.0, 3), linear(5.0, 0.01, 5)}), {5}, 3}),
+                  joined({linear(5.2, 0.01, 10), stepping(5.29, 3)}),
+                  {10},
+                  3},
+        SplitCase{"stepping_then_scan_elsewhere",
+                  joined({stepping(6.0, 3), linear(5.0, 0.01, 5)}),
+                  {5},
+                  3}),
     [](const auto& info) { return info.param.name; });
 
 // DSP = depth + b (P - centre)^2 on a grid: the parabola through three of its points is exact.
-std::vector<ScanRecord> dip(double from, double step, int count, double centre, double depth, double b) {
+std::vector<ScanRecord> dip(double from, double step, int count, double centre, double depth,
+                            double b) {
   std::vector<ScanRecord> records;
   for (int i = 0; i < count; ++i) {
     const double period = from + i * step;
@@ -149,7 +167,8 @@ TEST(DeepestMinima, MonotonicScanHasNone) {
 }
 
 TEST(PeriodSigma, DspSquaredRisesByOnePerDegreeOfFreedom) {
-  const std::vector<Minimum> minima = deepestMinima(splitRuns(dip(5.0, 0.01, 50, 5.26341, 7.0, 300.0)));
+  const std::vector<Minimum> minima =
+      deepestMinima(splitRuns(dip(5.0, 0.01, 50, 5.26341, 7.0, 300.0)));
   ASSERT_EQ(minima.size(), 1u);
   for (const int nu : {1, 10, 205, 10000}) {
     const std::optional<double> sigma = periodSigma(minima[0], nu);

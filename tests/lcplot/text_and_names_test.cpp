@@ -23,13 +23,18 @@ TEST(PlotText, ConvertsLatin1AndEscapesTheHash) {
       {"433 Eros", "433 Eros"},
       {"V#1 night", "V##1 night"},
       {"##", "####"},
-      {"Caf\xE9 B", "Caf\xC3\xA9 B"},                 // Latin-1 e acute
-      {"Caf\xC3\xA9 B", "Caf\xC3\xA9 B"},             // already UTF-8
-      {"\xB0" "C#", "\xC2\xB0" "C##"},                 // Latin-1 degree sign
-      {"\xC0\xAF", "\xC3\x80\xC2\xAF"},               // overlong UTF-8 is no UTF-8: Latin-1
-      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0 "},           // a surrogate: Latin-1 too (0x80 a C1 control)
-      {"a\tb\x7F" "c", "a b c"},                       // controls draw as blanks
-      {"\x85x", " x"},                                 // a C1 control in Latin-1
+      {"Caf\xE9 B", "Caf\xC3\xA9 B"},      // Latin-1 e acute
+      {"Caf\xC3\xA9 B", "Caf\xC3\xA9 B"},  // already UTF-8
+      {"\xB0"
+       "C#",
+       "\xC2\xB0"
+       "C##"},                                // Latin-1 degree sign
+      {"\xC0\xAF", "\xC3\x80\xC2\xAF"},       // overlong UTF-8 is no UTF-8: Latin-1
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0 "},  // a surrogate: Latin-1 too (0x80 a C1 control)
+      {"a\tb\x7F"
+       "c",
+       "a b c"},        // controls draw as blanks
+      {"\x85x", " x"},  // a C1 control in Latin-1
   };
   for (const TextCase& c : cases) EXPECT_EQ(plotText(c.in), c.out) << c.in;
 }
