@@ -12,13 +12,15 @@ std::string minimaTable(const std::string& scanName, std::span<const Minimum> mi
     return "No minimum inside a run of " + scanName +
            ": the lowest DSP lies at the end of a scan; scan further.\n";
   }
-  text += "Deepest minima of " + scanName + ", best first. Period: the vertex of a parabola\n";
-  text += "through the lowest fit and its two neighbours. For its solution, type the\n";
-  text += "settings line at lcfit's settings prompt, then a letter.\n";
+  // Every line fits the 72 columns of the text periodogram above it.
+  text += "Deepest minima of " + scanName + ", best first.\n";
+  text += "Period: the vertex of the parabola through the lowest fit and its two\n";
+  text += "neighbours. To see its solution, type the settings line at lcfit's\n";
+  text += "prompt, then a letter.\n";
   const int nu = counts ? degreesOfFreedom(*counts, order) : 0;
   if (counts) {
     std::snprintf(line, sizeof line,
-                  "1-sigma from the curvature, uncertainties scaled to DSP 1 at the minimum:\n"
+                  "1-sigma: from the curvature, uncertainties scaled to DSP 1 at the fit;\n"
                   "order %d, %d observations, %d light curves, %d degrees of freedom.\n",
                   order, counts->observations, counts->lightCurves, nu);
     text += line;
@@ -33,7 +35,7 @@ std::string minimaTable(const std::string& scanName, std::span<const Minimum> mi
     if (counts) {
       const std::optional<double> sigma = periodSigma(minimum, nu);
       char sigmaText[32] = "          -";
-      if (sigma) std::snprintf(sigmaText, sizeof sigmaText, "%11.5f", *sigma);
+      if (sigma) std::snprintf(sigmaText, sizeof sigmaText, "%11.6f", *sigma);
       std::snprintf(line, sizeof line, "%3d %11.5f  %s %9.5f  %s\n", rank, minimum.period,
                     sigmaText, minimum.dsp, settings.c_str());
     } else {

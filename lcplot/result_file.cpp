@@ -116,6 +116,9 @@ class ResultReader {
                              (i < again.records.size() ? again.records[i] : "") + "\"");
   }
 
+  // Where the block to be read begins, when it was taken in parts.
+  void blockStartsAt(std::size_t index) { first_ = index; }
+
   const std::string& name() const { return name_; }
 
  private:
@@ -151,7 +154,7 @@ void readSolutionRecord(ResultReader& in, ResultFile& result) {
   std::vector<float> coefficients(coefficientCount);
   Targets targets{&nlc, &ntot, &order, &result.T0, &result.period, &DSP, &PE};
   for (float& c : coefficients) targets.push_back(&c);
-  // The block starts two lines before the coefficients.
+  in.blockStartsAt(0);
   in.read(block, kSolutionRecordFileLayout, targets);
   if (nlc < 1 || ntot < 1 || order < 0)
     throw InputError(in.name(), 1, "impossible counts in the solution record");
