@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,8 @@ struct BadCase {
   std::vector<std::string> arguments;
   std::string message;  // the whole error line starts with "lcplot: " followed by this
 };
+
+void PrintTo(const BadCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<BadCase> badCases() {
   const GoodFiles& good = goodFiles();

@@ -14,7 +14,10 @@ using lcfit::e2e::writeFile;
 RunResult runLcplot(const fs::path& dir, const std::vector<std::string>& arguments) {
   const fs::path io = dir.parent_path() / (dir.filename().string() + ".plot-io");
   fs::create_directories(io);
-  std::string command = "cd '" + dir.string() + "' && '" LCPLOT_BINARY "'";
+  // Under LeakSanitizer the libraries behind the cairo driver report what they keep for good.
+  std::string command = "cd '" + dir.string() +
+                        "' && LSAN_OPTIONS=suppressions='" LCFIT_SOURCE_DIR
+                        "/tests/lcplot/lsan.supp':print_suppressions=0 '" LCPLOT_BINARY "'";
   for (const std::string& argument : arguments) command += " '" + argument + "'";
   command +=
       " < /dev/null > '" + (io / "stdout").string() + "' 2> '" + (io / "stderr").string() + "'";

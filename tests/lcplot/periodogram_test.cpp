@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct SplitCase {
   std::vector<std::size_t> runSizes;
   std::size_t points;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.name; }
 
 class SplitRuns : public ::testing::TestWithParam<SplitCase> {};
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ struct Star {
   double publishedHours;  // tests/realdata/<name>.txt
   double toleranceHours;
 };
+
+void PrintTo(const Star& c, std::ostream* out) { *out << c.name; }
 
 // 0.1 % of the published period for the pulsating stars; 0.1 h for the one night of Eros, whose
 // note says the data fix the period only to that.
