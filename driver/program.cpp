@@ -121,8 +121,10 @@ class Dialogue {
 
   State loadObservations() {
     session_.solution.valid = false;
-    const LoadOutcome outcome = loadObservationFile(session_.nameField, screen_, session_.units,
-                                                    session_.observations, session_.settings);
+    const LoadOutcome outcome =
+        loadObservationFile(session_.nameField, screen_, session_.units, session_.observations);
+    // Every load that opened both files starts the settings again from their defaults.
+    if (bothFilesOpened(outcome)) session_.settings = FitSettings{};
     return outcome == LoadOutcome::Loaded ? State::SettingsDialogue : State::AskFileName;
   }
 

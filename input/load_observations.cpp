@@ -7,6 +7,7 @@
 #include "records/fatal_error.h"
 #include "records/file_identity.h"
 #include "records/layout.h"
+#include "records/rounding.h"
 
 namespace lcfit {
 
@@ -65,38 +66,32 @@ void readObservation(const std::string& record, ConsoleSink& console, Observatio
   readRecords(source, observationLayout(), targets);
 
   if (!(obs.uncertainty > 0.0f)) obs.uncertainty = 0.01f;
-  const long double sigma = obs.uncertainty;
-  const float weight = static_cast<float>(1.0L / (sigma * sigma));
-  sums.weightedTimeSum =
-      static_cast<double>(static_cast<long double>(sums.weightedTimeSum) +
-                          static_cast<long double>(weight) * static_cast<long double>(obs.time));
-  sums.weightSum = static_cast<float>(static_cast<long double>(sums.weightSum) +
-                                      static_cast<long double>(weight));
+  const float sigma = obs.uncertainty;
+  const float weight = rounded::reciprocalOfProduct(sigma, sigma);
+  sums.weightedTimeSum = rounded::plusProduct<double>(sums.weightedTimeSum, weight, obs.time);
+  sums.weightSum = rounded::sum(sums.weightSum, weight);
 
   const Value echo[] = {obs.time, obs.magnitude, obs.uncertainty};
   writeRecords(console, observationEchoLayout(), echo);
 
-  obs.weightedMagnitude =
-      static_cast<float>(static_cast<long double>(obs.magnitude) / sigma);
+  obs.weightedMagnitude = rounded::quotient(obs.magnitude, sigma);
   set.observations.push_back(obs);
 }
 
 void closeLoad(ObservationSet& set, const LoadSums& sums) {
-  const double meanTime = static_cast<double>(static_cast<long double>(sums.weightedTimeSum) /
-                                              static_cast<long double>(sums.weightSum));
+  const double meanTime = rounded::quotient<double>(sums.weightedTimeSum, sums.weightSum);
   set.T0 = referenceEpoch(meanTime);
   for (Observation& obs : set.observations) {
-    obs.centredTime = static_cast<double>(static_cast<long double>(obs.time) -
-                                          static_cast<long double>(set.T0));
+    obs.centredTime = rounded::difference<double>(obs.time, set.T0);
   }
-  set.weightedMeanError =
-      static_cast<float>(std::sqrt(1.0L / static_cast<long double>(sums.weightSum)));
+  set.weightedMeanError = rounded::rootOfReciprocal(sums.weightSum);
 }
 
 }  // namespace
 
 double referenceEpoch(double weightedMeanTime) {
-  return static_cast<double>(std::round(static_cast<long double>(weightedMeanTime) + 0.5L) - 0.5L);
+  // Rounds the extended sum: the half is not added in 64 bits first.
+  return rounded::difference<double>(std::round(rounded::widen(weightedMeanTime) + 0.5L), 0.5L);
 }
 
 bool readObservations(RecordSource& file, ConsoleSink& console, ObservationSet& set) {
@@ -134,7 +129,7 @@ bool readObservations(RecordSource& file, ConsoleSink& console, ObservationSet& 
 }
 
 LoadOutcome loadObservationFile(std::string_view nameField, ConsoleSink& console, InputUnits& units,
-                                ObservationSet& set, FitSettings& settings) {
+                                ObservationSet& set) {
   const std::optional<InputNames> names = makeInputNames(nameField);
   if (!names) {
     // With a path, the limit still counts from the field's first character.
@@ -156,7 +151,6 @@ LoadOutcome loadObservationFile(std::string_view nameField, ConsoleSink& console
   units.scanFile.reset();
   units.scanFile = FileSink::create(names->scanFile);
 
-  settings = FitSettings{};
   if (!readObservations(*units.observationFile, console, set)) {
     writeMessage(console, "No observation records in file " + names->observationFile);
     return LoadOutcome::NoObservations;

@@ -2,70 +2,85 @@
 
 #include <cmath>
 
+#include "fit/harmonic.h"
+#include "output/output_layouts.h"
 #include "records/layout.h"
+#include "records/rounding.h"
 
 namespace lcfit {
 
 namespace {
 
 const RecordLayout& residualLayout() {
-  static const RecordLayout layout = parseLayout("(1X,F10.4,F8.4,F6.3,F12.5,3F7.3,F7.4,F7.3)");
+  static const RecordLayout layout = parseLayout(kResidualLineLayout);
   return layout;
 }
 
 const RecordLayout& dataLayout() {
-  static const RecordLayout layout = parseLayout("(F10.4,F8.4,F6.3)");
+  static const RecordLayout layout = parseLayout(kDataLineLayout);
   return layout;
 }
 
-// 2 pi to ten digits, a 64-bit constant as in the fit, so that the phases agree with it.
-constexpr double kTwoPi = 6.283185307;
 // Observations up to this phase are repeated one period later, where the model curve runs on.
 constexpr float kRepeatedPhase = 0.1f;
-
-long double wide(float value) { return static_cast<long double>(value); }
 
 }  // namespace
 
 ObservationPhase observationPhase(const FittedModel& model, double centredTime) {
-  const double cycles = static_cast<double>(static_cast<long double>(centredTime) /
-                                            static_cast<long double>(model.periodDays));
+  const double cycles = rounded::quotient<double>(centredTime, model.periodDays);
   ObservationPhase result;
-  result.phase = static_cast<float>(static_cast<long double>(cycles) -
-                                    std::trunc(static_cast<long double>(cycles)));
-  if (result.phase < 0.0f) result.phase = static_cast<float>(wide(result.phase) + 1.0L);
-  result.phaseAngle = static_cast<float>(wide(result.phase) * static_cast<long double>(kTwoPi));
-  result.phaseTime = static_cast<float>(wide(result.phase) * wide(model.periodHours));
+  result.phase = rounded::difference(cycles, std::trunc(cycles));
+  if (result.phase < 0.0f) result.phase = rounded::sum(result.phase, 1.0L);
+  // The fit's own 2 pi, so that the phases agree with it.
+  result.phaseAngle = rounded::product(result.phase, kTwoPi);
+  result.phaseTime = rounded::product(result.phase, model.periodHours);
   return result;
+}
+
+PhasedObservation phaseObservation(const FittedModel& model, const Observation& observation,
+                                   float zeroPoint) {
+  const float magnitude = observation.magnitude;
+  PhasedObservation phased;
+  phased.phase = observationPhase(model, observation.centredTime);
+  phased.modelMagnitude = rounded::sum(zeroPoint, fourierSum(model, phased.phase.phaseAngle));
+  phased.residual = rounded::difference(magnitude, phased.modelMagnitude);
+  phased.normalisedResidual = rounded::quotient(phased.residual, observation.uncertainty);
+  phased.relativeMagnitude = rounded::difference(magnitude, zeroPoint);
+  return phased;
+}
+
+void addToSums(LightCurveSums& sums, const PhasedObservation& phased, float sigma) {
+  const float z = phased.normalisedResidual;
+  sums.squaredResiduals = rounded::plusProduct(sums.squaredResiduals, z, z);
+  sums.weights = rounded::plusReciprocalOfProduct(sums.weights, sigma, sigma);
+}
+
+void writeResidualLine(RecordSink& console, const Observation& observation,
+                       const PhasedObservation& phased) {
+  const Values values{phased.phase.phaseTime, phased.relativeMagnitude, observation.uncertainty,
+                      observation.time,       observation.magnitude,    phased.modelMagnitude,
+                      phased.residual,        phased.normalisedResidual, phased.phase.phase};
+  writeRecords(console, residualLayout(), values);
+}
+
+void writeDataLines(RecordSink& resultFile, const FittedModel& model,
+                    const Observation& observation, const PhasedObservation& phased) {
+  const Values dataValues{phased.phase.phaseTime, phased.relativeMagnitude,
+                          observation.uncertainty};
+  writeRecords(resultFile, dataLayout(), dataValues);
+  if (phased.phase.phase <= kRepeatedPhase) {
+    const float oneCycleLater = rounded::sum(phased.phase.phaseTime, model.periodHours);
+    const Values repeatedValues{oneCycleLater, phased.relativeMagnitude, observation.uncertainty};
+    writeRecords(resultFile, dataLayout(), repeatedValues);
+  }
 }
 
 void writeObservationLines(RecordSink& console, RecordSink& resultFile, const FittedModel& model,
                            const Observation& observation, float zeroPoint, LightCurveSums& sums) {
-  const ObservationPhase phase = observationPhase(model, observation.centredTime);
-  const float magnitude = observation.magnitude;
-  const float sigma = observation.uncertainty;
-
-  const float modelMagnitude =
-      static_cast<float>(wide(zeroPoint) + wide(fourierSum(model, phase.phaseAngle)));
-  const float residual = static_cast<float>(wide(magnitude) - wide(modelMagnitude));
-  const float normalised = static_cast<float>(wide(residual) / wide(sigma));
-  sums.squaredResiduals =
-      static_cast<float>(wide(sums.squaredResiduals) + wide(normalised) * wide(normalised));
-  sums.weights = static_cast<float>(wide(sums.weights) + 1.0L / (wide(sigma) * wide(sigma)));
-  const float relative = static_cast<float>(wide(magnitude) - wide(zeroPoint));
-
-  const Values residualValues{phase.phaseTime, relative,  sigma,    observation.time, magnitude,
-                              modelMagnitude,  residual,  normalised, phase.phase};
-  writeRecords(console, residualLayout(), residualValues);
-
-  const Values dataValues{phase.phaseTime, relative, sigma};
-  writeRecords(resultFile, dataLayout(), dataValues);
-  if (phase.phase <= kRepeatedPhase) {
-    const float oneCycleLater =
-        static_cast<float>(wide(phase.phaseTime) + wide(model.periodHours));
-    const Values repeatedValues{oneCycleLater, relative, sigma};
-    writeRecords(resultFile, dataLayout(), repeatedValues);
-  }
+  const PhasedObservation phased = phaseObservation(model, observation, zeroPoint);
+  addToSums(sums, phased, observation.uncertainty);
+  writeResidualLine(console, observation, phased);
+  writeDataLines(resultFile, model, observation, phased);
 }
 
 }  // namespace lcfit

@@ -1,18 +1,15 @@
 #include "output/solution_report.h"
 
 #include "output/coefficient_list.h"
+#include "output/output_layouts.h"
 #include "records/layout.h"
 
 namespace lcfit {
 
 namespace {
 
-// The coefficient group starts with a blank of its own: on the console the first column of every
-// record is spacing control, and without it a zero point of 14.5 would start a new page and show
-// as 4.5000, a negative value would lose its sign.
 const RecordLayout& reportLayout() {
-  static const RecordLayout layout = parseLayout(
-      "(6H0NLC =, I3, 9H   NTOT =, I4, 9H   NFIT =, I3,         7H   T0 =, F8.1/4H P =, F10.5, 8H   DSP =, F8.5, 7H   PE =, F9.7/ (1X, 10F7.4))");
+  static const RecordLayout layout = parseLayout(kSolutionReportLayout);
   return layout;
 }
 

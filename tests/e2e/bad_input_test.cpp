@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "run_binary.h"
+#include "tests/case_names.h"
 
 namespace lcfit::e2e {
 namespace {
@@ -119,6 +120,8 @@ struct OpenFailure {
   std::string codeLine;
   std::vector<std::string> mustNotExist;
 };
+void PrintTo(const OpenFailure& c, std::ostream* os) { *os << c.name; }
+
 
 void nothing(const fs::path&) {}
 void directoryNamedLikeTheFile(const fs::path& work) { fs::create_directory(work / "D.V"); }
@@ -205,7 +208,7 @@ TEST(OpenFailure, PermissionsReallyStopTheProgramsUser) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, OpenFailureTest, ::testing::ValuesIn(kOpenFailures),
-                         [](const auto& info) { return info.param.name; });
+                         ::lcfit::testing::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // A full disk: a file name that leads to /dev/full, on which every write fails for lack of
@@ -219,6 +222,8 @@ struct FullDisk {
   std::size_t residualLines;  // shown before the failure
   std::string stdoutTail;
 };
+void PrintTo(const FullDisk& c, std::ostream* os) { *os << c.name; }
+
 
 const FullDisk kFullDisks[] = {
     // The scan record of the first fit is written before its progress line.
@@ -252,7 +257,7 @@ TEST_P(FullDiskTest, EndsWithTheDeviceFullReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FullDiskTest, ::testing::ValuesIn(kFullDisks),
-                         [](const auto& info) { return info.param.name; });
+                         ::lcfit::testing::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Binary and damaged observation files.
@@ -386,6 +391,8 @@ struct MalformedCase {
   std::vector<std::string> records;
   int badRecord;  // 0: the file loads
 };
+void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
+
 
 const MalformedCase kMalformed[] = {
     {"LetterInTime",
@@ -435,7 +442,7 @@ TEST_P(MalformedNumber, ReportNamesTheRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, MalformedNumber, ::testing::ValuesIn(kMalformed),
-                         [](const auto& info) { return info.param.name; });
+                         ::lcfit::testing::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Settings lines with odd fields. Fields: order I5, period F10.5, increment F10.5, length I5,
@@ -450,6 +457,8 @@ struct OddSettings {
   bool failedFit;           // the run ends with the solver's message
   std::string valuesAfter;  // the current values at the next settings prompt
 };
+void PrintTo(const OddSettings& c, std::ostream* os) { *os << c.name; }
+
 
 const std::string kDefaults = "    4  10.00000    .01000   10     10.00";
 
@@ -523,7 +532,7 @@ TEST_P(OddSettingsLine, ProgramKeepsGoing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, OddSettingsLine, ::testing::ValuesIn(kOddSettings),
-                         [](const auto& info) { return info.param.name; });
+                         ::lcfit::testing::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // An output name that designates a file the program holds open.
@@ -536,6 +545,8 @@ struct InUseCase {
   std::string shownName;
   bool linkSummaryToScanFile;
 };
+void PrintTo(const InUseCase& c, std::ostream* os) { *os << c.name; }
+
 
 const InUseCase kInUse[] = {
     {"ResultIsTheObservationFile", "STAR", "STAR.V", "STAR.V", "STAR.V", false},
@@ -581,7 +592,7 @@ TEST_P(OutputNameInUse, NothingIsOverwritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, OutputNameInUse, ::testing::ValuesIn(kInUse),
-                         [](const auto& info) { return info.param.name; });
+                         ::lcfit::testing::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Nothing is lost: however the run ends, every fit made so far is in the scan file.
@@ -593,6 +604,8 @@ struct RunEnd {
   std::string stdoutTail;
   std::string stderrText;
 };
+void PrintTo(const RunEnd& c, std::ostream* os) { *os << c.name; }
+
 
 const RunEnd kRunEnds[] = {
     {"StopWithX", "A\nX\n", 0, "write output files: " + kStop, ""},
@@ -634,7 +647,7 @@ TEST_P(NothingLost, ScanFileHoldsEveryFit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, NothingLost, ::testing::ValuesIn(kRunEnds),
-                         [](const auto& info) { return info.param.name; });
+                         ::lcfit::testing::CaseName());
 
 }  // namespace
 }  // namespace lcfit::e2e

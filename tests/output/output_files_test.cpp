@@ -14,6 +14,7 @@
 #include "output/output_pass.h"
 #include "output_test_support.h"
 #include "records/fatal_error.h"
+#include "tests/case_names.h"
 
 namespace lcfit {
 namespace {
@@ -94,10 +95,13 @@ TEST_F(OutputFilesTest, ResultAndSummaryOfOneFileOnDiskAreRefused) {
 }
 
 struct InUseCase {
+  const char* name;
   const char* typed;
   Names filesInUse;
   const char* refused;
 };
+void PrintTo(const InUseCase& c, std::ostream* os) { *os << c.name; }
+
 
 class OutputFilesInUse : public OutputFilesTest,
                          public ::testing::WithParamInterface<InUseCase> {};
@@ -115,12 +119,14 @@ TEST_P(OutputFilesInUse, AnOpenFileIsNotOverwritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     ByName, OutputFilesInUse,
-    ::testing::Values(InUseCase{"STAR.SCN", {"STAR.V", "STAR.SCN"}, "STAR.SCN"},
-                      InUseCase{"STAR.V", {"STAR.V", "STAR.SCN"}, "STAR.V"},
+    ::testing::Values(InUseCase{"ScanFile", "STAR.SCN", {"STAR.V", "STAR.SCN"}, "STAR.SCN"},
+                      InUseCase{"ObservationFile", "STAR.V", {"STAR.V", "STAR.SCN"}, "STAR.V"},
                       // The driver's names may carry the blanks of their fields.
-                      InUseCase{"STAR.SCN", {"STAR.V          ", "STAR.SCN        "}, "STAR.SCN"},
+                      InUseCase{"NamesWithTheirBlanks", "STAR.SCN",
+                                {"STAR.V          ", "STAR.SCN        "}, "STAR.SCN"},
                       // A summary name that is in use: the result file is not created either.
-                      InUseCase{"X.SCN", {"X.FAZ"}, "X.FAZ"}));
+                      InUseCase{"SummaryFile", "X.SCN", {"X.FAZ"}, "X.FAZ"}),
+    ::lcfit::testing::CaseName());
 
 TEST_F(OutputFilesTest, AFileInUseUnderAnotherNameIsNotOverwritten) {
   createFile("obs.V", "observations");

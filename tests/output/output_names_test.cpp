@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/case_names.h"
+
 namespace lcfit {
 namespace {
 
@@ -20,6 +22,8 @@ struct NamingCase {
   std::string summaryFile;
   int extensionPoint;
 };
+void PrintTo(const NamingCase& c, std::ostream* os) { *os << '"' << c.typed << '"'; }
+
 
 class OutputNamesTest : public ::testing::TestWithParam<NamingCase> {};
 
@@ -46,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // The same name twice: the caller refuses it.
                       NamingCase{"STAR.FAZ", "STAR.FAZ", "STAR.FAZ", 5},
                       // A leading blank stops the search at once.
-                      NamingCase{" X", ".CMP", ".FAZ", 1}));
+                      NamingCase{" X", ".CMP", ".FAZ", 1}),
+    ::lcfit::testing::CaseName());
 
 // Only the part after the last "/" is named; the directory part stays as typed, dots and all.
 TEST(OutputNames, KeepTheDirectoryPartAsTyped) {

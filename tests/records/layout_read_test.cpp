@@ -11,6 +11,7 @@
 
 #include "records/fatal_error.h"
 #include "records/layout.h"
+#include "tests/case_names.h"
 #include "tests/records/record_test_support.h"
 
 namespace lcfit {
@@ -83,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"x", ReadOutcome::ConversionFailure, Entry{}},
         EntryCase{"-3,x", ReadOutcome::ConversionFailure, {-3, 77, 77, 77, 77}},
         EntryCase{"4,1E999", ReadOutcome::ConversionFailure, {4, 77, 77, 77, 77}},
-        EntryCase{"4,1.,2.,3,1E99", ReadOutcome::ConversionFailure, {4, 1, 2, 3, 77}}));
+        EntryCase{"4,1.,2.,3,1E99", ReadOutcome::ConversionFailure, {4, 1, 2, 3, 77}}),
+    ::lcfit::testing::CaseName());
 
 TEST(ReadRecords, IntegerOutsideThirtyTwoBitsIsAConversionFailure) {
   std::int32_t value = 5;
@@ -294,7 +296,8 @@ TEST_P(ConversionFailureNotAskedFor, FileRecordIsADataFormatError) {
 INSTANTIATE_TEST_SUITE_P(Cases, ConversionFailureNotAskedFor,
                          ::testing::Values(UnaskedFailure{"(I5, F10.5)", "    x", kIntegerFieldError},
                                            UnaskedFailure{"(I5, F10.5)", "    1  12.5.5", kRealFieldError},
-                                           UnaskedFailure{"(I5, F10.5)", "    1    1E999", kRealFieldError}));
+                                           UnaskedFailure{"(I5, F10.5)", "    1    1E999", kRealFieldError}),
+    ::lcfit::testing::CaseName());
 
 TEST(ReadRecords, VariableOfTheWrongKindIsRefused) {
   float single = 0;

@@ -14,6 +14,7 @@
 #include "records/layout.h"
 #include "records/sink.h"
 #include "records/source.h"
+#include "tests/case_names.h"
 #include "tests/records/record_test_support.h"
 
 namespace lcfit {
@@ -46,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConsoleSpacing,
                                            SpacingCase{"XABC", false, "ABC\n"}, SpacingCase{"", false, "\n"},
                                            SpacingCase{" ", false, "\n"}, SpacingCase{" ABC  ", false, "ABC  \n"},
                                            SpacingCase{" Prompt: ", true, "Prompt: "},
-                                           SpacingCase{"0Prompt: ", true, "\nPrompt: "}));
+                                           SpacingCase{"0Prompt: ", true, "\nPrompt: "}),
+    ::lcfit::testing::CaseName());
 
 TEST(ConsoleSink, PromptStateFollowsTheLastRecord) {
   std::ostringstream screen;
@@ -184,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"ControlZAfterTheLastLine", "one\r\ntwo\r\n\x1a", {"one", "two"}},
         FileCase{"ControlZEndingALastLineWithoutLineEnd", "one\r\ntwo\x1a", {"one", "two"}},
         FileCase{"ControlZAtTheVeryStart", "\x1a" "one\r\n", {}}),
-    [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+    ::lcfit::testing::CaseName());
 
 TEST(FileSource, OpenFailuresCarryTheirCause) {
   ScratchDirectory directory;
