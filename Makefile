@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 30
 
-.PHONY: all build run test test-release test-sanitize test-fuzz deps-build deps-test clean
+.PHONY: all build run test test-release test-sanitize test-tsan test-fuzz deps-build deps-test clean
 
 all: build
 
@@ -14,7 +14,7 @@ deps-test:
 
 build: deps-build
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLCFIT_TESTS=OFF -DLCFIT_BENCH=OFF >/dev/null
-	cmake --build build -j $(JOBS) --target lcfit lcimport
+	cmake --build build -j $(JOBS) --target lcfit lcplot lcimport
 
 run: build
 	./build/lcfit
@@ -27,7 +27,7 @@ install: build
 	cmake --build build -j $(JOBS)
 	cmake --install build --prefix "$(PREFIX)"
 
-test: deps-test test-release test-sanitize test-fuzz
+test: deps-test test-release test-sanitize test-tsan test-fuzz
 
 # The tests build in their own folder, so that `make` and `make test` do not reconfigure each
 # other's build with opposite options.
@@ -40,6 +40,14 @@ test-sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCFIT_SANITIZE=ON -DLCFIT_BENCH=OFF >/dev/null
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+
+# ThreadSanitizer on the threaded fit runs: the pipeline's own tests and the dialogue cases
+# with the fits of each run on eight workers.
+test-tsan:
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCFIT_TSAN=ON -DLCFIT_BENCH=OFF >/dev/null
+	cmake --build build-tsan -j $(JOBS) --target lcfit fit_tests e2e_tests
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) \
+	  -R '(Pipeline|ThreadedRun|WorkerCount|^Workers8[.])'
 
 test-fuzz:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCFIT_FUZZ=ON -DLCFIT_TESTS=OFF -DLCFIT_BENCH=OFF >/dev/null
@@ -55,4 +63,4 @@ compare: build
 	done; echo "$$differ case(s) differ"; [ $$differ -eq 0 ]
 
 clean:
-	rm -rf build build-test build-sanitize build-fuzz
+	rm -rf build build-test build-sanitize build-tsan build-fuzz

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "driver/driver_layouts.h"
+#include "driver/interrupt.h"
 #include "driver/session.h"
+#include "fit/fit_pipeline.h"
 #include "fit/fit_run.h"
 #include "fit/settings_dialogue.h"
 #include "input/load_observations.h"
@@ -84,9 +86,7 @@ class Dialogue {
       case State::SettingsDialogue:
         return settingsDialogue();
       case State::FitRun:
-        runFits(screen_, *session_.units.scanFile, session_.observations, session_.settings,
-                session_.solution, session_.tables);
-        return State::SettingsDialogue;
+        return fitRun();
       case State::SolutionReport:
         session_.reportedPeriod = stepBackToLastFit(session_.settings);
         writeSolutionReport(screen_, session_.observations, session_.settings.fitOrder,
@@ -140,6 +140,14 @@ class Dialogue {
     return State::Stop;
   }
 
+  State fitRun() {
+    const RunInterruption interruption;
+    runFits(screen_, *session_.units.scanFile, session_.observations, session_.settings,
+            session_.solution, session_.tables,
+            RunControl{.workers = workers_, .interrupted = &interruption.requested()});
+    return State::SettingsDialogue;
+  }
+
   State postFitMenu() {
     writeRecords(screen_, postFitPrompt(), {});
     if (!readAnswer(menuAnswer())) return State::Stop;
@@ -177,6 +185,7 @@ class Dialogue {
   ConsoleSource keyboard_;
   Session session_;
   bool keyboardEnded_ = false;
+  std::int32_t workers_ = fitWorkerCount();
 };
 
 }  // namespace

@@ -59,10 +59,10 @@ bool lcfitCanOpen(const std::string& output) {
   return name.find(' ') == std::string::npos && point != std::string::npos && point <= 12 && name.size() <= 16;
 }
 
-ImportedSet importFile(const ImportOptions& options) {
+}  // namespace
+
+ImportedSet importText(std::string_view text, const ImportOptions& options) {
   const std::string& file = options.input;
-  const std::string content = readWholeFile(file);
-  std::string_view text = content;
   // Spreadsheets start their CSV files with a byte order mark, which would stick to the first name.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   const std::vector<std::string> lines = splitInputLines(text);
@@ -99,8 +99,6 @@ ImportedSet importFile(const ImportOptions& options) {
   return set;
 }
 
-}  // namespace
-
 std::string defaultOutputName(const std::string& input) {
   return input.substr(0, folderEnd(input)) + stemOf(input) + ".V";
 }
@@ -118,7 +116,7 @@ int runImport(std::span<const std::string> arguments, std::ostream& out, std::os
   }
   const std::string output = options.output.empty() ? defaultOutputName(options.input) : options.output;
   try {
-    const ImportedSet set = importFile(options);
+    const ImportedSet set = importText(readWholeFile(options.input), options);
     writeObservationFile(output, observationFileRecords(set), options.force);
     out << importSummary(set, options.input, output);
     if (!lcfitCanOpen(output)) {

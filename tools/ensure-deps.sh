@@ -3,8 +3,8 @@
 # installed; otherwise the one apt-get line to run is printed and the make stops.
 set -e
 case "$1" in
-  build) packages="cmake g++ make" ;;
-  test)  packages="cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev tmux" ;;
+  build) packages="cmake g++ make pkg-config libplplot-dev plplot-driver-cairo" ;;
+  test)  packages="cmake g++ make pkg-config libplplot-dev plplot-driver-cairo libgtest-dev libbenchmark-dev clang libclang-rt-14-dev tmux" ;;
   *) echo "usage: $0 build|test" >&2; exit 2 ;;
 esac
 missing=""

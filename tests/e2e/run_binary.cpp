@@ -76,9 +76,9 @@ RunResult runLcfit(const fs::path& dir, const std::string& dialogue, const std::
   const fs::path io = dir.parent_path() / (dir.filename().string() + ".io");
   fs::create_directories(io);
   writeFile(io / "stdin", dialogue);
-  const std::string command = "cd '" + dir.string() + "' && " + launcher + " '" LCFIT_BINARY "' " + arguments + " < '" +
-                              (io / "stdin").string() + "' > '" + (io / "stdout").string() +
-                              "' 2> '" + (io / "stderr").string() + "'";
+  const std::string command = "cd '" + dir.string() + "' && " + launcher + " '" LCFIT_BINARY "' " +
+                              arguments + " < '" + (io / "stdin").string() + "' > '" +
+                              (io / "stdout").string() + "' 2> '" + (io / "stderr").string() + "'";
   const int raw = std::system(command.c_str());
   RunResult result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);

@@ -90,6 +90,22 @@ TEST(ImportCommand, WritesTheObservationFileAndTheSummary) {
   EXPECT_EQ(set.observations[2].uncertainty, 0.01f);
 }
 
+TEST(ImportCommand, WarnsOfANameThatLcfitsPromptCannotOpen) {
+  TempDir dir;
+  const std::string input = (dir.path() / "S.csv").string();
+  writeFile(input, "1.5,10,0.01\n");
+  const std::string note = "note: lcfit's file-name prompt takes at most 12 characters before the extension";
+  const struct {
+    std::string name;
+    bool fits;
+  } cases[] = {{"TWELVECHARSX.V", true}, {"THIRTEENCHARS.V", false}, {"MY STAR.V", false}, {"NOPOINT", false}};
+  for (const auto& c : cases) {
+    const ImportRun run = lcimport({input, "-o", (dir.path() / c.name).string()});
+    ASSERT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(run.out.find(note) == std::string::npos, c.fits) << c.name;
+  }
+}
+
 TEST(ImportCommand, ByteOrderMarkOfASpreadsheetDoesNotHideTheFirstColumnName) {
   TempDir dir;
   const std::string input = (dir.path() / "S.csv").string();

@@ -1,0 +1,21 @@
+#pragma once
+// The one kind of failure lcplot reports: a file it cannot use, named together with the record
+// at fault, on one console line.
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+namespace lcfit::lcplot {
+
+class InputError : public std::runtime_error {
+ public:
+  // "<file>: <problem>"
+  InputError(const std::string& file, const std::string& problem)
+      : std::runtime_error(file + ": " + problem) {}
+  // "<file>: record <n>: <problem>"
+  InputError(const std::string& file, std::size_t record, const std::string& problem)
+      : std::runtime_error(file + ": record " + std::to_string(record) + ": " + problem) {}
+};
+
+}  // namespace lcfit::lcplot
