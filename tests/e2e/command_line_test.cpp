@@ -6,6 +6,7 @@
 #include <string>
 
 #include "run_binary.h"
+#include "tests/case_names.h"
 
 namespace lcfit::e2e {
 namespace {
@@ -23,6 +24,8 @@ struct ArgumentCase {
   int status;
   bool usageOnStderr;
 };
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
+
 
 const ArgumentCase kArgumentCases[] = {
     {"Help", "--help", 0, false},
@@ -55,7 +58,7 @@ TEST_P(Arguments, AnswerWithoutTheDialogue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, Arguments, ::testing::ValuesIn(kArgumentCases),
-                         [](const auto& info) { return info.param.name; });
+                         ::lcfit::testing::CaseName());
 
 TEST(CommandLine, VersionIsTheProjectVersion) {
   TempDir dir;

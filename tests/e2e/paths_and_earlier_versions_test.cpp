@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "run_binary.h"
+#include "tests/case_names.h"
 
 namespace lcfit::e2e {
 namespace {
@@ -54,6 +55,8 @@ struct PathCase {
   std::string resultFile;
   std::string summaryFile;
 };
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
 
 const PathCase kPathCases[] = {
     {"DotSlash", {"work"}, "work/ROAD.V", "./ROAD", "./ROADFIT", "work/ROAD.SCN",
@@ -97,7 +100,7 @@ TEST_P(PathAnswers, NameTheFilesInTheTypedFolders) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, PathAnswers, ::testing::ValuesIn(kPathCases),
-                         [](const auto& info) { return info.param.name; });
+                         ::lcfit::testing::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // An earlier file that cannot be put aside as NAME~ ends the run with the file error report
@@ -112,6 +115,8 @@ struct RenameFailure {
   std::string message;
   std::map<std::string, std::string> left;  // where the earlier contents are afterwards
 };
+void PrintTo(const RenameFailure& c, std::ostream* os) { *os << c.name; }
+
 
 const RenameFailure kRenameFailures[] = {
     {"BackupIsAFolder", "ROADFIT", {"ROADFIT.CMP"}, "ROADFIT.CMP~", "",
@@ -167,7 +172,7 @@ TEST_P(RenameFailures, EndTheRunBeforeAnythingIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RenameFailures, ::testing::ValuesIn(kRenameFailures),
-                         [](const auto& info) { return info.param.name; });
+                         ::lcfit::testing::CaseName());
 
 }  // namespace
 }  // namespace lcfit::e2e

@@ -7,6 +7,7 @@
 
 #include "fit/fit_once.h"
 #include "fit_fixture.h"
+#include "tests/case_names.h"
 
 namespace lcfit {
 namespace {
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"ThroughZero", make(1, 1, 0.02, -0.01, 4), {1, 1, 1, 1},
                  {0.02, 0.01, 0.0, -0.01}, 1, -0.02, -0.01},
         PlanCase{"NoSteps", make(4, 4, 10.0, 0.01, 0), {}, {}, 4, 10.0, 0.01}),
-    [](const auto& info) { return info.param.name; });
+    ::lcfit::testing::CaseName());
 
 using testing::syntheticSet;
 

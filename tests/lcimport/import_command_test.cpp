@@ -14,6 +14,7 @@
 #include "lcimport/run_import.h"
 #include "records/source.h"
 #include "run_binary.h"
+#include "tests/case_names.h"
 
 namespace lcfit::import {
 namespace {
@@ -248,7 +249,7 @@ TEST_P(BadInputs, StopWithTheMessageAndWriteNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadInputs, ::testing::ValuesIn(kBadInputs),
-                         [](const auto& info) { return info.param.name; });
+                         ::lcfit::testing::CaseName());
 
 TEST(ImportCommand, AMissingInputFileIsNamed) {
   TempDir dir;

@@ -8,6 +8,7 @@
 #include "lcimport/alcdef_reader.h"
 #include "lcimport/delimited_reader.h"
 #include "lcimport/light_curves.h"
+#include "tests/case_names.h"
 
 namespace lcfit::import {
 namespace {
@@ -203,7 +204,7 @@ const DelimitedCase kDelimited[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DelimitedReading, ::testing::ValuesIn(kDelimited),
-                         [](const auto& info) { return info.param.name; });
+                         ::lcfit::testing::CaseName());
 
 TEST(DelimitedReader, ABandOutsideTheListIsABadLine) {
   std::vector<SkippedLine> skipped;

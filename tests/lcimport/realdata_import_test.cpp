@@ -12,6 +12,7 @@
 #include "lcimport/run_import.h"
 #include "realdata_scans.h"
 #include "run_binary.h"
+#include "tests/case_names.h"
 
 namespace lcfit::import {
 namespace {
@@ -155,7 +156,7 @@ TEST_P(RawConversion, GivesTheShippedObservationsAndThePublishedPeriod) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stars, RawConversion, ::testing::ValuesIn(kConversions),
-                         [](const auto& info) { return info.param.name; });
+                         ::lcfit::testing::CaseName());
 
 // All five Ceres sessions (1210 observations, block 5 in another filter) convert and load.
 TEST(RawConversion, EveryCeresBlockConvertsAndLoads) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lcplot_runner.h"
+#include "tests/case_names.h"
 
 namespace lcfit::lcplot::e2e {
 namespace {
@@ -204,7 +205,7 @@ TEST_P(BadInput, OneLineNamingTheFileAndRecordExitOneNoPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::ValuesIn(badCases()),
-                         [](const auto& info) { return info.param.name; });
+                         ::lcfit::testing::CaseName());
 
 // Odd input that is still valid: one light curve of a single observation, another whose
 // magnitudes are all equal, a label in Latin-1 with a "#"; and a scan of two fits (no minimum).

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 #include <vector>
+#include "tests/case_names.h"
 
 namespace lcfit::lcplot {
 namespace {
@@ -99,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                   joined({stepping(6.0, 3), linear(5.0, 0.01, 5)}),
                   {5},
                   3}),
-    [](const auto& info) { return info.param.name; });
+    ::lcfit::testing::CaseName());
 
 // DSP = depth + b (P - centre)^2 on a grid: the parabola through three of its points is exact.
 std::vector<ScanRecord> dip(double from, double step, int count, double centre, double depth,

@@ -13,6 +13,7 @@
 
 #include "lcplot/picture.h"
 #include "lcplot_runner.h"
+#include "tests/case_names.h"
 
 namespace lcfit::lcplot::e2e {
 namespace {
@@ -235,7 +236,7 @@ TEST_P(RealDataPictures, PeriodogramAndPhasedLightCurve) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stars, RealDataPictures, ::testing::ValuesIn(kStars),
-                         [](const auto& info) { return info.param.name; });
+                         ::lcfit::testing::CaseName());
 
 }  // namespace
 }  // namespace lcfit::lcplot::e2e

@@ -223,6 +223,8 @@ struct FailingRename {
   const char* message;
   Names left;
 };
+void PrintTo(const FailingRename& c, std::ostream* os) { *os << c.name; }
+
 
 class OutputFilesFailingRename : public OutputFilesTest,
                                  public ::testing::WithParamInterface<FailingRename> {};
@@ -256,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The result file was put aside already; the summary stays, nothing new is created.
         FailingRename{"Summary", "STAR.FAZ~", "Protected file error in file STAR.FAZ",
                       {"STAR.CMP~", "STAR.FAZ", "STAR.FAZ~"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::lcfit::testing::CaseName());
 
 TEST_F(OutputFilesTest, ADirectoryUnderTheNameIsNotPutAside) {
   fs::create_directory("STAR.CMP");
