@@ -85,8 +85,7 @@ void keepFit(const TrialFit& fit, FitSolution& solution) {
   solution.parameterCount = fit.parameterCount;
   solution.degreesOfFreedom = fit.degreesOfFreedom;
   solution.valid = false;
-  if (fit.tablesTooLarge) return;  // no solve was made, so no status either
-  solution.status = fit.status;
+  if (fit.tablesTooLarge) return;  // no solve was made
   // The coefficient table only grows: parameters beyond this fit keep their older values.
   const auto columns = static_cast<std::size_t>(std::max(fit.parameterCount, 0));
   if (fit.reachedSolver && solution.coefficients.size() < columns) {

@@ -44,8 +44,8 @@ void fitTrial(const ObservationSet& set, const Trial& trial, FitTables& tables, 
 // Makes `fit` the program's most recent fit, as far as it got.
 void keepFit(const TrialFit& fit, FitSolution& solution);
 
-// Fits at settings.period and settings.fitOrder (fitTrial, then keepFit). Writes parameterCount, degreesOfFreedom and the
-// status of `solution`; on success also the coefficients, DSP, PE and `valid`.
+// Fits at settings.period and settings.fitOrder (fitTrial, then keepFit). Writes parameterCount
+// and degreesOfFreedom of `solution`; on success also the coefficients, DSP, PE and `valid`.
 FitResult fitOnce(const ObservationSet& set, const FitSettings& settings, FitTables& tables,
                   FitSolution& solution);
 

@@ -99,7 +99,6 @@ TEST(FitOnce, TooFewObservationsLeaveTheLastSolution) {
   solution.PE = 0.25f;
   const FitResult result = fitOnce(set, settings, tables, solution);
   EXPECT_EQ(result.status, -2);
-  EXPECT_EQ(solution.status, -2);
   EXPECT_EQ(solution.parameterCount, 9);
   EXPECT_FALSE(solution.valid);
   EXPECT_EQ(solution.coefficients, (std::vector<float>{1.0f, 2.0f}));

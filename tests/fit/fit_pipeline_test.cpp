@@ -141,7 +141,6 @@ void expectSameRun(const RunOutcome& a, const RunOutcome& b) {
   EXPECT_EQ(a.settings.fitOrder, b.settings.fitOrder);
   EXPECT_EQ(a.settings.scanIncrement, b.settings.scanIncrement);
   EXPECT_EQ(a.solution.valid, b.solution.valid);
-  EXPECT_EQ(a.solution.status, b.solution.status);
   EXPECT_EQ(a.solution.parameterCount, b.solution.parameterCount);
   EXPECT_EQ(std::bit_cast<std::uint32_t>(a.solution.DSP), std::bit_cast<std::uint32_t>(b.solution.DSP));
   EXPECT_EQ(std::bit_cast<std::uint32_t>(a.solution.PE), std::bit_cast<std::uint32_t>(b.solution.PE));

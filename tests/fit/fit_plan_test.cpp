@@ -97,7 +97,6 @@ TEST(KeepFit, AFailedFitKeepsTheLastCoefficientsAndGrowsTheTable) {
   EXPECT_FALSE(fit.reachedSolver);
   keepFit(fit, solution);
   EXPECT_FALSE(solution.valid);
-  EXPECT_EQ(solution.status, -2);
   EXPECT_EQ(solution.parameterCount, 11);
   EXPECT_EQ(solution.degreesOfFreedom, -1.0f);
   EXPECT_EQ(solution.coefficients.size(), 3u);

@@ -55,7 +55,6 @@ TEST(FitRun, LinearScanFitsTenPeriodsAndLeavesThePeriodAdvanced) {
   // Ten additions of the 32-bit 0.01 (0.009999999776482582), each exact in extended precision
   // and rounded to 64 bits.
   EXPECT_EQ(r.settings.period, 10.099999997764826);
-  EXPECT_EQ(r.solution.status, 0);
   EXPECT_TRUE(r.solution.valid);
 }
 
