@@ -1,5 +1,6 @@
 #include "lcplot/scan_file.h"
 
+#include "fit/fit_layouts.h"
 #include "lcplot/input_error.h"
 #include "lcplot/record_reading.h"
 #include "records/layout.h"
@@ -12,7 +13,7 @@ namespace {
 constexpr std::size_t kScanRecordLength = 18;
 
 const RecordLayout& scanLayout() {
-  static const RecordLayout layout = parseLayout("(2F9.5)");
+  static const RecordLayout layout = parseLayout(kScanRecordLayout);
   return layout;
 }
 

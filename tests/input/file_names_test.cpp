@@ -7,7 +7,7 @@ namespace {
 
 std::string field(std::string_view answer) {
   std::string text(answer.substr(0, 16));
-  text.resize(16, ' ');
+  text.resize(kNameFieldLength, ' ');
   return text;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "input/file_names.h"
 #include "output/output_pass.h"
 #include "output_test_support.h"
 #include "records/fatal_error.h"
@@ -40,7 +41,7 @@ class OutputFilesTest : public ::testing::Test {
 
   OutputOutcome write(const std::string& typed, const Names& filesInUse = {}) {
     std::string field = typed;
-    field.resize(16, ' ');
+    field.resize(kNameFieldLength, ' ');
     ConsoleSink console(consoleText);
     return writeOutputFiles(field, console, data.set, data.solution, data.fit, filesInUse);
   }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "input/file_names.h"
 #include "tests/case_names.h"
 
 namespace lcfit {
@@ -12,7 +13,7 @@ namespace {
 // The post-fit menu reads the typed line into 12 characters of the 16-character field.
 std::string menuField(const std::string& typed) {
   std::string field = typed.substr(0, 12);
-  field.resize(16, ' ');
+  field.resize(kNameFieldLength, ' ');
   return field;
 }
 
