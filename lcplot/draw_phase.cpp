@@ -130,7 +130,7 @@ void drawPhasedLightCurve(Picture& picture, const ResultFile& result,
                 seriesSymbol(s));
     plot.schr(0, 1.0);
     char pe[48];
-    std::snprintf(pe, sizeof pe, "PE %.4f mag", (*summaries)[i].PE);
+    std::snprintf(pe, sizeof pe, "PE %.3f mag", (*summaries)[i].PE);
     scatter[s] = {pe, seriesColour(s), seriesSymbol(s)};
   }
   drawLegend(plot, scatter, 0.75, 0.36);
