@@ -224,11 +224,13 @@ TEST(OddInput, StillDraws) {
 
   const RunResult scan = runLcplot(dir.path(), {"ODD", "-o", "scan.svg"});
   EXPECT_EQ(scan.status, 0) << scan.stderrText;
+  EXPECT_EQ(scan.stderrText, "") << "no warning of the plotting library either";
   EXPECT_NE(scan.stdoutText.find("No minimum inside a run of ODD.SCN"), std::string::npos)
       << scan.stdoutText;
 
   const RunResult phase = runLcplot(dir.path(), {"ODDFIT.CMP", "-o", "phase.svg"});
   ASSERT_EQ(phase.status, 0) << phase.stderrText;
+  EXPECT_EQ(phase.stderrText, "");
   const std::vector<SvgText> texts = svgTexts(readFile(dir.path() / "phase.svg"));
   // The Latin-1 e acute arrives as UTF-8, the "#" as itself.
   EXPECT_TRUE(hasText(texts, "Caf\xC3\xA9 #1")) << "label converted";

@@ -191,6 +191,7 @@ TEST_P(RealDataPictures, PeriodogramAndPhasedLightCurve) {
 
   const auto phased = runLcplot(dir.path(), {"FIT.CMP", "-o", "phase.svg"});
   ASSERT_EQ(phased.status, 0) << phased.stderrText;
+  EXPECT_EQ(phased.stderrText, "");
   const std::vector<SvgText> phaseTexts = svgTexts(readFile(dir.path() / "phase.svg"));
   EXPECT_TRUE(
       hasText(phaseTexts, data.title + "   P = " + fixed(best.period, 6) + " h, 4 harmonics"));
