@@ -109,7 +109,7 @@ void drawPeriodogram(Picture& picture, const std::string& scanName, const Period
   }
   if (!minima.empty())
     legend.push_back({"deepest minima, best first", kForeground, kMinimumSymbol});
-  drawLegend(plot, legend, 0.67, 0.91);
+  drawLegend(plot, legend, 0.67, 0.91, 0.02);
 }
 
 }  // namespace lcfit::lcplot

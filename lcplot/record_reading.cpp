@@ -57,7 +57,8 @@ void readFields(const std::string& file, std::size_t recordNumber, const std::st
     if (record.find('*') != std::string::npos)
       throw InputError(file, recordNumber,
                        "a field full of asterisks (a value too wide for its field)");
-    throw InputError(file, recordNumber, "not a number where one is expected: \"" + printable(record) + "\"");
+    throw InputError(file, recordNumber,
+                     "not a number where one is expected: \"" + printable(record) + "\"");
   }
   for (const Target& target : targets)
     if (!finite(target)) throw InputError(file, recordNumber, "a value that is not finite");

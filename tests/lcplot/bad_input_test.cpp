@@ -2,6 +2,8 @@
 // status 1, and nothing left in the directory but what was there. Valid but odd input draws.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -250,6 +252,48 @@ TEST(Help, ExplainsEveryOptionAndBothPictures) {
   const RunResult wrong = runLcplot(dir.path(), {"--colour", "S.SCN"});
   EXPECT_EQ(wrong.status, 2);
   EXPECT_NE(wrong.stderrText.find("unknown option --colour"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lcfit::lcplot::e2e
+
+namespace lcfit::lcplot::e2e {
+namespace {
+
+// Twenty light curves: the legend shows what fits beside the plot and counts the rest, so that
+// every light curve is either named or counted, and the legend stays on the page.
+TEST(ManyLightCurves, LegendNamesOrCountsEveryOne) {
+  TempDir dir;
+  std::string file;
+  char line[96];
+  for (int curve = 0; curve < 20; ++curve) {
+    std::snprintf(line, sizeof line, "MANY     NIGHT-%02d\r\n", curve);
+    file += line;
+    for (int i = 0; i < 6; ++i) {
+      const double t = 50000.3 + curve + i * 0.05;
+      std::snprintf(line, sizeof line, "V         %11.5f       %6.3f0.010\r\n", t,
+                    9.0 + 0.3 * std::sin(t * 24.0 / 8.5 * 6.283185307) + 0.01 * curve);
+      file += line;
+    }
+  }
+  writeFile(dir.path() / "MANY.V", file + "*\r\n");
+  ASSERT_EQ(runLcfit(dir.path(), "MANY\n2,8.4,0.01,20\nA\nMFIT\nA\nX\n").status, 0);
+  const RunResult run = runLcplot(dir.path(), {"MFIT.CMP", "-o", "phase.svg"});
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_EQ(run.stderrText, "");
+  const std::vector<SvgText> texts = svgTexts(readFile(dir.path() / "phase.svg"));
+  int named = 0;
+  int counted = -1;
+  for (const SvgText& text : texts) {
+    if (text.text.rfind("NIGHT-", 0) == 0) ++named;
+    if (text.text.rfind("and ", 0) == 0 && text.text.find(" more") != std::string::npos &&
+        counted < 0)
+      counted = std::stoi(text.text.substr(4));
+  }
+  ASSERT_GT(counted, 0) << "the legend above is cut";
+  EXPECT_GT(named, 3);
+  // The model line comes first and is always shown; each light curve is named or counted.
+  EXPECT_EQ(named + counted, 20);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The result and summary files of the Eros dialogue case read back through the shared structure
 // of the output pass: every block lands where lcplot needs it.
+#include "lcplot/result_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 
 #include "lcplot/draw_phase.h"
 #include "lcplot/input_error.h"
-#include "lcplot/result_file.h"
 
 namespace lcfit::lcplot {
 namespace {
