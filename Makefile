@@ -14,10 +14,18 @@ deps-test:
 
 build: deps-build
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLCFIT_TESTS=OFF -DLCFIT_BENCH=OFF >/dev/null
-	cmake --build build -j $(JOBS) --target lcfit lcplot
+	cmake --build build -j $(JOBS) --target lcfit lcplot lcimport
 
 run: build
 	./build/lcfit
+
+# Every program (lcfit and the helpers that exist) into $(PREFIX)/bin, the README into
+# $(PREFIX)/share/doc/lcfit.
+PREFIX ?= /usr/local
+.PHONY: install
+install: build
+	cmake --build build -j $(JOBS)
+	cmake --install build --prefix "$(PREFIX)"
 
 test: deps-test test-release test-sanitize test-fuzz
 

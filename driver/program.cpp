@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/driver_layouts.h"
 #include "driver/session.h"
 #include "fit/fit_run.h"
 #include "fit/settings_dialogue.h"
@@ -30,21 +31,19 @@ enum class State {
 };
 
 const RecordLayout& fileNamePrompt() {
-  static const RecordLayout layout = parseLayout("(' Enter input file name (CR to stop): '\\)");
+  static const RecordLayout layout = parseLayout(kFileNamePromptLayout);
   return layout;
 }
 const RecordLayout& postFitPrompt() {
-  static const RecordLayout layout = parseLayout(
-      "(' Enter CR to continue, N for new input file, X to stop, or file name to'/' write output "
-      "files: '\\)");
+  static const RecordLayout layout = parseLayout(kPostFitPromptLayout);
   return layout;
 }
 const RecordLayout& fileNameAnswer() {
-  static const RecordLayout layout = parseLayout("(A16)");
+  static const RecordLayout layout = parseLayout(kFileNameAnswerLayout);
   return layout;
 }
 const RecordLayout& menuAnswer() {
-  static const RecordLayout layout = parseLayout("(A12)");
+  static const RecordLayout layout = parseLayout(kMenuAnswerLayout);
   return layout;
 }
 
@@ -89,8 +88,9 @@ class Dialogue {
                 session_.solution, session_.tables);
         return State::SettingsDialogue;
       case State::SolutionReport:
-        session_.reportedPeriod = showSolutionReport(screen_, session_.observations,
-                                                     session_.settings, session_.solution);
+        session_.reportedPeriod = stepBackToLastFit(session_.settings);
+        writeSolutionReport(screen_, session_.observations, session_.settings.fitOrder,
+                            session_.reportedPeriod, session_.solution);
         return State::PostFitMenu;
       case State::PostFitMenu:
         return postFitMenu();
@@ -104,7 +104,7 @@ class Dialogue {
 
   // Reads one answer into nameField; false at the end of console input.
   bool readAnswer(const RecordLayout& layout) {
-    session_.nameField.assign(16, ' ');
+    session_.nameField.assign(kNameFieldLength, ' ');
     const Target target[] = {&session_.nameField};
     if (readRecords(keyboard_, layout, target, {.endOfInput = true}) == ReadOutcome::Done) {
       return true;

@@ -4,19 +4,16 @@
 #include <cmath>
 #include <span>
 
+#include "fit/harmonic.h"
 #include "fit/solver.h"
+#include "records/rounding.h"
 
 namespace lcfit {
 
-namespace {
-using Wide = long double;
-constexpr double kTwoPi = 6.283185307;  // ten digits, as the phase has always been computed
-}  // namespace
-
 float phaseAngle(double centredTime, double periodDays) {
-  const double x = static_cast<double>(static_cast<Wide>(centredTime) / static_cast<Wide>(periodDays));
-  const double f = static_cast<double>(static_cast<Wide>(x) - static_cast<Wide>(std::trunc(x)));
-  return static_cast<float>(static_cast<Wide>(f) * static_cast<Wide>(kTwoPi));
+  const double x = rounded::quotient<double>(centredTime, periodDays);
+  const double f = rounded::difference<double>(x, std::trunc(x));
+  return rounded::product(f, kTwoPi);
 }
 
 void buildDesignMatrix(const ObservationSet& set, std::int32_t order, double periodDays,
@@ -32,16 +29,14 @@ void buildDesignMatrix(const ObservationSet& set, std::int32_t order, double per
   for (std::size_t curve = 0; curve < curves; ++curve) {
     for (std::int32_t n = 0; n < set.lightCurves[curve].count; ++n, ++i) {
       const Observation& obs = set.observations[i];
-      const Wide sigma = obs.uncertainty;
-      matrix[curve * rows + i] = static_cast<float>(1.0L / sigma);
+      const float sigma = obs.uncertainty;
+      matrix[curve * rows + i] = rounded::reciprocal(sigma);
       const float phi = phaseAngle(obs.centredTime, periodDays);
       for (std::int32_t k = 1; k <= order; ++k) {
-        const float theta = static_cast<float>(static_cast<Wide>(k) * static_cast<Wide>(phi));
-        const float sine = static_cast<float>(std::sin(static_cast<Wide>(theta)));
-        const float cosine = static_cast<float>(std::cos(static_cast<Wide>(theta)));
+        const SineCosine harmonic = harmonicSineCosine(k, phi);
         const std::size_t sineColumn = curves + 2 * static_cast<std::size_t>(k) - 2;
-        matrix[sineColumn * rows + i] = static_cast<float>(static_cast<Wide>(sine) / sigma);
-        matrix[(sineColumn + 1) * rows + i] = static_cast<float>(static_cast<Wide>(cosine) / sigma);
+        matrix[sineColumn * rows + i] = rounded::quotient(harmonic.sine, sigma);
+        matrix[(sineColumn + 1) * rows + i] = rounded::quotient(harmonic.cosine, sigma);
       }
     }
   }
@@ -51,12 +46,11 @@ FitResult fitOnce(const ObservationSet& set, const FitSettings& settings, FitTab
                   FitSolution& solution) {
   const std::int32_t rows = set.NTOT();
   const std::int32_t curves = set.NLC();
-  const double periodDays = static_cast<double>(static_cast<Wide>(settings.period) / 24.0L);
+  const double periodDays = rounded::quotient<double>(settings.period, 24.0L);
   const std::int64_t columns = std::int64_t{curves} + 2 * std::int64_t{settings.fitOrder};
   solution.parameterCount = static_cast<std::int32_t>(columns);
   solution.degreesOfFreedom = static_cast<float>(std::int64_t{rows} - columns);
-  const float peFactor =
-      static_cast<float>(0.5L / static_cast<Wide>(solution.degreesOfFreedom) + 1.0L);
+  const float peFactor = rounded::plusQuotient(1.0L, 0.5L, solution.degreesOfFreedom);
   solution.valid = false;
 
   FitResult result;
@@ -67,7 +61,7 @@ FitResult fitOnce(const ObservationSet& set, const FitSettings& settings, FitTab
   }
   const std::int64_t storedColumns = std::max<std::int64_t>(columns, curves);
   if (!reserveFitTables(tables, rows, storedColumns)) {
-    result.status = solution.status = kFitTooLarge;
+    result.tablesTooLarge = true;
     return result;
   }
   if (static_cast<std::int64_t>(solution.coefficients.size()) < columns) {
@@ -82,14 +76,11 @@ FitResult fitOnce(const ObservationSet& set, const FitSettings& settings, FitTab
   result.status = solution.status = status;
   if (status != 0) return result;
 
-  const Wide residualSumOfSquares = tables.work[0];
-  solution.DSP = static_cast<float>(
-      std::sqrt(residualSumOfSquares / static_cast<Wide>(solution.degreesOfFreedom)));
-  solution.PE = static_cast<float>(static_cast<Wide>(solution.DSP) *
-                                   static_cast<Wide>(set.weightedMeanError));
+  const float residualSumOfSquares = tables.work[0];
+  solution.DSP = rounded::rootOfQuotient(residualSumOfSquares, solution.degreesOfFreedom);
+  solution.PE = rounded::product(solution.DSP, set.weightedMeanError);
   solution.valid = true;
-  result.scaledPE =
-      static_cast<float>(static_cast<Wide>(solution.PE) * static_cast<Wide>(peFactor));
+  result.scaledPE = rounded::product(solution.PE, peFactor);
   return result;
 }
 

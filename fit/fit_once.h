@@ -11,11 +11,11 @@
 
 namespace lcfit {
 
-// Status of a fit whose tables would not fit in memory (not a solver status).
-inline constexpr std::int32_t kFitTooLarge = 1 << 30;
-
 struct FitResult {
-  std::int32_t status = 0;  // 0 success, else the solver's status (or kFitTooLarge)
+  std::int32_t status = 0;      // 0 success, else the solver's status
+  // No solve was made: the tables would not fit in memory. Test it before the status, which
+  // then stays 0.
+  bool tablesTooLarge = false;
   float scaledPE = 0.0f;    // PE x (1 + 0.5 / degrees of freedom); shown only by the progress line
 };
 

@@ -2,26 +2,27 @@
 
 #include <cmath>
 
+#include "fit/fit_layouts.h"
 #include "fit/fit_once.h"
 #include "records/layout.h"
+#include "records/rounding.h"
 
 namespace lcfit {
 
 namespace {
 
-using Wide = long double;
 constexpr int kBarWidth = 30;
 
 const RecordLayout& scanRecordLayout() {
-  static const RecordLayout layout = parseLayout("(2F9.5)");
+  static const RecordLayout layout = parseLayout(kScanRecordLayout);
   return layout;
 }
 const RecordLayout& progressLayout() {
-  static const RecordLayout layout = parseLayout("(I3, F10.5, F8.5, 30A1, 2F9.7, I4, 3H of, I4)");
+  static const RecordLayout layout = parseLayout(kProgressLineLayout);
   return layout;
 }
 const RecordLayout& failureLayout() {
-  static const RecordLayout layout = parseLayout("(' INVERSION ERROR =', I3)");
+  static const RecordLayout layout = parseLayout(kInversionErrorLayout);
   return layout;
 }
 
@@ -40,8 +41,8 @@ void writeProgressLine(ConsoleSink& console, const FitSettings& settings, const 
 std::int32_t barPosition(float barFactor, float dsp) {
   if (!std::isfinite(dsp)) return 0;
   // The product and the sum are 32-bit values, each rounded as it is formed.
-  const float product = static_cast<float>(static_cast<Wide>(barFactor) * static_cast<Wide>(dsp));
-  const float position = static_cast<float>(static_cast<Wide>(product) + 0.5L);
+  const float product = rounded::product(barFactor, dsp);
+  const float position = rounded::sum(product, 0.5L);
   if (!(position >= 0.0f)) return 0;
   if (position >= kBarWidth) return kBarWidth;
   return static_cast<std::int32_t>(position);
@@ -57,16 +58,14 @@ std::string scatterBar(float barFactor, float dsp) {
 void advanceSettings(FitSettings& settings) {
   if (settings.scanIncrement == 0.0) settings.fitOrder += 1;
   if (settings.orderEntry < 0) {
-    settings.scanIncrement = static_cast<double>(static_cast<Wide>(settings.scanIncrement) *
-                                                 static_cast<Wide>(settings.scanRatio));
+    settings.scanIncrement = rounded::product<double>(settings.scanIncrement, settings.scanRatio);
   }
-  settings.period = static_cast<double>(static_cast<Wide>(settings.period) +
-                                        static_cast<Wide>(settings.scanIncrement));
+  settings.period = rounded::sum<double>(settings.period, settings.scanIncrement);
 }
 
 void runFits(ConsoleSink& console, RecordSink& scanFile, const ObservationSet& set,
              FitSettings& settings, FitSolution& solution, FitTables& tables) {
-  const float barFactor = static_cast<float>(30.0L / static_cast<Wide>(settings.plotScale));
+  const float barFactor = rounded::quotient(30.0L, settings.plotScale);
   const std::int32_t steps = settings.scanLength;
   for (std::int32_t step = 1; step <= steps; ++step) {
     if (!(settings.period > 0.0)) {
@@ -75,7 +74,7 @@ void runFits(ConsoleSink& console, RecordSink& scanFile, const ObservationSet& s
       return;
     }
     const FitResult result = fitOnce(set, settings, tables, solution);
-    if (result.status == kFitTooLarge) {
+    if (result.tablesTooLarge) {
       console.putRecord(" Not enough memory for this fit - fit run ended.", false);
       return;
     }

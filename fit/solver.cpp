@@ -5,9 +5,10 @@
 //   5 back substitution with back-interchange; 6 residual sums of squares.
 //
 // Every stored real is a float. Each elementary step widens its float operands to long double,
-// is evaluated there and is rounded to float once, when it is stored; running sums are therefore
-// rounded after every term. The fit's results are compared digit for digit, so the order of the
-// operations below is part of the contract and must not be "simplified".
+// is evaluated there and is rounded to float once, when it is stored (records/rounding.h);
+// running sums are therefore rounded after every term. The fit's results are compared digit for
+// digit, so the order of the operations below is part of the contract and must not be
+// "simplified". The loops over the rows of a column are the kernels of fit/solver_kernels.h.
 
 #include "fit/solver.h"
 
@@ -17,39 +18,19 @@
 #include <stdexcept>
 #include <string>
 
+#include "fit/solver_kernels.h"
+#include "records/rounding.h"
+
 namespace lcfit {
 namespace {
 
-using Extended = long double;
-
-// --- Elementary steps: float operands, extended evaluation, one rounding on store. ---
-
-float roundToStored(Extended value) { return static_cast<float>(value); }
-
-float sum(float a, float b) { return roundToStored(Extended{a} + Extended{b}); }
-
-float difference(float a, float b) { return roundToStored(Extended{a} - Extended{b}); }
-
-float product(float a, float b) { return roundToStored(Extended{a} * Extended{b}); }
-
-// a + b x c, the product kept in extended until the sum is rounded.
-float plusProduct(float a, float b, float c) {
-  return roundToStored(Extended{a} + Extended{b} * Extended{c});
-}
-
-// a - b x c, likewise.
-float minusProduct(float a, float b, float c) {
-  return roundToStored(Extended{a} - Extended{b} * Extended{c});
-}
-
-float squareRoot(float a) { return roundToStored(std::sqrt(Extended{a})); }
-
-float reciprocal(float a) { return roundToStored(1.0L / Extended{a}); }
-
-// 1 / (a x b) with the product not rounded before the division.
-float reciprocalOfProduct(float a, float b) {
-  return roundToStored(1.0L / (Extended{a} * Extended{b}));
-}
+using rounded::difference;
+using rounded::minusProduct;
+using rounded::product;
+using rounded::reciprocal;
+using rounded::reciprocalOfProduct;
+using rounded::squareRoot;
+using rounded::sum;
 
 // A candidate wins only when it is strictly larger after rounding the difference, so of equal
 // values the earlier column stays the pivot.
@@ -68,7 +49,22 @@ struct Matrix {
   std::span<float> data;
   std::int64_t rows;
   float& operator()(std::int64_t i, std::int64_t j) const {
-    return data[static_cast<std::size_t>((j - 1) * rows + (i - 1))];
+    return data[offset(i, j)];
+  }
+  std::size_t offset(std::int64_t i, std::int64_t j) const {
+    return static_cast<std::size_t>((j - 1) * rows + (i - 1));
+  }
+  // Rows i..`rows` of column j.
+  std::span<float> columnFrom(std::int64_t i, std::int64_t j) const {
+    return data.subspan(offset(i, j), static_cast<std::size_t>(rows - i + 1));
+  }
+  // Rows i..`rows` of columns j..last, as one span from A(i, j) to A(rows, last).
+  std::span<float> blockFrom(std::int64_t i, std::int64_t j, std::int64_t last) const {
+    return data.subspan(offset(i, j), offset(rows, last) - offset(i, j) + 1);
+  }
+  // Row i, columns j..last: every `rows`-th element from A(i, j).
+  std::span<const float> rowFrom(std::int64_t i, std::int64_t j, std::int64_t last) const {
+    return data.subspan(offset(i, j), offset(i, last) - offset(i, j) + 1);
   }
 };
 
@@ -122,8 +118,7 @@ PivotChoice initialColumnNorms(const Problem& q) {
   PivotChoice choice{1, 0.0f};
   for (std::int64_t j = 1; j <= q.N; ++j) {
     q.P(j) = static_cast<std::int32_t>(j);
-    float s = 0.0f;
-    for (std::int64_t i = 1; i <= q.M; ++i) s = plusProduct(s, q.A(i, j), q.A(i, j));
+    const float s = solver_kernels::sumOfSquares(q.A.columnFrom(1, j));
     q.W(j) = s;
     if (isLarger(s, choice.maximum)) choice = {j, s};
   }
@@ -156,9 +151,7 @@ void interchange(const Problem& q, std::int64_t k, std::int64_t p) {
 // Step 4b. From step 2 on, the norm is recomputed from the active part of the column itself;
 // the downdated norms of step 4f only choose pivots, they are never used as sigma.
 float activeNorm(const Problem& q, std::int64_t k) {
-  float s = 0.0f;
-  for (std::int64_t i = k; i <= q.M; ++i) s = plusProduct(s, q.A(i, k), q.A(i, k));
-  return squareRoot(s);
+  return squareRoot(solver_kernels::sumOfSquares(q.A.columnFrom(k, k)));
 }
 
 // Step 4b, rank test: a column whose remaining norm does not exceed the threshold adds no
@@ -184,20 +177,23 @@ float householderVector(const Problem& q, std::int64_t k, float h, float sigma) 
   return reciprocalOfProduct(sigma, q.A(k, k));
 }
 
-// Applies the reflection I - beta u_k u_k' of step k to column j of target (rows k..M).
-void reflect(const Matrix& target, std::int64_t j, const Problem& q, std::int64_t k, float beta) {
-  float t = 0.0f;
-  for (std::int64_t i = k; i <= q.M; ++i) t = plusProduct(t, q.A(i, k), target(i, j));
-  t = product(beta, t);
-  for (std::int64_t i = k; i <= q.M; ++i) target(i, j) = minusProduct(target(i, j), q.A(i, k), t);
+// Applies the reflection I - beta u_k u_k' of step k to columns first..last of target (rows
+// k..M). The columns are independent of each other, so the kernel may take them in any order.
+void reflect(const Matrix& target, std::int64_t first, std::int64_t last, const Problem& q,
+             std::int64_t k, float beta) {
+  if (first > last) return;
+  solver_kernels::applyReflector(q.A.columnFrom(k, k), beta, target.blockFrom(k, first, last),
+                                 static_cast<std::size_t>(target.rows),
+                                 static_cast<std::size_t>(last - first + 1));
 }
 
 // Step 4f. Reflects the columns right of k, downdates their squared norms by the entry that
-// has just joined the triangular factor, and chooses the next pivot.
+// has just joined the triangular factor, and chooses the next pivot. A column's downdate needs
+// only its own reflection, so all columns are reflected first.
 std::int64_t updateRemainingColumns(const Problem& q, std::int64_t k, float beta) {
+  reflect(q.A, k + 1, q.N, q, k, beta);
   PivotChoice choice{k + 1, 0.0f};
   for (std::int64_t j = k + 1; j <= q.N; ++j) {
-    reflect(q.A, j, q, k, beta);
     q.W(j) = minusProduct(q.W(j), q.A(k, j), q.A(k, j));
     if (isLarger(q.W(j), choice.maximum)) choice = {j, q.W(j)};
   }
@@ -206,7 +202,7 @@ std::int64_t updateRemainingColumns(const Problem& q, std::int64_t k, float beta
 
 // Step 4g. The right-hand sides receive the same reflection.
 void updateRightHandSides(const Problem& q, std::int64_t k, float beta) {
-  for (std::int64_t l = 1; l <= q.L; ++l) reflect(q.B, l, q, k, beta);
+  reflect(q.B, 1, q.L, q, k, beta);
 }
 
 // Step 5. Solves the triangular system from the last row up. Each row's component is computed
@@ -220,8 +216,9 @@ void backSubstitution(const Problem& q) {
     const float r = reciprocal(q.W(N + k));
     const std::int64_t d = q.P(k);
     for (std::int64_t l = 1; l <= q.L; ++l) {
-      float t = q.B(k, l);
-      for (std::int64_t j = k + 1; j <= N; ++j) t = minusProduct(t, q.A(k, j), q.X(j, l));
+      const float t = solver_kernels::minusRowProducts(
+          q.B(k, l), q.A.rowFrom(k, k + 1, N), static_cast<std::size_t>(q.M),
+          q.X.columnFrom(k + 1, l));
       q.X(k, l) = q.X(d, l);
       q.X(d, l) = product(r, t);
     }
@@ -231,9 +228,8 @@ void backSubstitution(const Problem& q) {
 // Step 6. What the reflections left below row N is the residual of each right-hand side.
 void residualSumsOfSquares(const Problem& q) {
   for (std::int64_t l = 1; l <= q.L; ++l) {
-    float s = 0.0f;
-    for (std::int64_t i = q.N + 1; i <= q.M; ++i) s = plusProduct(s, q.B(i, l), q.B(i, l));
-    q.W(l) = s;  // 0.0 exactly when M = N: the loop is empty
+    // 0.0 exactly when M = N: the sum is empty.
+    q.W(l) = q.M > q.N ? solver_kernels::sumOfSquares(q.B.columnFrom(q.N + 1, l)) : 0.0f;
   }
 }
 

@@ -4,37 +4,35 @@
 #include <string>
 
 #include "input/file_names.h"
+#include "input/input_layouts.h"
 #include "records/fatal_error.h"
 #include "records/file_identity.h"
 #include "records/layout.h"
+#include "records/rounding.h"
 
 namespace lcfit {
 
 namespace {
 
 const RecordLayout& recordLayout() {
-  static const RecordLayout layout = parseLayout("(A80)");
+  static const RecordLayout layout = parseLayout(kFileRecordLayout);
   return layout;
 }
 const RecordLayout& echoLayout() {
-  static const RecordLayout layout = parseLayout("(1X, A80)");
+  static const RecordLayout layout = parseLayout(kRecordEchoLayout);
   return layout;
 }
 const RecordLayout& observationLayout() {
-  static const RecordLayout layout = parseLayout("(10X, F11.5, 7X, F6.3, F5.3)");
+  static const RecordLayout layout = parseLayout(kObservationLayout);
   return layout;
 }
 const RecordLayout& observationEchoLayout() {
-  static const RecordLayout layout = parseLayout("(1X, F11.5, F7.3, F5.3)");
+  static const RecordLayout layout = parseLayout(kObservationEchoLayout);
   return layout;
 }
 const RecordLayout& headerLayout() {
-  static const RecordLayout layout = parseLayout("(A9, A12, 14X, A6)");
+  static const RecordLayout layout = parseLayout(kHeaderLayout);
   return layout;
-}
-
-void writeMessage(ConsoleSink& console, const std::string& text) {
-  console.putRecord(" " + text, false);
 }
 
 // Working values of one load that nothing else reads.
@@ -65,38 +63,32 @@ void readObservation(const std::string& record, ConsoleSink& console, Observatio
   readRecords(source, observationLayout(), targets);
 
   if (!(obs.uncertainty > 0.0f)) obs.uncertainty = 0.01f;
-  const long double sigma = obs.uncertainty;
-  const float weight = static_cast<float>(1.0L / (sigma * sigma));
-  sums.weightedTimeSum =
-      static_cast<double>(static_cast<long double>(sums.weightedTimeSum) +
-                          static_cast<long double>(weight) * static_cast<long double>(obs.time));
-  sums.weightSum = static_cast<float>(static_cast<long double>(sums.weightSum) +
-                                      static_cast<long double>(weight));
+  const float sigma = obs.uncertainty;
+  const float weight = rounded::reciprocalOfProduct(sigma, sigma);
+  sums.weightedTimeSum = rounded::plusProduct<double>(sums.weightedTimeSum, weight, obs.time);
+  sums.weightSum = rounded::sum(sums.weightSum, weight);
 
   const Value echo[] = {obs.time, obs.magnitude, obs.uncertainty};
   writeRecords(console, observationEchoLayout(), echo);
 
-  obs.weightedMagnitude =
-      static_cast<float>(static_cast<long double>(obs.magnitude) / sigma);
+  obs.weightedMagnitude = rounded::quotient(obs.magnitude, sigma);
   set.observations.push_back(obs);
 }
 
 void closeLoad(ObservationSet& set, const LoadSums& sums) {
-  const double meanTime = static_cast<double>(static_cast<long double>(sums.weightedTimeSum) /
-                                              static_cast<long double>(sums.weightSum));
+  const double meanTime = rounded::quotient<double>(sums.weightedTimeSum, sums.weightSum);
   set.T0 = referenceEpoch(meanTime);
   for (Observation& obs : set.observations) {
-    obs.centredTime = static_cast<double>(static_cast<long double>(obs.time) -
-                                          static_cast<long double>(set.T0));
+    obs.centredTime = rounded::difference<double>(obs.time, set.T0);
   }
-  set.weightedMeanError =
-      static_cast<float>(std::sqrt(1.0L / static_cast<long double>(sums.weightSum)));
+  set.weightedMeanError = rounded::rootOfReciprocal(sums.weightSum);
 }
 
 }  // namespace
 
 double referenceEpoch(double weightedMeanTime) {
-  return static_cast<double>(std::round(static_cast<long double>(weightedMeanTime) + 0.5L) - 0.5L);
+  // Rounds the extended sum: the half is not added in 64 bits first.
+  return rounded::difference<double>(std::round(rounded::widen(weightedMeanTime) + 0.5L), 0.5L);
 }
 
 bool readObservations(RecordSource& file, ConsoleSink& console, ObservationSet& set) {
@@ -137,7 +129,12 @@ LoadOutcome loadObservationFile(std::string_view nameField, ConsoleSink& console
                                 ObservationSet& set) {
   const std::optional<InputNames> names = makeInputNames(nameField);
   if (!names) {
-    writeMessage(console, "File name too long: at most 12 characters before the extension");
+    // With a path, the limit still counts from the field's first character.
+    const bool hasDirectory = nameField.find('/') != std::string_view::npos;
+    writeMessage(console, hasDirectory ? "File name too long: at most 12 characters before the "
+                                         "extension, directory included"
+                                       : "File name too long: at most 12 characters before the "
+                                         "extension");
     return LoadOutcome::NameTooLong;
   }
 

@@ -1,8 +1,10 @@
 #include "output/fitted_model.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
+
+#include "fit/harmonic.h"
+#include "records/rounding.h"
 
 namespace lcfit {
 
@@ -13,7 +15,7 @@ FittedModel makeFittedModel(const FitSolution& solution, std::int32_t lightCurve
   model.zeroPointCount = lightCurveCount;
   model.harmonics = fit.fitOrder;
   model.periodHours = static_cast<float>(fit.period);
-  model.periodDays = static_cast<double>(static_cast<long double>(fit.period) / 24.0L);
+  model.periodDays = rounded::quotient<double>(fit.period, 24.0L);
   return model;
 }
 
@@ -30,16 +32,10 @@ float fourierSum(const FittedModel& model, float phaseAngle) {
 
   float sum = 0.0f;
   for (long long k = 1; k <= harmonics; ++k) {
-    const float angle =
-        static_cast<float>(static_cast<long double>(k) * static_cast<long double>(phaseAngle));
-    const float sine = static_cast<float>(std::sin(static_cast<long double>(angle)));
-    const float cosine = static_cast<float>(std::cos(static_cast<long double>(angle)));
+    const SineCosine harmonic = harmonicSineCosine(k, phaseAngle);
     const auto sineIndex = static_cast<std::int32_t>(model.zeroPointCount + 2 * k - 1);
-    sum = static_cast<float>(
-        static_cast<long double>(sum) +
-        (static_cast<long double>(coefficientAt(model, sineIndex)) * static_cast<long double>(sine) +
-         static_cast<long double>(coefficientAt(model, sineIndex + 1)) *
-             static_cast<long double>(cosine)));
+    sum = rounded::plusTwoProducts(sum, coefficientAt(model, sineIndex), harmonic.sine,
+                                   coefficientAt(model, sineIndex + 1), harmonic.cosine);
   }
   return sum;
 }

@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "fit/harmonic.h"
 #include "output/output_layouts.h"
 #include "records/layout.h"
+#include "records/rounding.h"
 
 namespace lcfit {
 
@@ -19,24 +21,19 @@ const RecordLayout& dataLayout() {
   return layout;
 }
 
-// 2 pi to ten digits, a 64-bit constant as in the fit, so that the phases agree with it.
-constexpr double kTwoPi = 6.283185307;
 // Observations up to this phase are repeated one period later, where the model curve runs on.
 constexpr float kRepeatedPhase = 0.1f;
-
-long double wide(float value) { return static_cast<long double>(value); }
 
 }  // namespace
 
 ObservationPhase observationPhase(const FittedModel& model, double centredTime) {
-  const double cycles = static_cast<double>(static_cast<long double>(centredTime) /
-                                            static_cast<long double>(model.periodDays));
+  const double cycles = rounded::quotient<double>(centredTime, model.periodDays);
   ObservationPhase result;
-  result.phase = static_cast<float>(static_cast<long double>(cycles) -
-                                    std::trunc(static_cast<long double>(cycles)));
-  if (result.phase < 0.0f) result.phase = static_cast<float>(wide(result.phase) + 1.0L);
-  result.phaseAngle = static_cast<float>(wide(result.phase) * static_cast<long double>(kTwoPi));
-  result.phaseTime = static_cast<float>(wide(result.phase) * wide(model.periodHours));
+  result.phase = rounded::difference(cycles, std::trunc(cycles));
+  if (result.phase < 0.0f) result.phase = rounded::sum(result.phase, 1.0L);
+  // The fit's own 2 pi, so that the phases agree with it.
+  result.phaseAngle = rounded::product(result.phase, kTwoPi);
+  result.phaseTime = rounded::product(result.phase, model.periodHours);
   return result;
 }
 
@@ -45,19 +42,17 @@ PhasedObservation phaseObservation(const FittedModel& model, const Observation& 
   const float magnitude = observation.magnitude;
   PhasedObservation phased;
   phased.phase = observationPhase(model, observation.centredTime);
-  phased.modelMagnitude =
-      static_cast<float>(wide(zeroPoint) + wide(fourierSum(model, phased.phase.phaseAngle)));
-  phased.residual = static_cast<float>(wide(magnitude) - wide(phased.modelMagnitude));
-  phased.normalisedResidual =
-      static_cast<float>(wide(phased.residual) / wide(observation.uncertainty));
-  phased.relativeMagnitude = static_cast<float>(wide(magnitude) - wide(zeroPoint));
+  phased.modelMagnitude = rounded::sum(zeroPoint, fourierSum(model, phased.phase.phaseAngle));
+  phased.residual = rounded::difference(magnitude, phased.modelMagnitude);
+  phased.normalisedResidual = rounded::quotient(phased.residual, observation.uncertainty);
+  phased.relativeMagnitude = rounded::difference(magnitude, zeroPoint);
   return phased;
 }
 
 void addToSums(LightCurveSums& sums, const PhasedObservation& phased, float sigma) {
   const float z = phased.normalisedResidual;
-  sums.squaredResiduals = static_cast<float>(wide(sums.squaredResiduals) + wide(z) * wide(z));
-  sums.weights = static_cast<float>(wide(sums.weights) + 1.0L / (wide(sigma) * wide(sigma)));
+  sums.squaredResiduals = rounded::plusProduct(sums.squaredResiduals, z, z);
+  sums.weights = rounded::plusReciprocalOfProduct(sums.weights, sigma, sigma);
 }
 
 void writeResidualLine(RecordSink& console, const Observation& observation,
@@ -74,8 +69,7 @@ void writeDataLines(RecordSink& resultFile, const FittedModel& model,
                           observation.uncertainty};
   writeRecords(resultFile, dataLayout(), dataValues);
   if (phased.phase.phase <= kRepeatedPhase) {
-    const float oneCycleLater =
-        static_cast<float>(wide(phased.phase.phaseTime) + wide(model.periodHours));
+    const float oneCycleLater = rounded::sum(phased.phase.phaseTime, model.periodHours);
     const Values repeatedValues{oneCycleLater, phased.relativeMagnitude, observation.uncertainty};
     writeRecords(resultFile, dataLayout(), repeatedValues);
   }

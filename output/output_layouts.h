@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "records/layout.h"
+
 namespace lcfit {
 
 // Result file, first block: NLC, NTOT, the reported order, T0 / the reported period, DSP, PE /
@@ -46,11 +48,6 @@ inline constexpr std::string_view kSummaryFileLayout = "(A6, 2F10.3, 4X, A12)";
 // Console summary line: phase text, zero point (as the mean magnitude), DSP, PE, label.
 inline constexpr std::string_view kSummaryConsoleLayout =
     "(8H Phase =, A6, 12H  Mean Mag =, F7.3, 7H  DSP =, F8.5, 6H  PE =, F9.7, 2X, A12)";
-
-struct NamedLayout {
-  std::string_view name;
-  std::string_view layout;
-};
 
 // Every layout above, for the code and the tests that go through all of them.
 inline constexpr NamedLayout kOutputLayouts[] = {

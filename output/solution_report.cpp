@@ -15,19 +15,20 @@ const RecordLayout& reportLayout() {
 
 }  // namespace
 
-double showSolutionReport(RecordSink& console, const ObservationSet& set, FitSettings& settings,
-                          const FitSolution& solution) {
-  const double reportedPeriod = static_cast<double>(static_cast<long double>(settings.period) -
-                                                    static_cast<long double>(settings.scanIncrement));
-  // Order stepping advanced the order instead of the period; every display steps it back.
+double stepBackToLastFit(FitSettings& settings) {
+  const double lastPeriod = static_cast<double>(static_cast<long double>(settings.period) -
+                                                static_cast<long double>(settings.scanIncrement));
   if (settings.scanIncrement == 0.0) settings.fitOrder -= 1;
+  return lastPeriod;
+}
 
+void writeSolutionReport(RecordSink& console, const ObservationSet& set, std::int32_t fitOrder,
+                         double period, const FitSolution& solution) {
   const float dsp = solution.valid ? solution.DSP : 0.0f;
   const float pe = solution.valid ? solution.PE : 0.0f;
-  Values values{set.NLC(), set.NTOT(), settings.fitOrder, set.T0, reportedPeriod, dsp, pe};
+  Values values{set.NLC(), set.NTOT(), fitOrder, set.T0, period, dsp, pe};
   if (solution.valid) appendCoefficients(values, solution);
   writeRecords(console, reportLayout(), values);
-  return reportedPeriod;
 }
 
 }  // namespace lcfit

@@ -29,6 +29,13 @@ void ConsoleSink::putText(std::string_view text) {
 
 void ConsoleSink::flush() { out_.flush(); }
 
+void writeMessage(ConsoleSink& console, std::string_view text, std::string_view name) {
+  std::string record = " ";
+  record += text;
+  record += name;
+  console.putRecord(record, false);
+}
+
 std::unique_ptr<FileSink> FileSink::create(const std::string& name) {
   std::string fileName = withoutTrailingBlanks(name);
   // A NUL would make the system create a shorter name than the one asked for.

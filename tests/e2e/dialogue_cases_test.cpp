@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "run_binary.h"
+#include "tests/case_names.h"
 
 namespace lcfit::e2e {
 namespace {
@@ -100,7 +101,7 @@ TEST_P(DialogueCase, TranscriptAndFilesMatch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DialogueCase, ::testing::ValuesIn(caseNames()),
-                         [](const auto& info) { return info.param; });
+                         ::lcfit::testing::CaseName());
 
 }  // namespace
 }  // namespace lcfit::e2e

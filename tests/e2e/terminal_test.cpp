@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "records/text.h"
 #include "run_binary.h"
 
 namespace lcfit::e2e {
@@ -45,11 +46,6 @@ CommandResult runCommand(const std::string& command) {
 }
 
 bool tmuxInstalled() { return runCommand("command -v tmux >/dev/null").status == 0; }
-
-std::string withoutTrailingBlanks(std::string line) {
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  return line;
-}
 
 // One tmux server on a private socket with one pane; the server is killed on destruction.
 class TerminalSession {

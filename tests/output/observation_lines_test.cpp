@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "output_test_support.h"
+#include "tests/case_names.h"
 
 namespace lcfit {
 namespace {
@@ -112,6 +113,8 @@ struct PhaseCase {
   float phase;
   float phaseTime;
 };
+void PrintTo(const PhaseCase& c, std::ostream* os) { *os << "tau " << c.centredTime; }
+
 
 class ObservationPhaseTest : public ::testing::TestWithParam<PhaseCase> {};
 
@@ -131,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Many cycles away the fraction is formed before it is rounded.
                       PhaseCase{1000.25, 0.25f, 6.0f}, PhaseCase{-1000.25, 0.75f, 18.0f},
                       // A negative remainder too small for 32 bits plus 1 is exactly 1.
-                      PhaseCase{-1e-12, 1.0f, 24.0f}));
+                      PhaseCase{-1e-12, 1.0f, 24.0f}),
+    ::lcfit::testing::CaseName());
 
 TEST(ObservationPhase, AngleUsesTheTenDigitTwoPi) {
   // For this f the product with the 64-bit constant 6.283185307 lies 0.0003 units in the last

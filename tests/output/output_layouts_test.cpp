@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "../records/record_test_support.h"
 #include "output/output_pass.h"
 #include "output_test_support.h"
 #include "records/layout.h"
+#include "tests/records/record_test_support.h"
 
 namespace lcfit {
 namespace {
