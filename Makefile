@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 30
 
-.PHONY: all build run test test-release test-sanitize test-fuzz deps-build deps-test clean verify-sincos bench
+.PHONY: all build run test test-release test-sanitize test-tsan test-fuzz deps-build deps-test clean verify-sincos bench
 
 all: build
 
@@ -14,33 +14,59 @@ deps-test:
 
 build: deps-build
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLCFIT_TESTS=OFF -DLCFIT_BENCH=OFF >/dev/null
-	cmake --build build -j $(JOBS) --target lcfit
+	cmake --build build -j $(JOBS) --target lcfit lcplot lcimport
 
 run: build
 	./build/lcfit
 
-test: deps-test test-release test-sanitize test-fuzz
-
-test-release:
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLCFIT_TESTS=ON -DLCFIT_BENCH=ON >/dev/null
+# Every program (lcfit and the helpers that exist) into $(PREFIX)/bin, the README into
+# $(PREFIX)/share/doc/lcfit.
+PREFIX ?= /usr/local
+.PHONY: install
+install: build
 	cmake --build build -j $(JOBS)
-	cd build && ctest --output-on-failure -j $(JOBS)
+	cmake --install build --prefix "$(PREFIX)"
+
+test: deps-test test-release test-sanitize test-tsan test-fuzz
+
+# The tests build in their own folder, so that `make` and `make test` do not reconfigure each
+# other's build with opposite options.
+test-release:
+	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DLCFIT_TESTS=ON -DLCFIT_BENCH=ON >/dev/null
+	cmake --build build-test -j $(JOBS)
+	cd build-test && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCFIT_SANITIZE=ON -DLCFIT_BENCH=OFF >/dev/null
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
+# ThreadSanitizer on the threaded fit runs: the pipeline's own tests and the dialogue cases
+# with the fits of each run on eight workers.
+test-tsan:
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCFIT_TSAN=ON -DLCFIT_BENCH=OFF >/dev/null
+	cmake --build build-tsan -j $(JOBS) --target lcfit fit_tests e2e_tests
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) \
+	  -R '(Pipeline|ThreadedRun|WorkerCount|^Workers8[.])'
+
 test-fuzz:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCFIT_FUZZ=ON -DLCFIT_TESTS=OFF -DLCFIT_BENCH=OFF >/dev/null
 	cmake --build build-fuzz -j $(JOBS)
 	tools/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
+# Every dialogue case through the program and through the independent model of
+# tools/reference_model.py, transcripts and files compared byte for byte.
+.PHONY: compare
+compare: build
+	@differ=0; for case in tests/e2e/cases/*/; do \
+	  tools/compare_with_reference.sh "$$case" build/lcfit || differ=$$((differ + 1)); \
+	done; echo "$$differ case(s) differ"; [ $$differ -eq 0 ]
+
 # Every float angle below 2^10 through the fast sine and cosine and the reference (about three
 # CPU-minutes; all cores unless VERIFY_THREADS is set).
 VERIFY_THREADS ?= $(JOBS)
 verify-sincos: test-release
-	./build/verify_sincos --threads $(VERIFY_THREADS)
+	./build-test/verify_sincos --threads $(VERIFY_THREADS)
 
 # lcfit side by side with astropy's chi2 periodogram on the same observations and trial periods
 # (all cores, then one core), then the kernel benchmarks. Installs python3-astropy.
@@ -52,5 +78,6 @@ bench:
 	/usr/bin/python3 bench/side_by_side.py --lcfit build-bench/lcfit --taskset 0 --cases 1
 	./build-bench/lcfit_bench
 
+
 clean:
-	rm -rf build build-sanitize build-fuzz build-bench
+	rm -rf build build-test build-sanitize build-tsan build-fuzz build-bench

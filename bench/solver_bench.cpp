@@ -1,5 +1,5 @@
-// Cost of one least-squares solve on light-curve-like designs: the fit's full 1000 x 32 table,
-// and a design far beyond it (200,000 x 40) that shows how the solve scales with M x N².
+// Cost of one least-squares solve on light-curve-like designs: 1000 observations with 32
+// parameters (four light curves, order 14), and a design far beyond it (200,000 x 40) that shows how the solve scales with M x N².
 
 #include "fit/solver.h"
 

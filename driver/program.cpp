@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "driver/driver_layouts.h"
+#include "driver/interrupt.h"
 #include "driver/session.h"
+#include "fit/fit_pipeline.h"
 #include "fit/fit_run.h"
 #include "fit/settings_dialogue.h"
 #include "input/load_observations.h"
@@ -30,21 +33,19 @@ enum class State {
 };
 
 const RecordLayout& fileNamePrompt() {
-  static const RecordLayout layout = parseLayout("(' Enter input file name (CR to stop): '\\)");
+  static const RecordLayout layout = parseLayout(kFileNamePromptLayout);
   return layout;
 }
 const RecordLayout& postFitPrompt() {
-  static const RecordLayout layout = parseLayout(
-      "(' Enter CR to continue, N for new input file, X to stop, or file name to'/' write output "
-      "files: '\\)");
+  static const RecordLayout layout = parseLayout(kPostFitPromptLayout);
   return layout;
 }
 const RecordLayout& fileNameAnswer() {
-  static const RecordLayout layout = parseLayout("(A16)");
+  static const RecordLayout layout = parseLayout(kFileNameAnswerLayout);
   return layout;
 }
 const RecordLayout& menuAnswer() {
-  static const RecordLayout layout = parseLayout("(A12)");
+  static const RecordLayout layout = parseLayout(kMenuAnswerLayout);
   return layout;
 }
 
@@ -85,12 +86,11 @@ class Dialogue {
       case State::SettingsDialogue:
         return settingsDialogue();
       case State::FitRun:
-        runFits(screen_, *session_.units.scanFile, session_.observations, session_.settings,
-                session_.solution, session_.tables);
-        return State::SettingsDialogue;
+        return fitRun();
       case State::SolutionReport:
-        session_.reportedPeriod = showSolutionReport(screen_, session_.observations,
-                                                     session_.settings, session_.solution);
+        session_.reportedPeriod = stepBackToLastFit(session_.settings);
+        writeSolutionReport(screen_, session_.observations, session_.settings.fitOrder,
+                            session_.reportedPeriod, session_.solution);
         return State::PostFitMenu;
       case State::PostFitMenu:
         return postFitMenu();
@@ -104,7 +104,7 @@ class Dialogue {
 
   // Reads one answer into nameField; false at the end of console input.
   bool readAnswer(const RecordLayout& layout) {
-    session_.nameField.assign(16, ' ');
+    session_.nameField.assign(kNameFieldLength, ' ');
     const Target target[] = {&session_.nameField};
     if (readRecords(keyboard_, layout, target, {.endOfInput = true}) == ReadOutcome::Done) {
       return true;
@@ -121,8 +121,10 @@ class Dialogue {
 
   State loadObservations() {
     session_.solution.valid = false;
-    const LoadOutcome outcome = loadObservationFile(session_.nameField, screen_, session_.units,
-                                                    session_.observations, session_.settings);
+    const LoadOutcome outcome =
+        loadObservationFile(session_.nameField, screen_, session_.units, session_.observations);
+    // Every load that opened both files starts the settings again from their defaults.
+    if (bothFilesOpened(outcome)) session_.settings = FitSettings{};
     return outcome == LoadOutcome::Loaded ? State::SettingsDialogue : State::AskFileName;
   }
 
@@ -136,6 +138,14 @@ class Dialogue {
         break;
     }
     return State::Stop;
+  }
+
+  State fitRun() {
+    const RunInterruption interruption;
+    runFits(screen_, *session_.units.scanFile, session_.observations, session_.settings,
+            session_.solution, session_.tables,
+            RunControl{.workers = workers_, .interrupted = &interruption.requested()});
+    return State::SettingsDialogue;
   }
 
   State postFitMenu() {
@@ -175,6 +185,7 @@ class Dialogue {
   ConsoleSource keyboard_;
   Session session_;
   bool keyboardEnded_ = false;
+  std::int32_t workers_ = fitWorkerCount();
 };
 
 }  // namespace

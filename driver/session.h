@@ -7,6 +7,7 @@
 #include "fit/fit_settings.h"
 #include "fit/fit_solution.h"
 #include "fit/fit_tables.h"
+#include "input/file_names.h"
 #include "input/load_observations.h"
 #include "input/observation_set.h"
 
@@ -19,7 +20,7 @@ struct Session {
   FitTables tables;
   InputUnits units;          // units 1 and 3
   double reportedPeriod = 0.0;  // the period of the fit that the last report showed
-  std::string nameField = std::string(16, ' ');
+  std::string nameField = std::string(kNameFieldLength, ' ');
 };
 
 }  // namespace lcfit

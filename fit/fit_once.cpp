@@ -51,46 +51,72 @@ void buildDesignMatrix(const ObservationSet& set, std::int32_t order, double per
   }
 }
 
-FitResult fitOnce(const ObservationSet& set, const FitSettings& settings, FitTables& tables,
-                  FitSolution& solution) {
+void fitTrial(const ObservationSet& set, const Trial& trial, FitTables& tables, TrialFit& fit) {
   const std::int32_t rows = set.NTOT();
   const std::int32_t curves = set.NLC();
-  const double periodDays = rounded::quotient<double>(settings.period, 24.0L);
-  const std::int64_t columns = std::int64_t{curves} + 2 * std::int64_t{settings.fitOrder};
-  solution.parameterCount = static_cast<std::int32_t>(columns);
-  solution.degreesOfFreedom = static_cast<float>(std::int64_t{rows} - columns);
-  const float peFactor = rounded::plusQuotient(1.0L, 0.5L, solution.degreesOfFreedom);
-  solution.valid = false;
+  const double periodDays = rounded::quotient<double>(trial.period, 24.0L);
+  const std::int64_t columns = std::int64_t{curves} + 2 * std::int64_t{trial.fitOrder};
+  fit.parameterCount = static_cast<std::int32_t>(columns);
+  fit.degreesOfFreedom = static_cast<float>(std::int64_t{rows} - columns);
+  fit.reachedSolver = false;
+  fit.tablesTooLarge = false;
+  const float peFactor = rounded::plusQuotient(1.0L, 0.5L, fit.degreesOfFreedom);
 
-  FitResult result;
   if (columns > rows) {
     // The solver refuses this before touching anything, so the matrix need not be built.
-    result.status = solution.status = -2;
-    return result;
+    fit.status = -2;
+    return;
   }
   const std::int64_t storedColumns = std::max<std::int64_t>(columns, curves);
   if (!reserveFitTables(tables, rows, storedColumns)) {
-    result.tablesTooLarge = true;
-    return result;
+    fit.tablesTooLarge = true;
+    return;
   }
-  if (static_cast<std::int64_t>(solution.coefficients.size()) < columns) {
-    solution.coefficients.resize(static_cast<std::size_t>(columns), 0.0f);
+  if (static_cast<std::int64_t>(fit.coefficients.size()) < columns) {
+    fit.coefficients.resize(static_cast<std::size_t>(columns), 0.0f);
   }
+  fit.reachedSolver = true;
 
-  buildDesignMatrix(set, settings.fitOrder, periodDays, tables);
+  buildDesignMatrix(set, trial.fitOrder, periodDays, tables);
   std::int32_t status = 0;
-  solveLeastSquares(tables.designMatrix, tables.rightHandSide, rows, solution.parameterCount, 1,
-                    solution.coefficients, tables.pivots, settings.solverTolerance, status,
-                    tables.work);
-  result.status = solution.status = status;
-  if (status != 0) return result;
+  solveLeastSquares(tables.designMatrix, tables.rightHandSide, rows, fit.parameterCount, 1,
+                    fit.coefficients, tables.pivots, trial.solverTolerance, status, tables.work);
+  fit.status = status;
+  if (status != 0) return;
 
   const float residualSumOfSquares = tables.work[0];
-  solution.DSP = rounded::rootOfQuotient(residualSumOfSquares, solution.degreesOfFreedom);
-  solution.PE = rounded::product(solution.DSP, set.weightedMeanError);
+  fit.DSP = rounded::rootOfQuotient(residualSumOfSquares, fit.degreesOfFreedom);
+  fit.PE = rounded::product(fit.DSP, set.weightedMeanError);
+  fit.scaledPE = rounded::product(fit.PE, peFactor);
+}
+
+void keepFit(const TrialFit& fit, FitSolution& solution) {
+  solution.parameterCount = fit.parameterCount;
+  solution.degreesOfFreedom = fit.degreesOfFreedom;
+  solution.valid = false;
+  if (fit.tablesTooLarge) return;  // no solve was made
+  // The coefficient table only grows: parameters beyond this fit keep their older values.
+  const auto columns = static_cast<std::size_t>(std::max(fit.parameterCount, 0));
+  if (fit.reachedSolver && solution.coefficients.size() < columns) {
+    solution.coefficients.resize(columns, 0.0f);
+  }
+  if (fit.status != 0) return;
+  std::copy_n(fit.coefficients.begin(), columns, solution.coefficients.begin());
+  solution.DSP = fit.DSP;
+  solution.PE = fit.PE;
   solution.valid = true;
-  result.scaledPE = rounded::product(solution.PE, peFactor);
-  return result;
+}
+
+FitResult fitOnce(const ObservationSet& set, const FitSettings& settings, FitTables& tables,
+                  FitSolution& solution) {
+  const Trial trial{.step = 1,
+                    .fitOrder = settings.fitOrder,
+                    .period = settings.period,
+                    .solverTolerance = settings.solverTolerance};
+  TrialFit fit;
+  fitTrial(set, trial, tables, fit);
+  keepFit(fit, solution);
+  return FitResult{.status = fit.status, .tablesTooLarge = fit.tablesTooLarge, .scaledPE = fit.scaledPE};
 }
 
 }  // namespace lcfit

@@ -3,7 +3,9 @@
 // the phase of the trial period, solved by least squares, and its scatter figures.
 
 #include <cstdint>
+#include <vector>
 
+#include "fit/fit_plan.h"
 #include "fit/fit_settings.h"
 #include "fit/fit_solution.h"
 #include "fit/fit_tables.h"
@@ -19,8 +21,31 @@ struct FitResult {
   float scaledPE = 0.0f;    // PE x (1 + 0.5 / degrees of freedom); shown only by the progress line
 };
 
-// Fits at settings.period and settings.fitOrder. Writes parameterCount, degreesOfFreedom and the
-// status of `solution`; on success also the coefficients, DSP, PE and `valid`.
+// The outcome of one trial's fit, held apart from the program's solution until the run takes it.
+struct TrialFit {
+  std::int32_t status = 0;  // 0 success, else the solver's status
+  // No solve was made: the tables would not fit in memory (the status then stays 0).
+  bool tablesTooLarge = false;
+  std::int32_t parameterCount = 0;
+  float degreesOfFreedom = 0.0f;
+  // True once the tables were made ready for the solver (enough observations, enough memory);
+  // the solution's coefficient table then grows to parameterCount.
+  bool reachedSolver = false;
+  float DSP = 0.0f;
+  float PE = 0.0f;
+  float scaledPE = 0.0f;
+  std::vector<float> coefficients;  // the first parameterCount hold the parameters on success
+};
+
+// Fits one trial in `tables`, writing nothing else: any number of trials can be fitted at the
+// same time, each in tables of its own. `fit` is reused, so a run allocates nothing per fit.
+void fitTrial(const ObservationSet& set, const Trial& trial, FitTables& tables, TrialFit& fit);
+
+// Makes `fit` the program's most recent fit, as far as it got.
+void keepFit(const TrialFit& fit, FitSolution& solution);
+
+// Fits at settings.period and settings.fitOrder (fitTrial, then keepFit). Writes parameterCount
+// and degreesOfFreedom of `solution`; on success also the coefficients, DSP, PE and `valid`.
 FitResult fitOnce(const ObservationSet& set, const FitSettings& settings, FitTables& tables,
                   FitSolution& solution);
 

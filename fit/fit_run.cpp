@@ -1,8 +1,14 @@
 #include "fit/fit_run.h"
 
-#include <cmath>
+#include <pthread.h>
+#include <signal.h>
 
+#include <cmath>
+#include <optional>
+
+#include "fit/fit_layouts.h"
 #include "fit/fit_once.h"
+#include "fit/fit_pipeline.h"
 #include "records/layout.h"
 #include "records/rounding.h"
 
@@ -13,15 +19,15 @@ namespace {
 constexpr int kBarWidth = 30;
 
 const RecordLayout& scanRecordLayout() {
-  static const RecordLayout layout = parseLayout("(2F9.5)");
+  static const RecordLayout layout = parseLayout(kScanRecordLayout);
   return layout;
 }
 const RecordLayout& progressLayout() {
-  static const RecordLayout layout = parseLayout("(I3, F10.5, F8.5, 30A1, 2F9.7, I4, 3H of, I4)");
+  static const RecordLayout layout = parseLayout(kProgressLineLayout);
   return layout;
 }
 const RecordLayout& failureLayout() {
-  static const RecordLayout layout = parseLayout("(' INVERSION ERROR =', I3)");
+  static const RecordLayout layout = parseLayout(kInversionErrorLayout);
   return layout;
 }
 
@@ -34,6 +40,23 @@ void writeProgressLine(ConsoleSink& console, const FitSettings& settings, const 
                                Value{settings.scanLength}});
   writeRecords(console, progressLayout(), values);
 }
+
+// Blocks Ctrl-C for the calling thread while it lives.
+class InterruptsHeld {
+ public:
+  InterruptsHeld() {
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &interrupt, &previous_);
+  }
+  ~InterruptsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 }  // namespace
 
@@ -54,39 +77,51 @@ std::string scatterBar(float barFactor, float dsp) {
   return bar;
 }
 
-void advanceSettings(FitSettings& settings) {
-  if (settings.scanIncrement == 0.0) settings.fitOrder += 1;
-  if (settings.orderEntry < 0) {
-    settings.scanIncrement = rounded::product<double>(settings.scanIncrement, settings.scanRatio);
+RunEnd emitFit(RunOutput& out, const Trial& trial, const TrialFit& fit) {
+  if (!(trial.period > 0.0)) {
+    out.solution.valid = false;
+    out.console.putRecord(" Period must be positive - fit run ended.", false);
+    return RunEnd::Ended;
   }
-  settings.period = rounded::sum<double>(settings.period, settings.scanIncrement);
+  keepFit(fit, out.solution);
+  if (fit.tablesTooLarge) {
+    out.console.putRecord(" Not enough memory for this fit - fit run ended.", false);
+    return RunEnd::Ended;
+  }
+  if (fit.status != 0) {
+    const Value status[] = {fit.status};
+    writeRecords(out.console, failureLayout(), status);
+    return RunEnd::Ended;
+  }
+  const Value scanRecord[] = {out.settings.period, out.solution.DSP};
+  writeRecords(out.scanFile, scanRecordLayout(), scanRecord);
+  writeProgressLine(out.console, out.settings, out.solution, fit.scaledPE, out.barFactor, trial.step);
+  advanceSettings(out.settings);
+  return RunEnd::Continues;
 }
 
 void runFits(ConsoleSink& console, RecordSink& scanFile, const ObservationSet& set,
-             FitSettings& settings, FitSolution& solution, FitTables& tables) {
-  const float barFactor = rounded::quotient(30.0L, settings.plotScale);
-  const std::int32_t steps = settings.scanLength;
-  for (std::int32_t step = 1; step <= steps; ++step) {
-    if (!(settings.period > 0.0)) {
-      solution.valid = false;
-      console.putRecord(" Period must be positive - fit run ended.", false);
-      return;
+             FitSettings& settings, FitSolution& solution, FitTables& tables,
+             const RunControl& control) {
+  RunOutput out{console, scanFile, settings, solution, runBarFactor(settings)};
+  FitPlan plan = planRun(settings);
+  const std::int32_t workers = workersForRun(control.workers, set, plan);
+  runPipeline(set, std::move(plan), workers, tables, [&](const Trial& trial, const TrialFit& fit) {
+    if (control.interrupted == nullptr) return emitFit(out, trial, fit) == RunEnd::Continues;
+    RunEnd end;
+    {
+      // The record and the line of one fit are shown together: held back, a second Ctrl-C
+      // (which ends the program) takes effect only after both are out.
+      const InterruptsHeld held;
+      end = emitFit(out, trial, fit);
+      console.flush();
     }
-    const FitResult result = fitOnce(set, settings, tables, solution);
-    if (result.tablesTooLarge) {
-      console.putRecord(" Not enough memory for this fit - fit run ended.", false);
-      return;
-    }
-    if (result.status != 0) {
-      const Value status[] = {result.status};
-      writeRecords(console, failureLayout(), status);
-      return;
-    }
-    const Value scanRecord[] = {settings.period, solution.DSP};
-    writeRecords(scanFile, scanRecordLayout(), scanRecord);
-    writeProgressLine(console, settings, solution, result.scaledPE, barFactor, step);
-    advanceSettings(settings);
-  }
+    return end == RunEnd::Continues && !control.interrupted->load();
+  });
+}
+
+float runBarFactor(const FitSettings& settings) {
+  return rounded::quotient(30.0L, settings.plotScale);
 }
 
 }  // namespace lcfit

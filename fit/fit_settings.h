@@ -5,6 +5,17 @@
 
 namespace lcfit {
 
+// The three order fields, and who sets which:
+// - orderEntry is the order field of the last entry line, read straight into it by the settings
+//   dialogue; an empty field reads as 0 and is replaced there by shownOrder. Its sign chooses the
+//   kind of run: negative for a ratio scan.
+// - fitOrder, the harmonics of the next fit, is set from a non-zero orderEntry by the dialogue
+//   (its absolute value), raised by one after every fit of order stepping (advanceSettings), and lowered by
+//   one by every display of the solution report after order stepping (stepBackToLastFit).
+// - shownOrder is what the prompt shows, set by the dialogue before it shows it
+//   (updateShownOrder): orderEntry when that is negative, else fitOrder; a zero orderEntry
+//   leaves it as it was.
+// The driver resets all three to 4 with every load.
 struct FitSettings {
   std::int32_t fitOrder = 4;     // harmonics of the next fit
   std::int32_t orderEntry = 4;   // order as last entered; its sign selects the kind of run

@@ -1,5 +1,6 @@
 #pragma once
-// The result of the most recent fit.
+// The result of the most recent fit. Its solver status is the caller's (FitResult, TrialFit):
+// here only `valid` says whether the fit succeeded.
 
 #include <cstdint>
 #include <vector>
@@ -14,7 +15,6 @@ struct FitSolution {
   float degreesOfFreedom = 0.0f;     // NTOT - parameterCount of the most recent fit
   float DSP = 0.0f;
   float PE = 0.0f;
-  std::int32_t status = 0;           // solver status of the most recent fit, 0 = success
   // True only after a successful fit on the current observation file; a load and a failed
   // fit clear it.
   bool valid = false;

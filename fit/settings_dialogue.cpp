@@ -1,5 +1,6 @@
 #include "fit/settings_dialogue.h"
 
+#include "fit/fit_layouts.h"
 #include "records/layout.h"
 
 namespace lcfit {
@@ -7,15 +8,12 @@ namespace lcfit {
 namespace {
 
 const RecordLayout& promptLayout() {
-  static const RecordLayout layout = parseLayout(
-      "(6H0NLC =, I3, 9H   NTOT =, I4//' Enter fit order, period, scan increment, scan length, "
-      "and plot scale below'/' current values (No entry to leave unchanged, negative fit order "
-      "for period'/' scan, letter entry to display solution):'/1X, I5, 2F10.5,  I5, F10.2)");
+  static const RecordLayout layout = parseLayout(kSettingsPromptLayout);
   return layout;
 }
 
 const RecordLayout& entryLayout() {
-  static const RecordLayout layout = parseLayout("(I5, 2F10.5, I5, F10.2)");
+  static const RecordLayout layout = parseLayout(kSettingsEntryLayout);
   return layout;
 }
 

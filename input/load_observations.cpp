@@ -4,6 +4,7 @@
 #include <string>
 
 #include "input/file_names.h"
+#include "input/input_layouts.h"
 #include "records/fatal_error.h"
 #include "records/file_identity.h"
 #include "records/layout.h"
@@ -14,28 +15,24 @@ namespace lcfit {
 namespace {
 
 const RecordLayout& recordLayout() {
-  static const RecordLayout layout = parseLayout("(A80)");
+  static const RecordLayout layout = parseLayout(kFileRecordLayout);
   return layout;
 }
 const RecordLayout& echoLayout() {
-  static const RecordLayout layout = parseLayout("(1X, A80)");
+  static const RecordLayout layout = parseLayout(kRecordEchoLayout);
   return layout;
 }
 const RecordLayout& observationLayout() {
-  static const RecordLayout layout = parseLayout("(10X, F11.5, 7X, F6.3, F5.3)");
+  static const RecordLayout layout = parseLayout(kObservationLayout);
   return layout;
 }
 const RecordLayout& observationEchoLayout() {
-  static const RecordLayout layout = parseLayout("(1X, F11.5, F7.3, F5.3)");
+  static const RecordLayout layout = parseLayout(kObservationEchoLayout);
   return layout;
 }
 const RecordLayout& headerLayout() {
-  static const RecordLayout layout = parseLayout("(A9, A12, 14X, A6)");
+  static const RecordLayout layout = parseLayout(kHeaderLayout);
   return layout;
-}
-
-void writeMessage(ConsoleSink& console, const std::string& text) {
-  console.putRecord(" " + text, false);
 }
 
 // Working values of one load that nothing else reads.
@@ -129,10 +126,15 @@ bool readObservations(RecordSource& file, ConsoleSink& console, ObservationSet& 
 }
 
 LoadOutcome loadObservationFile(std::string_view nameField, ConsoleSink& console, InputUnits& units,
-                                ObservationSet& set, FitSettings& settings) {
+                                ObservationSet& set) {
   const std::optional<InputNames> names = makeInputNames(nameField);
   if (!names) {
-    writeMessage(console, "File name too long: at most 12 characters before the extension");
+    // With a path, the limit still counts from the field's first character.
+    const bool hasDirectory = nameField.find('/') != std::string_view::npos;
+    writeMessage(console, hasDirectory ? "File name too long: at most 12 characters before the "
+                                         "extension, directory included"
+                                       : "File name too long: at most 12 characters before the "
+                                         "extension");
     return LoadOutcome::NameTooLong;
   }
 
@@ -146,7 +148,6 @@ LoadOutcome loadObservationFile(std::string_view nameField, ConsoleSink& console
   units.scanFile.reset();
   units.scanFile = FileSink::create(names->scanFile);
 
-  settings = FitSettings{};
   if (!readObservations(*units.observationFile, console, set)) {
     writeMessage(console, "No observation records in file " + names->observationFile);
     return LoadOutcome::NoObservations;

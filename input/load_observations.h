@@ -1,11 +1,10 @@
 #pragma once
-// Loading: opens the observation file (unit 1) and the scan file (unit 3), resets the fit
-// settings, reads and echoes the observation file and prepares the observation set.
+// Loading: opens the observation file (unit 1) and the scan file (unit 3), reads and echoes the
+// observation file and prepares the observation set. The driver resets the fit settings.
 
 #include <memory>
 #include <string_view>
 
-#include "fit/fit_settings.h"
 #include "input/observation_set.h"
 #include "records/sink.h"
 #include "records/source.h"
@@ -28,7 +27,13 @@ enum class LoadOutcome {
 // Any failure to open a file, or a malformed number in an observation record, ends the run
 // (FatalError).
 LoadOutcome loadObservationFile(std::string_view nameField, ConsoleSink& console, InputUnits& units,
-                                ObservationSet& set, FitSettings& settings);
+                                ObservationSet& set);
+
+// True when the load got as far as opening both files: the outcomes after which the fit settings
+// start again from their defaults.
+inline bool bothFilesOpened(LoadOutcome outcome) {
+  return outcome == LoadOutcome::Loaded || outcome == LoadOutcome::NoObservations;
+}
 
 // Reads and echoes the observation records of an open file into `set` and computes T0, the
 // centred times and the weighted mean error. Returns false when the file holds no observation.

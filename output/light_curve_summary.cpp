@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "output/output_layouts.h"
 #include "records/layout.h"
 
 namespace lcfit {
@@ -9,13 +10,12 @@ namespace lcfit {
 namespace {
 
 const RecordLayout& fileLayout() {
-  static const RecordLayout layout = parseLayout("(A6, 2F10.3, 4X, A12)");
+  static const RecordLayout layout = parseLayout(kSummaryFileLayout);
   return layout;
 }
 
 const RecordLayout& consoleLayout() {
-  static const RecordLayout layout = parseLayout(
-      "(8H Phase =, A6, 12H  Mean Mag =, F7.3, 7H  DSP =, F8.5, 6H  PE =, F9.7, 2X, A12)");
+  static const RecordLayout layout = parseLayout(kSummaryConsoleLayout);
   return layout;
 }
 

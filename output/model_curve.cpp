@@ -7,7 +7,7 @@ namespace lcfit {
 namespace {
 
 const RecordLayout& curveLayout() {
-  static const RecordLayout layout = parseLayout("(F10.4, F8.4)");
+  static const RecordLayout layout = parseLayout(kModelCurveLayout);
   return layout;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "fit/harmonic.h"
+#include "output/output_layouts.h"
 #include "records/layout.h"
 #include "records/rounding.h"
 
@@ -11,12 +12,12 @@ namespace lcfit {
 namespace {
 
 const RecordLayout& residualLayout() {
-  static const RecordLayout layout = parseLayout("(1X,F10.4,F8.4,F6.3,F12.5,3F7.3,F7.4,F7.3)");
+  static const RecordLayout layout = parseLayout(kResidualLineLayout);
   return layout;
 }
 
 const RecordLayout& dataLayout() {
-  static const RecordLayout layout = parseLayout("(F10.4,F8.4,F6.3)");
+  static const RecordLayout layout = parseLayout(kDataLineLayout);
   return layout;
 }
 
@@ -36,30 +37,50 @@ ObservationPhase observationPhase(const FittedModel& model, double centredTime) 
   return result;
 }
 
-void writeObservationLines(RecordSink& console, RecordSink& resultFile, const FittedModel& model,
-                           const Observation& observation, float zeroPoint, LightCurveSums& sums) {
-  const ObservationPhase phase = observationPhase(model, observation.centredTime);
+PhasedObservation phaseObservation(const FittedModel& model, const Observation& observation,
+                                   float zeroPoint) {
   const float magnitude = observation.magnitude;
-  const float sigma = observation.uncertainty;
+  PhasedObservation phased;
+  phased.phase = observationPhase(model, observation.centredTime);
+  phased.modelMagnitude = rounded::sum(zeroPoint, fourierSum(model, phased.phase.phaseAngle));
+  phased.residual = rounded::difference(magnitude, phased.modelMagnitude);
+  phased.normalisedResidual = rounded::quotient(phased.residual, observation.uncertainty);
+  phased.relativeMagnitude = rounded::difference(magnitude, zeroPoint);
+  return phased;
+}
 
-  const float modelMagnitude = rounded::sum(zeroPoint, fourierSum(model, phase.phaseAngle));
-  const float residual = rounded::difference(magnitude, modelMagnitude);
-  const float normalised = rounded::quotient(residual, sigma);
-  sums.squaredResiduals = rounded::plusProduct(sums.squaredResiduals, normalised, normalised);
+void addToSums(LightCurveSums& sums, const PhasedObservation& phased, float sigma) {
+  const float z = phased.normalisedResidual;
+  sums.squaredResiduals = rounded::plusProduct(sums.squaredResiduals, z, z);
   sums.weights = rounded::plusReciprocalOfProduct(sums.weights, sigma, sigma);
-  const float relative = rounded::difference(magnitude, zeroPoint);
+}
 
-  const Values residualValues{phase.phaseTime, relative,  sigma,    observation.time, magnitude,
-                              modelMagnitude,  residual,  normalised, phase.phase};
-  writeRecords(console, residualLayout(), residualValues);
+void writeResidualLine(RecordSink& console, const Observation& observation,
+                       const PhasedObservation& phased) {
+  const Values values{phased.phase.phaseTime, phased.relativeMagnitude, observation.uncertainty,
+                      observation.time,       observation.magnitude,    phased.modelMagnitude,
+                      phased.residual,        phased.normalisedResidual, phased.phase.phase};
+  writeRecords(console, residualLayout(), values);
+}
 
-  const Values dataValues{phase.phaseTime, relative, sigma};
+void writeDataLines(RecordSink& resultFile, const FittedModel& model,
+                    const Observation& observation, const PhasedObservation& phased) {
+  const Values dataValues{phased.phase.phaseTime, phased.relativeMagnitude,
+                          observation.uncertainty};
   writeRecords(resultFile, dataLayout(), dataValues);
-  if (phase.phase <= kRepeatedPhase) {
-    const float oneCycleLater = rounded::sum(phase.phaseTime, model.periodHours);
-    const Values repeatedValues{oneCycleLater, relative, sigma};
+  if (phased.phase.phase <= kRepeatedPhase) {
+    const float oneCycleLater = rounded::sum(phased.phase.phaseTime, model.periodHours);
+    const Values repeatedValues{oneCycleLater, phased.relativeMagnitude, observation.uncertainty};
     writeRecords(resultFile, dataLayout(), repeatedValues);
   }
+}
+
+void writeObservationLines(RecordSink& console, RecordSink& resultFile, const FittedModel& model,
+                           const Observation& observation, float zeroPoint, LightCurveSums& sums) {
+  const PhasedObservation phased = phaseObservation(model, observation, zeroPoint);
+  addToSums(sums, phased, observation.uncertainty);
+  writeResidualLine(console, observation, phased);
+  writeDataLines(resultFile, model, observation, phased);
 }
 
 }  // namespace lcfit

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "output/earlier_version.h"
 #include "output/output_names.h"
 #include "output/output_pass.h"
 #include "records/file_identity.h"
@@ -9,14 +10,6 @@
 namespace lcfit {
 
 namespace {
-
-// Messages are console records: the leading blank is the spacing control.
-void writeMessage(ConsoleSink& console, std::string_view text, std::string_view name = {}) {
-  std::string record = " ";
-  record += text;
-  record += name;
-  console.putRecord(record, false);
-}
 
 bool inUse(const std::string& name, const std::vector<std::string>& filesInUse) {
   for (const std::string& open : filesInUse)
@@ -46,6 +39,19 @@ OutputOutcome writeOutputFiles(std::string_view nameField, ConsoleSink& console,
       return OutputOutcome::Refused;
     }
   }
+
+  // Keeping an earlier version must not replace an open file either.
+  for (const std::string* name : {&names.resultFile, &names.summaryFile}) {
+    const std::string earlier = earlierVersionName(*name);
+    if (isExistingRegularFile(*name) && inUse(earlier, filesInUse)) {
+      writeMessage(console, "File in use, not overwritten: ", earlier);
+      return OutputOutcome::Refused;
+    }
+  }
+  // Both earlier versions are put aside before anything is written, so that a failing rename
+  // ends the run with no output file half made.
+  keepEarlierVersion(names.resultFile);
+  keepEarlierVersion(names.summaryFile);
 
   const std::unique_ptr<FileSink> resultFile = FileSink::create(names.resultFile);
   const std::unique_ptr<FileSink> summaryFile = FileSink::create(names.summaryFile);

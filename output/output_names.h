@@ -9,11 +9,11 @@ namespace lcfit {
 struct OutputNames {
   std::string resultFile;   // without trailing blanks
   std::string summaryFile;  // without trailing blanks
-  int extensionPoint = 0;   // 1-based position of the dot that starts the extension
 };
 
 // nameField: the 16-character answer field (the typed answer in its first 12 characters, blanks
-// after). The first dot or blank in positions 1..13 is the extension point: at a dot the field is
+// after). The first dot or blank in positions 1..13 after the last "/" (a directory part before
+// it stays as typed) is the extension point: at a dot the field is
 // the result name as typed, at a blank ".CMP" is put there. The summary name is the result name
 // with the three characters after the extension point replaced by "FAZ"; anything after them stays.
 OutputNames makeOutputNames(std::string_view nameField);

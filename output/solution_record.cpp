@@ -1,6 +1,7 @@
 #include "output/solution_record.h"
 
 #include "output/coefficient_list.h"
+#include "output/output_layouts.h"
 #include "records/layout.h"
 
 namespace lcfit {
@@ -8,14 +9,12 @@ namespace lcfit {
 namespace {
 
 const RecordLayout& fileLayout() {
-  static const RecordLayout layout = parseLayout(
-      "(5HNLC =, I3, 9H   NTOT =, I4, 9H   NFIT =, I3,          7H   T0 =, F8.1/3HP =, F11.6, 8H   DSP =, F8.5, 7H   PE =, F9.7/  (1HF, 9F8.4))");
+  static const RecordLayout layout = parseLayout(kSolutionRecordFileLayout);
   return layout;
 }
 
 const RecordLayout& consoleLayout() {
-  static const RecordLayout layout = parseLayout(
-      "(6H NLC =, I3, 9H   NTOT =, I4, 9H   NFIT =, I3,         7H   T0 =, F8.1/4H P =, F11.6, 8H   DSP =, F8.5, 7H   PE =, F9.7/ (2H F, 9F8.4))");
+  static const RecordLayout layout = parseLayout(kSolutionRecordConsoleLayout);
   return layout;
 }
 

@@ -42,6 +42,12 @@ struct RecordLayout {
   std::size_t reversionIndex = 0;
 };
 
+// A layout string of the program with the name its folder's table of layouts gives it.
+struct NamedLayout {
+  std::string_view name;
+  std::string_view layout;
+};
+
 // Throws std::invalid_argument for a malformed layout string (the program's own are constants).
 RecordLayout parseLayout(std::string_view layout);
 

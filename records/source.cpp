@@ -60,7 +60,6 @@ FileSource::~FileSource() {
   if (file_) std::fclose(file_);
 }
 
-int FileSource::descriptor() const { return ::fileno(file_); }
 
 std::optional<std::string> FileSource::nextRecord() {
   if (ended_) return std::nullopt;

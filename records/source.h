@@ -39,7 +39,7 @@ class ConsoleSource final : public RecordSource {
 // the run with the file error report.
 class FileSource final : public RecordSource {
  public:
-  // Takes over a file that is already open; create()/open() are the usual way in.
+  // Takes over a file that is already open; open() is the usual way in.
   FileSource(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
   // Throws FatalError when the file cannot be opened for reading.
   static std::unique_ptr<FileSource> open(const std::string& name);
@@ -49,8 +49,6 @@ class FileSource final : public RecordSource {
 
   std::optional<std::string> nextRecord() override;
   std::string_view fileName() const override { return name_; }
-  // The open file's identity on disk, for the checks against overwriting it.
-  int descriptor() const;
 
  private:
   std::FILE* file_;

@@ -884,10 +884,12 @@ class Program:
 
     def load_observations(self):
         field = list(self.name_field)
-        point = next((i for i in range(15) if field[i] in '. '), None)
+        # the part after the last "/" is named; the directory part stays as typed
+        start = ''.join(field).rfind('/') + 1
+        point = next((i for i in range(start, 15) if field[i] in '. '), None)
         if point is None or point >= 13:
             self.con.write_layout("(' File name too long: at most 12 characters before the"
-                                  " extension')")
+                                  " extension%s')" % (', directory included' if start else ''))
             return self.ask_file_name
         if field[point] == ' ':
             field[point], field[point + 1] = '.', 'V'
@@ -1110,7 +1112,8 @@ class Program:
 
     def make_output_names(self):
         field = list(self.name_field)
-        point = next(i for i in range(13) if field[i] in '. ')
+        start = ''.join(field).rfind('/') + 1
+        point = next(i for i in range(start, 13) if field[i] in '. ')
         if field[point] == ' ':
             field[point:point + 4] = '.CMP'
         result = ''.join(field).rstrip()
@@ -1131,6 +1134,19 @@ class Program:
                 self.con.write_layout("(' File in use, not overwritten: ', A%d)" % len(name),
                                       [name])
                 return self.post_fit_menu
+        # an existing regular file is kept as NAME~ (never over a file in use)
+        for name in (result_name, summary_name):
+            if os.path.isfile(name) and (same_file(name + '~', self.obs_name)
+                                         or same_file(name + '~', self.scan_name)):
+                self.con.write_layout("(' File in use, not overwritten: ', A%d)"
+                                      % (len(name) + 1), [name + '~'])
+                return self.post_fit_menu
+        for name in (result_name, summary_name):
+            if os.path.isfile(name):
+                try:
+                    os.replace(name, name + '~')
+                except OSError:
+                    raise FatalError('Protected file error in file ' + name, 0)
         with open(result_name, 'wb') as result, open(summary_name, 'wb') as summary:
             self.name_field = field
             self.output_pass(result, summary)

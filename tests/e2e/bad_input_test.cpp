@@ -1,7 +1,6 @@
 // What an observer's mistakes and damaged files do to the real program: every one ends with a
 // clear message or the error report, never with a crash, and nothing written before is lost.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,8 @@
 #include <vector>
 
 #include "run_binary.h"
+#include "scan_records.h"
+#include "tests/case_names.h"
 
 namespace lcfit::e2e {
 namespace {
@@ -97,36 +98,14 @@ std::vector<std::string> currentValueLines(const std::string& transcript) {
 void expectScanFileHoldsEveryFit(const fs::path& scanFile, const std::string& transcript,
                                  std::size_t fits) {
   ASSERT_TRUE(fs::exists(scanFile)) << scanFile;
-  const std::string scan = readFile(scanFile);
-  ASSERT_EQ(scan.size(), 20 * fits) << scan;
+  const std::vector<ScanRecord> scan = readScanRecords(scanFile);
+  ASSERT_EQ(scan.size(), fits);
   const std::vector<std::string> progress = progressLines(transcript);
   ASSERT_EQ(progress.size(), fits) << transcript;
   for (std::size_t i = 0; i < fits; ++i) {
-    const std::string record = scan.substr(20 * i, 20);
-    EXPECT_EQ(record.substr(18), "\r\n");
-    EXPECT_EQ(trim(record.substr(0, 9)), trim(progress[i].substr(2, 10))) << record;
-    EXPECT_EQ(trim(record.substr(9, 9)), trim(progress[i].substr(12, 8))) << record;
+    EXPECT_EQ(trim(scan[i].periodText), trim(progress[i].substr(2, 10))) << scan[i].periodText;
+    EXPECT_EQ(trim(scan[i].dspText), trim(progress[i].substr(12, 8))) << scan[i].dspText;
   }
-}
-
-// The tests run as root in CI, where file permissions stop nothing. The program is then run
-// as the unprivileged user "nobody", in a directory that user may enter.
-bool runningAsRoot() { return ::geteuid() == 0; }
-
-RunResult runUnprivileged(const fs::path& dir, const std::string& dialogue) {
-  if (!runningAsRoot()) return runLcfit(dir, dialogue);
-  return runLcfit(dir, dialogue, "setpriv --reuid=65534 --regid=65534 --clear-groups");
-}
-
-// A working directory inside the temporary one, open to the unprivileged user.
-fs::path openWorkDir(const TempDir& temp) {
-  const fs::path work = temp.path() / "work";
-  fs::create_directory(work);
-  const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                    fs::perms::others_read | fs::perms::others_exec;
-  fs::permissions(temp.path(), open);
-  fs::permissions(work, open);
-  return work;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -140,6 +119,8 @@ struct OpenFailure {
   std::string codeLine;
   std::vector<std::string> mustNotExist;
 };
+void PrintTo(const OpenFailure& c, std::ostream* os) { *os << c.name; }
+
 
 void nothing(const fs::path&) {}
 void directoryNamedLikeTheFile(const fs::path& work) { fs::create_directory(work / "D.V"); }
@@ -172,7 +153,7 @@ const OpenFailure kOpenFailures[] = {
     {"PathThroughAFile",
      plainFile,
      "F.V/STAR",
-     "File not found error in file F.V/STAR",
+     "File not found error in file F.V/STAR.V",
      "  Error Code 1010, Status  000A",
      {"F.SCN"}},
     {"NoReadPermission",
@@ -226,7 +207,7 @@ TEST(OpenFailure, PermissionsReallyStopTheProgramsUser) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, OpenFailureTest, ::testing::ValuesIn(kOpenFailures),
-                         [](const auto& info) { return info.param.name; });
+                         ::lcfit::testing::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // A full disk: a file name that leads to /dev/full, on which every write fails for lack of
@@ -240,6 +221,8 @@ struct FullDisk {
   std::size_t residualLines;  // shown before the failure
   std::string stdoutTail;
 };
+void PrintTo(const FullDisk& c, std::ostream* os) { *os << c.name; }
+
 
 const FullDisk kFullDisks[] = {
     // The scan record of the first fit is written before its progress line.
@@ -273,7 +256,28 @@ TEST_P(FullDiskTest, EndsWithTheDeviceFullReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FullDiskTest, ::testing::ValuesIn(kFullDisks),
-                         [](const auto& info) { return info.param.name; });
+                         ::lcfit::testing::CaseName());
+
+// The disk fills in the middle of a long scan: the system takes only part of a scan record.
+// The program ends with the report, and the scan file holds exactly the fits whose progress
+// lines were shown, the cut record taken back; the same with the fits on eight workers. The
+// file size limit (1024 bytes: 51 records and 4 bytes of the 52nd) stands for the full disk;
+// the console goes through a pipe, so that the limit meets only the files.
+class FullDiskMidScanTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(FullDiskMidScanTest, KeepsExactlyTheRecordsOfTheLinesShown) {
+  TempDir dir;
+  writeFile(dir.path() / "STAR.V", starFile());
+  const std::string launcher = "env LCFIT_THREADS=" + std::to_string(GetParam()) +
+                               " bash -c 'set -o pipefail; (ulimit -f 1; trap \"\" XFSZ; exec \"$0\") | cat'";
+  const RunResult run = runLcfit(dir.path(), "STAR\n4,8.5,0.001,400\n", launcher);
+  EXPECT_EQ(run.stderrText, "? Error: Device full error in file STAR.SCN\n  Error Code 1008, Status  0008\n");
+  EXPECT_EQ(run.status, 1);
+  expectScanFileHoldsEveryFit(dir.path() / "STAR.SCN", run.stdoutText, 51);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, FullDiskMidScanTest, ::testing::Values(1, 8),
+                         [](const auto& info) { return std::to_string(info.param) + "Workers"; });
 
 // ---------------------------------------------------------------------------------------------
 // Binary and damaged observation files.
@@ -407,6 +411,8 @@ struct MalformedCase {
   std::vector<std::string> records;
   int badRecord;  // 0: the file loads
 };
+void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
+
 
 const MalformedCase kMalformed[] = {
     {"LetterInTime",
@@ -456,7 +462,7 @@ TEST_P(MalformedNumber, ReportNamesTheRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, MalformedNumber, ::testing::ValuesIn(kMalformed),
-                         [](const auto& info) { return info.param.name; });
+                         ::lcfit::testing::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Settings lines with odd fields. Fields: order I5, period F10.5, increment F10.5, length I5,
@@ -471,6 +477,8 @@ struct OddSettings {
   bool failedFit;           // the run ends with the solver's message
   std::string valuesAfter;  // the current values at the next settings prompt
 };
+void PrintTo(const OddSettings& c, std::ostream* os) { *os << c.name; }
+
 
 const std::string kDefaults = "    4  10.00000    .01000   10     10.00";
 
@@ -544,7 +552,7 @@ TEST_P(OddSettingsLine, ProgramKeepsGoing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, OddSettingsLine, ::testing::ValuesIn(kOddSettings),
-                         [](const auto& info) { return info.param.name; });
+                         ::lcfit::testing::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // An output name that designates a file the program holds open.
@@ -557,6 +565,8 @@ struct InUseCase {
   std::string shownName;
   bool linkSummaryToScanFile;
 };
+void PrintTo(const InUseCase& c, std::ostream* os) { *os << c.name; }
+
 
 const InUseCase kInUse[] = {
     {"ResultIsTheObservationFile", "STAR", "STAR.V", "STAR.V", "STAR.V", false},
@@ -602,7 +612,7 @@ TEST_P(OutputNameInUse, NothingIsOverwritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, OutputNameInUse, ::testing::ValuesIn(kInUse),
-                         [](const auto& info) { return info.param.name; });
+                         ::lcfit::testing::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Nothing is lost: however the run ends, every fit made so far is in the scan file.
@@ -614,6 +624,8 @@ struct RunEnd {
   std::string stdoutTail;
   std::string stderrText;
 };
+void PrintTo(const RunEnd& c, std::ostream* os) { *os << c.name; }
+
 
 const RunEnd kRunEnds[] = {
     {"StopWithX", "A\nX\n", 0, "write output files: " + kStop, ""},
@@ -646,16 +658,17 @@ TEST_P(NothingLost, ScanFileHoldsEveryFit) {
   EXPECT_TRUE(endsWith(run.stdoutText, end.stdoutTail)) << run.stdoutText;
   expectScanFileHoldsEveryFit(dir.path() / "STAR.SCN", run.stdoutText, 5);
   // The five periods of the run, in the scan file's F9.5.
-  const std::string scan = readFile(dir.path() / "STAR.SCN");
-  for (int i = 0; i < 5; ++i) {
+  const std::vector<ScanRecord> scan = readScanRecords(dir.path() / "STAR.SCN");
+  ASSERT_EQ(scan.size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) {
     char period[16];
-    std::snprintf(period, sizeof period, "%9.5f", 8.5 + 0.001 * i);
-    EXPECT_EQ(scan.substr(20 * static_cast<std::size_t>(i), 9), period);
+    std::snprintf(period, sizeof period, "%9.5f", 8.5 + 0.001 * static_cast<double>(i));
+    EXPECT_EQ(scan[i].periodText, period);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, NothingLost, ::testing::ValuesIn(kRunEnds),
-                         [](const auto& info) { return info.param.name; });
+                         ::lcfit::testing::CaseName());
 
 }  // namespace
 }  // namespace lcfit::e2e

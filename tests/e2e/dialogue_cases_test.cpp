@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "run_binary.h"
+#include "tests/case_names.h"
 
 namespace lcfit::e2e {
 namespace {
@@ -103,7 +104,7 @@ class DialogueCase : public ::testing::TestWithParam<std::string> {};
 TEST_P(DialogueCase, TranscriptAndFilesMatch) { checkCase(GetParam(), ""); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DialogueCase, ::testing::ValuesIn(caseNames()),
-                         [](const auto& info) { return info.param; });
+                         ::lcfit::testing::CaseName());
 
 // The same dialogues with the fast arithmetic switched off: both paths give every byte.
 class DialogueCaseOnReferencePath : public ::testing::TestWithParam<std::string> {};

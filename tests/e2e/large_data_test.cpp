@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "run_binary.h"
+#include "scan_records.h"
 
 namespace lcfit::e2e {
 namespace {
@@ -97,13 +98,10 @@ std::string lineStartingWith(const std::string& transcript, const std::string& h
   return transcript.substr(at + 1, transcript.find('\n', at + 1) - at - 1);
 }
 
-// The scan file's DSP values (columns 10-18 of each record).
+// The scan file's DSP values.
 std::vector<double> scanDsp(const fs::path& file) {
-  const std::string scan = readFile(file);
   std::vector<double> dsp;
-  for (std::size_t at = 0; at + 20 <= scan.size(); at += 20)
-    dsp.push_back(std::stod(scan.substr(at + 9, 9)));
-  EXPECT_EQ(scan.size() % 20, 0u);
+  for (const ScanRecord& record : readScanRecords(file)) dsp.push_back(record.dsp);
   return dsp;
 }
 

@@ -1,15 +1,12 @@
-// Real photometry (tests/realdata, each file with a note on its source and published period):
-// a period scan around the published period must find its smallest scatter there, and every
-// observation record must have been loaded.
+// Real photometry (tests/realdata): a period scan of each shipped observation file finds the
+// published period (see realdata_scans.h for the grids and tolerances).
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
-#include <string>
-#include <vector>
 
+#include "realdata_scans.h"
 #include "run_binary.h"
+#include "tests/case_names.h"
 
 namespace lcfit::e2e {
 namespace {
@@ -17,70 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kRealData = LCFIT_REALDATA_DIR;
-
-struct RealStar {
-  std::string name;
-  std::string settings;   // the settings line of the scan
-  std::size_t fits;       // fits in the scan
-  double publishedHours;  // 0: the note gives no period this data can recover
-  double toleranceHours;
-  double minimumDspFrom;  // the smallest DSP lies in this range
-  double minimumDspTo;
-};
-
-// Scan grids and tolerances follow each file's note (tests/realdata/<name>.txt):
-// - EROS: one night of ~7 h covers about 1.3 rotations, so the note gives the period only to
-//   ~0.1 h (its own scan found 5.26-5.27 h); a 0.01 h grid from 4.8 h, tolerance 0.1 h.
-// - CEP0002: seven seasons over 2001-2008 make the minimum ~0.1 h wide (P^2 / baseline); the
-//   note's scan found 74.8347 h on a 0.0011 h grid. A 0.003 h grid of 90 fits, tolerance
-//   0.005 h (under two grid steps). The one-year aliases lie ~0.6 h away, outside the grid.
-// - CEP0227: same baseline; the eclipses pull the fit and the two published values differ by
-//   0.001 h; the note's scan found 91.1314 h. A 0.003 h grid, tolerance 0.005 h.
-// - RRL21992: nine years of one epoch per night make the minimum ~0.003 h wide and the yearly
-//   aliases ~0.026 h away; the note's scan found 15.02111 h on a 0.00004 h grid. A 0.00003 h
-//   grid of 110 fits spanning the published period, tolerance 0.0001 h.
-// - CERES: the note says the amplitude is a few hundredths of a magnitude under a scatter of
-//   0.015-0.03 mag, every session covers less than half a rotation and a scan shows no
-//   minimum near 9.07 h: no period check. The note also says the stated uncertainties are too
-//   small by a factor of about 4, which the smallest DSP must show.
-const RealStar kStars[] = {
-    {"EROS", "4,4.8,0.01,100", 100, 5.270, 0.1, 0.0, 1e9},
-    {"CEP0002", "4,74.70,0.003,90", 90, 74.83488, 0.005, 0.0, 1e9},
-    {"CEP0227", "4,90.98,0.003,100", 100, 91.12903, 0.005, 0.0, 1e9},
-    {"RRL21992", "4,15.0195,0.00003,110", 110, 15.021129, 0.0001, 0.0, 1e9},
-    {"CERES", "2,8.5,0.01,110", 110, 0.0, 0.0, 2.5, 6.5},
-};
-
-struct ScanRecord {
-  double period;
-  double dsp;
-};
-
-// Scan file records: period F9.5 in columns 1-9, DSP F9.5 in columns 10-18, CR LF.
-std::vector<ScanRecord> readScanFile(const fs::path& file) {
-  const std::string text = readFile(file);
-  std::vector<ScanRecord> records;
-  EXPECT_EQ(text.size() % 20, 0u);
-  for (std::size_t at = 0; at + 20 <= text.size(); at += 20) {
-    EXPECT_EQ(text.substr(at + 18, 2), "\r\n");
-    records.push_back({std::stod(text.substr(at, 9)), std::stod(text.substr(at + 9, 9))});
-  }
-  return records;
-}
-
-// Observation records are those with "V" in column 1 before the first "*" record.
-int countObservationRecords(const std::string& text) {
-  int count = 0;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    if (text[start] == '*') break;
-    if (text[start] == 'V') ++count;
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return count;
-}
 
 class RealData : public ::testing::TestWithParam<RealStar> {};
 
@@ -90,37 +23,11 @@ TEST_P(RealData, ScanFindsThePublishedPeriod) {
   ASSERT_TRUE(fs::exists(source)) << source;
   TempDir dir;
   fs::copy_file(source, dir.path() / (star.name + ".V"));
-
-  const RunResult run = runLcfit(dir.path(), star.name + "\n" + star.settings + "\n");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.stderrText, "");
-
-  // Loaded completely: NTOT on the settings prompt (I4 after "NTOT =") is the number of
-  // observation records.
-  const int observations = countObservationRecords(readFile(source));
-  char counts[32];
-  std::snprintf(counts, sizeof counts, "NTOT =%4d\n", observations);
-  EXPECT_NE(run.stdoutText.find(counts), std::string::npos) << counts;
-  EXPECT_GT(observations, 200);
-
-  const std::vector<ScanRecord> scan = readScanFile(dir.path() / (star.name + ".SCN"));
-  ASSERT_EQ(scan.size(), star.fits);
-  ScanRecord best = scan.front();
-  for (const ScanRecord& record : scan)
-    if (record.dsp < best.dsp) best = record;
-  EXPECT_GE(best.dsp, star.minimumDspFrom);
-  EXPECT_LE(best.dsp, star.minimumDspTo);
-  if (star.publishedHours > 0.0) {
-    EXPECT_NEAR(best.period, star.publishedHours, star.toleranceHours)
-        << "smallest DSP " << best.dsp;
-    // The minimum is a real dip inside the grid, not an end of it.
-    EXPECT_LT(best.dsp, scan.front().dsp);
-    EXPECT_LT(best.dsp, scan.back().dsp);
-  }
+  expectScanFindsPublishedPeriod(star, dir.path(), star.name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stars, RealData, ::testing::ValuesIn(kStars),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Stars, RealData, ::testing::ValuesIn(kRealStars),
+                         ::lcfit::testing::CaseName());
 
 }  // namespace
 }  // namespace lcfit::e2e

@@ -42,6 +42,23 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ignored);
 }
 
+bool runningAsRoot() { return ::geteuid() == 0; }
+
+RunResult runUnprivileged(const fs::path& dir, const std::string& dialogue) {
+  if (!runningAsRoot()) return runLcfit(dir, dialogue);
+  return runLcfit(dir, dialogue, "setpriv --reuid=65534 --regid=65534 --clear-groups");
+}
+
+fs::path openWorkDir(const TempDir& temp) {
+  const fs::path work = temp.path() / "work";
+  fs::create_directory(work);
+  const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                    fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(temp.path(), open);
+  fs::permissions(work, open);
+  return work;
+}
+
 std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -54,13 +71,14 @@ std::vector<std::string> splitLines(const std::string& text) {
   return lines;
 }
 
-RunResult runLcfit(const fs::path& dir, const std::string& dialogue, const std::string& launcher) {
+RunResult runLcfit(const fs::path& dir, const std::string& dialogue, const std::string& launcher,
+                   const std::string& arguments) {
   const fs::path io = dir.parent_path() / (dir.filename().string() + ".io");
   fs::create_directories(io);
   writeFile(io / "stdin", dialogue);
-  const std::string command = "cd '" + dir.string() + "' && " + launcher + " '" LCFIT_BINARY "' < '" +
-                              (io / "stdin").string() + "' > '" + (io / "stdout").string() +
-                              "' 2> '" + (io / "stderr").string() + "'";
+  const std::string command = "cd '" + dir.string() + "' && " + launcher + " '" LCFIT_BINARY "' " +
+                              arguments + " < '" + (io / "stdin").string() + "' > '" +
+                              (io / "stdout").string() + "' 2> '" + (io / "stderr").string() + "'";
   const int raw = std::system(command.c_str());
   RunResult result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);

@@ -30,9 +30,18 @@ class TempDir {
 };
 
 // Runs the binary in `dir` with `dialogue` as standard input; `launcher`, when given, is a
-// command line that the binary's path is appended to (e.g. one that drops privileges).
+// command line that the binary's path is appended to (e.g. one that drops privileges);
+// `arguments` follow the binary's path on the shell's command line, quoted as given.
 RunResult runLcfit(const std::filesystem::path& dir, const std::string& dialogue,
-                   const std::string& launcher = "");
+                   const std::string& launcher = "", const std::string& arguments = "");
+
+// The tests run as root in CI, where file permissions stop nothing. The program is then run
+// as the unprivileged user "nobody" (through setpriv), in a directory that user may enter.
+bool runningAsRoot();
+RunResult runUnprivileged(const std::filesystem::path& dir, const std::string& dialogue);
+
+// A working directory "work" inside the temporary one, both open to the unprivileged user.
+std::filesystem::path openWorkDir(const TempDir& temp);
 
 // The lines of a text, without their "\n".
 std::vector<std::string> splitLines(const std::string& text);

@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "records/text.h"
 #include "run_binary.h"
 
 namespace lcfit::e2e {
@@ -46,23 +48,24 @@ CommandResult runCommand(const std::string& command) {
 
 bool tmuxInstalled() { return runCommand("command -v tmux >/dev/null").status == 0; }
 
-std::string withoutTrailingBlanks(std::string line) {
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  return line;
-}
-
 // One tmux server on a private socket with one pane; the server is killed on destruction.
 class TerminalSession {
  public:
   static constexpr int kWidth = 100;
   static constexpr int kHeight = 50;
 
-  TerminalSession(const fs::path& workDir, const fs::path& statusFile)
+  // `environment`: assignments put before the program's name, e.g. "LCFIT_THREADS=8".
+  TerminalSession(const fs::path& workDir, const fs::path& statusFile,
+                  const std::string& environment = "")
       : socket_("lcfit-e2e-" + std::to_string(::getpid())) {
     // The pane runs a shell that starts lcfit and keeps its exit status in a file; the pane
-    // stays on screen after the program ends, so its last lines can still be read.
-    const std::string program =
-        shellQuote(LCFIT_BINARY) + "; echo $? > " + shellQuote(statusFile.string());
+    // stays on screen after the program ends, so its last lines can still be read. The shell
+    // itself outlives a Ctrl-C (the trap), while lcfit starts with the default action. The
+    // terminal neither echoes Ctrl-C as "^C" nor throws away, on Ctrl-C, output the screen has
+    // not shown yet (noflsh): the screen then shows every line the program wrote.
+    const std::string program = "stty noflsh -echoctl; trap : INT; " + environment + " " +
+                                shellQuote(LCFIT_BINARY) + "; echo $? > " +
+                                shellQuote(statusFile.string());
     started_ = tmux("new-session -d -s lcfit -x " + std::to_string(kWidth) + " -y " +
                     std::to_string(kHeight) + " -c " + shellQuote(workDir.string()) + " " +
                     shellQuote(program) + " \\; set-option -t lcfit remain-on-exit on");
@@ -72,6 +75,8 @@ class TerminalSession {
   TerminalSession& operator=(const TerminalSession&) = delete;
 
   const CommandResult& started() const { return started_; }
+
+  void interrupt() { tmux("send-keys -t lcfit C-c"); }
 
   void type(const std::string& text) {
     if (!text.empty()) tmux("send-keys -t lcfit -l " + shellQuote(text));
@@ -299,6 +304,142 @@ TEST(Terminal, RoadOfATypicalUseReadsAsTheRecordsSay) {
   const std::string summary = readFile(work / "STARFIT.FAZ");
   EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), 2);
   EXPECT_EQ(summary.substr(0, 6), "PH 0.5");
+}
+
+// One light curve of `count` observations, irregularly spaced over some ten days.
+std::string longLightCurve(int count) {
+  const double periodDays = 8.51 / 24.0;
+  std::string text = "STAR     NIGHT-ONE                 PH 0.1\r\n";
+  char line[96];
+  for (int i = 0; i < count; ++i) {
+    const double golden = 0.6180339887498949 * (i + 1);
+    const double time = 50000.3 + 0.0137 * i + 0.01 * (golden - std::floor(golden));
+    const double magnitude = 9.0 + 0.3 * std::sin(6.283185307179586 * time / periodDays) +
+                             0.02 * (golden - std::floor(golden) - 0.5);
+    std::snprintf(line, sizeof line, "V         %11.5f       %6.3f%5.3f\r\n", time, magnitude, 0.01);
+    text += line;
+  }
+  return text + "*\r\n";
+}
+
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A scan of 9999 fits at order 30 on eight workers takes far longer than the test waits, so
+// Ctrl-C always falls into the middle of it.
+constexpr const char* kLongScan = "30,8.0,0.0001,9999";
+constexpr const char* kLongScanValues = " 9999     10.00";
+
+struct InterruptedScan {
+  TempDir temp;
+  fs::path work = temp.path() / "work";
+  fs::path statusFile = temp.path() / "status";
+  std::unique_ptr<TerminalSession> terminal;
+
+  // Loads the observations, starts the long scan and waits for its first progress lines.
+  ::testing::AssertionResult start() {
+    fs::create_directory(work);
+    writeFile(work / "STAR.V", longLightCurve(600));
+    terminal = std::make_unique<TerminalSession>(work, statusFile, "LCFIT_THREADS=8");
+    if (terminal->started().status != 0) return ::testing::AssertionFailure() << terminal->started().output;
+    if (!waitUntil([&] { return cursorBehindPrompt(*terminal, "Enter input file name (CR to stop): "); }))
+      return ::testing::AssertionFailure() << showScreen(terminal->screen());
+    terminal->type("STAR");
+    if (!waitUntil([&] { return cursorBelowCurrentValues(*terminal, "    4  10.00000    .01000   10     10.00"); }))
+      return ::testing::AssertionFailure() << showScreen(terminal->screen());
+    terminal->type(kLongScan);
+    if (!waitUntil([&] { return progressLines().size() >= 3; }))
+      return ::testing::AssertionFailure() << showScreen(terminal->screen());
+    return ::testing::AssertionSuccess();
+  }
+
+  // The progress lines of the scan that the terminal has shown, in order.
+  std::vector<std::string> progressLines() {
+    std::vector<std::string> lines;
+    for (const std::string& line : terminal->history()) {
+      if (line.size() == 79 && line.substr(72) == " of9999") lines.push_back(line);
+    }
+    return lines;
+  }
+
+  // Every progress line shown has its scan record, in the same place, and the scan file holds
+  // nothing else: one record per step up to the last line shown.
+  void expectScanFileAsShown() {
+    const std::vector<std::string> shown = progressLines();
+    ASSERT_FALSE(shown.empty());
+    const int lastStep = std::stoi(shown.back().substr(68, 4));
+    const std::string scan = readFile(work / "STAR.SCN");
+    ASSERT_EQ(scan.size() % 20, 0u) << "a record was cut short";
+    ASSERT_EQ(scan.size() / 20, static_cast<std::size_t>(lastStep));
+    int previousStep = std::stoi(shown.front().substr(68, 4)) - 1;
+    for (const std::string& line : shown) {
+      const int step = std::stoi(line.substr(68, 4));
+      EXPECT_EQ(step, previousStep + 1) << line;
+      previousStep = step;
+      const std::string record = scan.substr(static_cast<std::size_t>(step - 1) * 20, 20);
+      EXPECT_EQ(record.substr(18), "\r\n");
+      EXPECT_EQ(line.substr(0, 2), "30") << line;
+      EXPECT_EQ(trimmed(line.substr(2, 10)), trimmed(record.substr(0, 9))) << line << " / " << record;
+      EXPECT_EQ(trimmed(line.substr(12, 8)), trimmed(record.substr(9, 9))) << line << " / " << record;
+    }
+  }
+};
+
+TEST(Terminal, CtrlCEndsALongThreadedScanAfterTheFitShownAndAnotherEndsTheProgram) {
+  if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  InterruptedScan scan;
+  ASSERT_TRUE(scan.start());
+  TerminalSession& terminal = *scan.terminal;
+  terminal.interrupt();
+
+  // Back at the settings prompt, as after a finished run: the current values show the period
+  // one increment past the last fit shown.
+  ASSERT_TRUE(waitUntil([&] {
+    const CursorRows rows = cursorRows(terminal);
+    return rows.cursor.x == 0 && rows.atCursor.empty() && rows.above.ends_with(kLongScanValues);
+  })) << showScreen(terminal.screen());
+  scan.expectScanFileAsShown();
+  const std::vector<std::string> shown = scan.progressLines();
+  EXPECT_LT(std::stoi(shown.back().substr(68, 4)), 9999) << "the run was not broken off";
+  const std::string lastRecord = readFile(scan.work / "STAR.SCN").substr(
+      static_cast<std::size_t>(std::stoi(shown.back().substr(68, 4)) - 1) * 20, 9);
+  char advanced[16];
+  std::snprintf(advanced, sizeof advanced, "%10.5f", std::stod(lastRecord) + 0.0001);
+  EXPECT_EQ(cursorRows(terminal).above, std::string("   30") + advanced + "    .00010" + kLongScanValues);
+  EXPECT_FALSE(terminal.paneDead());
+
+  // The program is still there and answers: a letter shows the report of the last fit shown.
+  terminal.type("A");
+  ASSERT_TRUE(waitUntil([&] { return cursorBehindPrompt(terminal, "write output files: "); }))
+      << showScreen(terminal.screen());
+  const std::vector<std::string> screen = terminal.screen();
+  const std::size_t report = indexOf(screen, "NLC =  1   NTOT = 600   NFIT = 30   T0 = 50004.5");
+  ASSERT_LT(report + 1, screen.size()) << showScreen(screen);
+  char reported[16];
+  std::snprintf(reported, sizeof reported, "%10.5f", std::stod(lastRecord));
+  EXPECT_EQ(screen[report + 1].substr(0, 13), std::string("P =") + reported) << showScreen(screen);
+
+  // Ctrl-C at a prompt ends the program at once, as it always has.
+  terminal.interrupt();
+  ASSERT_TRUE(waitUntil([&] { return terminal.paneDead() && fs::exists(scan.statusFile); }))
+      << showScreen(terminal.screen());
+  EXPECT_EQ(readFile(scan.statusFile), "130\n");
+}
+
+TEST(Terminal, TwoCtrlCsInOneScanEndTheProgramWithEveryShownFitRecorded) {
+  if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  InterruptedScan scan;
+  ASSERT_TRUE(scan.start());
+  TerminalSession& terminal = *scan.terminal;
+  terminal.interrupt();
+  terminal.interrupt();
+  ASSERT_TRUE(waitUntil([&] { return terminal.paneDead() && fs::exists(scan.statusFile); }))
+      << showScreen(terminal.screen());
+  EXPECT_EQ(readFile(scan.statusFile), "130\n");
+  scan.expectScanFileAsShown();
 }
 
 }  // namespace

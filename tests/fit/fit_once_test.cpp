@@ -13,11 +13,12 @@ using testing::syntheticSet;
 
 TEST(PhaseAngle, IsReducedToAFractionThatKeepsItsSign) {
   EXPECT_EQ(phaseAngle(0.0, 0.5), 0.0f);
-  // A quarter of a day before T0 with a 12-hour period: half a cycle back.
-  EXPECT_EQ(phaseAngle(-0.25, 0.5), static_cast<float>(-0.5L * static_cast<long double>(6.283185307)));
-  EXPECT_EQ(phaseAngle(-0.25, 0.5), -3.1415927f);
-  // Many cycles away the fraction is formed in 64 bits, so the angle keeps its precision.
-  EXPECT_EQ(phaseAngle(40000.125, 0.5), static_cast<float>(0.25L * static_cast<long double>(6.283185307)));
+  // A quarter of a day before T0 with a 12-hour period: half a cycle back, -3.1415926535 rounded
+  // to 32 bits.
+  EXPECT_EQ(phaseAngle(-0.25, 0.5), -3.1415927410125732f);
+  // Many cycles away the fraction is formed in 64 bits, so the angle keeps its precision: a
+  // quarter cycle, 1.57079632675 rounded to 32 bits.
+  EXPECT_EQ(phaseAngle(40000.125, 0.5), 1.5707963705062866f);
 }
 
 TEST(DesignMatrix, HoldsZeroPointAndHarmonicColumnsDividedByTheUncertainty) {
@@ -29,17 +30,20 @@ TEST(DesignMatrix, HoldsZeroPointAndHarmonicColumnsDividedByTheUncertainty) {
   tables.designMatrix.assign(20, 99.0f);
   buildDesignMatrix(set, 1, 1.0, tables);
   const auto entry = [&](int row, int column) { return tables.designMatrix[(column - 1) * 5 + row - 1]; };
+  // 1 / 0.01f = 100.0000022 and 1 / 0.02f = 50.0000011 round to 100 and 50.
   for (int row = 1; row <= 3; ++row) {
-    EXPECT_EQ(entry(row, 1), static_cast<float>(1.0L / 0.01f));
+    EXPECT_EQ(entry(row, 1), 100.0f);
     EXPECT_EQ(entry(row, 2), 0.0f);
   }
   EXPECT_EQ(entry(4, 1), 0.0f);
-  EXPECT_EQ(entry(4, 2), static_cast<float>(1.0L / 0.01f));
-  EXPECT_EQ(entry(5, 2), static_cast<float>(1.0L / 0.02f));
+  EXPECT_EQ(entry(4, 2), 100.0f);
+  EXPECT_EQ(entry(5, 2), 50.0f);
   EXPECT_EQ(entry(1, 3), 0.0f);
-  EXPECT_EQ(entry(1, 4), static_cast<float>(1.0L / 0.01f));
-  const float phi = phaseAngle(set.observations[1].centredTime, 1.0);
-  EXPECT_EQ(entry(2, 3), static_cast<float>(static_cast<long double>(static_cast<float>(std::sin(static_cast<long double>(phi)))) / 0.01f));
+  EXPECT_EQ(entry(1, 4), 100.0f);
+  // Observation 2 lies 0.263 days before T0: phi = -0.263 x 6.283185307 = -1.6524777 (32 bits),
+  // sin phi = -0.99666595 (32 bits), divided by 0.01f.
+  EXPECT_EQ(phaseAngle(set.observations[1].centredTime, 1.0), -1.652477741241455f);
+  EXPECT_EQ(entry(2, 3), -99.66659545898438f);
   EXPECT_EQ(tables.rightHandSide[4], set.observations[4].weightedMagnitude);
 }
 
@@ -56,12 +60,13 @@ TEST(FitOnce, RecoversANoiseFreeLightCurve) {
   EXPECT_EQ(solution.degreesOfFreedom, 64.0f);
   const float expected[] = {10.0f, 11.5f, 0.3f, -0.2f, 0.0f, 0.0f};
   for (int j = 0; j < 6; ++j) EXPECT_NEAR(solution.coefficients[j], expected[j], 2e-4) << j;
-  EXPECT_LT(solution.DSP, 0.05f);
-  // The quotient stays in extended precision until the root is rounded.
-  EXPECT_EQ(solution.DSP, static_cast<float>(std::sqrt(static_cast<long double>(tables.work[0]) / 64.0L)));
-  EXPECT_EQ(solution.PE, static_cast<float>(static_cast<long double>(solution.DSP) * set.weightedMeanError));
-  const float peFactor = static_cast<float>(0.5L / 64.0L + 1.0L);
-  EXPECT_EQ(result.scaledPE, static_cast<float>(static_cast<long double>(solution.PE) * peFactor));
+  // Worked out with the solver of tools/reference_model.py, which follows every rounding of the
+  // extended format in exact rational arithmetic: residual sum of squares 5.7388672e-7, so
+  // DSP = sqrt(RSS / 64) with the quotient kept in extended precision until the root is rounded,
+  // PE = DSP x weightedMeanError (0.0011952285), scaled PE = PE x (1 + 0.5 / 64).
+  EXPECT_EQ(solution.DSP, 9.469413635088131e-05f);
+  EXPECT_EQ(solution.PE, 1.1318113735114821e-07f);
+  EXPECT_EQ(result.scaledPE, 1.1406536515323751e-07f);
 
   // The same fit again gives identical results: nothing is carried between fits.
   FitSolution again;
@@ -94,7 +99,6 @@ TEST(FitOnce, TooFewObservationsLeaveTheLastSolution) {
   solution.PE = 0.25f;
   const FitResult result = fitOnce(set, settings, tables, solution);
   EXPECT_EQ(result.status, -2);
-  EXPECT_EQ(solution.status, -2);
   EXPECT_EQ(solution.parameterCount, 9);
   EXPECT_FALSE(solution.valid);
   EXPECT_EQ(solution.coefficients, (std::vector<float>{1.0f, 2.0f}));

@@ -52,12 +52,9 @@ TEST(FitRun, LinearScanFitsTenPeriodsAndLeavesThePeriodAdvanced) {
     count << (s + 1);
     EXPECT_EQ(lines[s].substr(68), count.str() + " of  10");
   }
-  double period = 10.0;
-  for (int s = 0; s < 10; ++s) {
-    period = static_cast<double>(static_cast<long double>(period) + static_cast<long double>(0.01f));
-  }
-  EXPECT_EQ(r.settings.period, period);
-  EXPECT_EQ(r.solution.status, 0);
+  // Ten additions of the 32-bit 0.01 (0.009999999776482582), each exact in extended precision
+  // and rounded to 64 bits.
+  EXPECT_EQ(r.settings.period, 10.099999997764826);
   EXPECT_TRUE(r.solution.valid);
 }
 
@@ -65,14 +62,15 @@ TEST(FitRun, RatioScanEnlargesTheIncrementBeforeAddingIt) {
   ScanRun r;
   r.settings.orderEntry = -4;
   r.settings.scanIncrement = 0.1;
-  r.settings.scanRatio = static_cast<double>(1.0L + 2.0L * static_cast<long double>(0.1) / 10.0L);
+  r.settings.scanRatio = 1.02;  // 1 + 2 x 0.1 / 10
   r.settings.scanLength = 3;
   r.run();
   ASSERT_EQ(r.scanFile.records.size(), 3u);
   EXPECT_EQ(r.scanFile.records[0].substr(0, 9), " 10.00000");
   EXPECT_EQ(r.scanFile.records[1].substr(0, 9), " 10.10200");
   EXPECT_EQ(r.scanFile.records[2].substr(0, 9), " 10.20604");
-  EXPECT_NEAR(r.settings.scanIncrement, 0.1 * 1.02 * 1.02 * 1.02, 1e-12);
+  // 0.1 x 1.02 three times, each product rounded to 64 bits.
+  EXPECT_EQ(r.settings.scanIncrement, 0.10612080000000002);
 }
 
 TEST(FitRun, ZeroIncrementStepsTheOrderAtAFixedPeriod) {

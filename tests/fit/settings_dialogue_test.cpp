@@ -45,7 +45,7 @@ struct EntryCase {
 };
 
 TEST(SettingsDialogue, EntryLinesFollowTheKeepUnchangedRules) {
-  const double defaultIncrement = static_cast<double>(0.01f);
+  const double defaultIncrement = 0.009999999776482582;  // the 32-bit 0.01, widened
   const EntryCase cases[] = {
       {"", SettingsOutcome::StartRun, 4, 4, 10.0, defaultIncrement, 10, 10.0f},
       {"    0         0         0    0         0", SettingsOutcome::StartRun, 4, 4, 10.0,
@@ -82,8 +82,7 @@ TEST(SettingsDialogue, NegativeOrderSetsUpARatioScan) {
   EXPECT_EQ(d.settings.fitOrder, 4);
   EXPECT_EQ(d.settings.orderEntry, -4);
   EXPECT_EQ(d.settings.scanIncrement, 0.1);
-  EXPECT_EQ(d.settings.scanRatio, static_cast<double>(1.0L + 2.0L * static_cast<long double>(0.1) / 10.0L));
-  EXPECT_NEAR(d.settings.scanRatio, 1.02, 1e-15);
+  EXPECT_EQ(d.settings.scanRatio, 1.02);  // 1 + 2 x 0.1 / 10, rounded to 64 bits
 
   // A negative increment scans towards shorter periods; a zero one keeps the current increment.
   Dialogue down;
@@ -92,9 +91,9 @@ TEST(SettingsDialogue, NegativeOrderSetsUpARatioScan) {
   Dialogue keep;
   keep.enter("-5");
   EXPECT_EQ(keep.settings.fitOrder, 5);
-  EXPECT_EQ(keep.settings.scanIncrement, static_cast<double>(0.01f));
-  EXPECT_EQ(keep.settings.scanRatio,
-            static_cast<double>(1.0L + 2.0L * static_cast<long double>(0.01f) / 10.0L));
+  EXPECT_EQ(keep.settings.scanIncrement, 0.009999999776482582);
+  // 1 + 2 x 0.009999999776482582 / 10 in extended precision, rounded to 64 bits.
+  EXPECT_EQ(keep.settings.scanRatio, 1.0019999999552964);
 }
 
 TEST(SettingsDialogue, ShownOrderFollowsTheLastOrderEntry) {

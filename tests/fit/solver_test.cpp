@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/case_names.h"
+
 namespace lcfit {
 namespace {
 
@@ -207,6 +209,8 @@ System wellConditioned(int M, int N, unsigned seed) {
 struct RowCase {
   std::int32_t M, N;
 };
+void PrintTo(const RowCase& c, std::ostream* os) { *os << "M" << c.M << " N" << c.N; }
+
 class TooFewRows : public ::testing::TestWithParam<RowCase> {};
 
 TEST_P(TooFewRows, OnlyStatusChanges) {
@@ -238,7 +242,8 @@ TEST_P(TooFewRows, OnlyStatusChanges) {
 
 INSTANTIATE_TEST_SUITE_P(Solver, TooFewRows,
                          ::testing::Values(RowCase{3, 5}, RowCase{7, 8}, RowCase{0, 1},
-                                           RowCase{-1, 0}));
+                                           RowCase{-1, 0}),
+    ::lcfit::testing::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Nothing to fit: no columns, or every column's sum of squares is zero in float. The pivot record
@@ -250,6 +255,8 @@ struct EmptyCase {
   std::int32_t M, N;
   float entry;  // every matrix entry
 };
+void PrintTo(const EmptyCase& c, std::ostream* os) { *os << c.name; }
+
 class NothingToFit : public ::testing::TestWithParam<EmptyCase> {};
 
 TEST_P(NothingToFit, StatusMinusOneWithIdentityPivotsAndNorms) {
@@ -280,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EmptyCase{"NegativeZeros", 5, 2, -0.0f},
                       // 1e-30 squared is far below float's range: the sums round to zero.
                       EmptyCase{"SquaresUnderflow", 4, 2, 1e-30f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::lcfit::testing::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Rank deficiency by zero columns: they are chosen last, the status is the rank, and P(rank+1..N)
@@ -289,6 +296,11 @@ INSTANTIATE_TEST_SUITE_P(
 struct ZeroColumnsCase {
   std::vector<int> zeroColumns;
 };
+void PrintTo(const ZeroColumnsCase& c, std::ostream* os) {
+  *os << "zero columns";
+  for (const int column : c.zeroColumns) *os << ' ' << column;
+}
+
 class ZeroColumns : public ::testing::TestWithParam<ZeroColumnsCase> {};
 
 TEST_P(ZeroColumns, ChosenLastAndNamedInPivotRecord) {
@@ -312,7 +324,8 @@ INSTANTIATE_TEST_SUITE_P(Solver, ZeroColumns,
                                            ZeroColumnsCase{{3}}, ZeroColumnsCase{{4}},
                                            ZeroColumnsCase{{5}}, ZeroColumnsCase{{1, 2}},
                                            ZeroColumnsCase{{2, 5}}, ZeroColumnsCase{{1, 5}},
-                                           ZeroColumnsCase{{3, 4}}));
+                                           ZeroColumnsCase{{3, 4}}),
+    ::lcfit::testing::CaseName());
 
 // The relative tolerance (by its absolute value) decides when a nearly dependent column counts as
 // dependent: column 3 is column 1 plus a perturbation of relative size 1e-4 that makes it the
@@ -321,6 +334,8 @@ struct ToleranceCase {
   float tolerance;
   std::int32_t status;
 };
+void PrintTo(const ToleranceCase& c, std::ostream* os) { *os << "tolerance " << c.tolerance; }
+
 class RankTolerance : public ::testing::TestWithParam<ToleranceCase> {};
 
 TEST_P(RankTolerance, DecidesTheRank) {
@@ -340,7 +355,8 @@ TEST_P(RankTolerance, DecidesTheRank) {
 
 INSTANTIATE_TEST_SUITE_P(Solver, RankTolerance,
                          ::testing::Values(ToleranceCase{0.0f, 0}, ToleranceCase{1e-6f, 0},
-                                           ToleranceCase{1e-2f, 2}, ToleranceCase{-1e-2f, 2}));
+                                           ToleranceCase{1e-2f, 2}, ToleranceCase{-1e-2f, 2}),
+    ::lcfit::testing::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Square regular system: the exact solution and a residual sum of squares of exactly zero,
@@ -499,6 +515,8 @@ struct PivotCase {
   float column3Row4;  // column 3 = (0, 0, 3, this): norm² 25 when this is 4
   std::int32_t firstPivot;
 };
+void PrintTo(const PivotCase& c, std::ostream* os) { *os << c.name; }
+
 class FirstPivot : public ::testing::TestWithParam<PivotCase> {};
 
 TEST_P(FirstPivot, LargestNormEarliestOnTie) {
@@ -521,7 +539,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PivotCase{"Column3LargerByOneUlp", {1.0f, 1.0f}, std::nextafter(4.0f, 5.0f), 3},
                       PivotCase{"TieOfAllThree", {3.0f, 4.0f}, 4.0f, 1},
                       PivotCase{"Column1Largest", {6.0f, 1.0f}, 4.0f, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::lcfit::testing::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Sign of sigma from the pivot-row entry: a zero entry (of either sign) takes the positive
@@ -531,6 +549,8 @@ struct SignCase {
   const char* name;
   float h;
 };
+void PrintTo(const SignCase& c, std::ostream* os) { *os << c.name; }
+
 class PivotRowEntry : public ::testing::TestWithParam<SignCase> {};
 
 TEST_P(PivotRowEntry, SignOfSigma) {
@@ -556,7 +576,7 @@ INSTANTIATE_TEST_SUITE_P(Solver, PivotRowEntry,
                          ::testing::Values(SignCase{"Zero", 0.0f}, SignCase{"NegativeZero", -0.0f},
                                            SignCase{"Positive", 12.0f},
                                            SignCase{"Negative", -12.0f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::lcfit::testing::CaseName());
 
 // A zero pivot-row entry at step 2, worked by hand: the step-1 reflection leaves column 2 as
 // (0, 0, 3), so A(2,2) becomes sigma = 3 and W(4) = -3; every value is exact.
@@ -630,6 +650,8 @@ struct DesignCase {
   double zeroPointBase;  // magnitude of the first light curve's zero point
   double rssTolerance;
 };
+void PrintTo(const DesignCase& c, std::ostream* os) { *os << c.name; }
+
 class LightCurveFit : public ::testing::TestWithParam<DesignCase> {};
 
 TEST_P(LightCurveFit, AgreesWithReference) {
@@ -660,11 +682,11 @@ INSTANTIATE_TEST_SUITE_P(
                       DesignCase{"ThreeCurvesOrder5", {120, 150, 90}, 5, 2, 0.0, 1e-5},
                       DesignCase{"FiveCurvesOrder3", {60, 45, 70, 50, 40}, 3, 3, 0.0, 1e-5},
                       DesignCase{"TwoCurvesOrder10", {200, 150}, 10, 4, 0.0, 1e-5},
-                      // 1000 x 32: the largest design the fit's fixed tables were made for
-                      DesignCase{"FullCapacity1000x32", {250, 250, 250, 250}, 14, 5, 0.0, 1e-5},
+                      // 1000 x 32: a thousand observations in four light curves, order 14
+                      DesignCase{"ThousandRowsOrder14", {250, 250, 250, 250}, 14, 5, 0.0, 1e-5},
                       DesignCase{"AbsoluteMagnitudes", {120, 150, 90}, 5, 6, 11.0, 1e-3},
-                      DesignCase{"AbsoluteFullCapacity", {250, 250, 250, 250}, 14, 7, 11.0, 1e-3}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      DesignCase{"AbsoluteThousandRowsOrder14", {250, 250, 250, 250}, 14, 7, 11.0, 1e-3}),
+    ::lcfit::testing::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Span sizes: one element short of any array is refused before anything is written; spans of
@@ -674,6 +696,8 @@ struct ShortCase {
   const char* name;
   int matrix, rhs, solution, pivots, work;  // how many elements short
 };
+void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.name; }
+
 class ShortSpan : public ::testing::TestWithParam<ShortCase> {};
 
 TEST_P(ShortSpan, RefusedBeforeWriting) {
@@ -703,7 +727,7 @@ INSTANTIATE_TEST_SUITE_P(Solver, ShortSpan,
                                            ShortCase{"Solution", 0, 0, 1, 0, 0},
                                            ShortCase{"Pivots", 0, 0, 0, 1, 0},
                                            ShortCase{"Work", 0, 0, 0, 0, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::lcfit::testing::CaseName());
 
 TEST(Solver, StaysInsideExactSpans) {
   const int M = 9, N = 3, L = 2, guard = 16;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "output_test_support.h"
+#include "tests/case_names.h"
 
 namespace lcfit {
 namespace {
@@ -61,6 +62,26 @@ TEST_F(ObservationLinesTest, AQuarterPeriodBeforeT0IsAtThreeQuarters) {
   EXPECT_EQ(resultFile.records, data);
 }
 
+TEST_F(ObservationLinesTest, PhasingWritesNothingAndTheSumsAddZSquaredAndWeight) {
+  // The quarter period before T0 of the test above, with m 12.5: f .75, x 7.5 h, model 11.75,
+  // r .75, z 3, y .5.
+  const double quarter = 10.0 / 24.0 / 4.0;
+  const Observation observation = observationAt(kT0, -quarter, 12.5f, 0.25f);
+  const PhasedObservation phased = phaseObservation(modelAt(10.0), observation, 12.0f);
+  EXPECT_EQ(phased.phase.phase, 0.75f);
+  EXPECT_EQ(phased.phase.phaseTime, 7.5f);
+  EXPECT_EQ(phased.modelMagnitude, 11.75f);
+  EXPECT_EQ(phased.residual, 0.75f);
+  EXPECT_EQ(phased.normalisedResidual, 3.0f);
+  EXPECT_EQ(phased.relativeMagnitude, 0.5f);
+  EXPECT_TRUE(console.records.empty());
+  EXPECT_TRUE(resultFile.records.empty());
+
+  addToSums(sums, phased, observation.uncertainty);
+  EXPECT_EQ(sums.squaredResiduals, 9.0f);
+  EXPECT_EQ(sums.weights, 16.0f);
+}
+
 TEST_F(ObservationLinesTest, TheRepeatedLineEndsAtThe32BitTenthOfACycle) {
   // P 24 h makes P_d one day, so the centred time is the phase. At f = 0.1f the phase time is
   // (float)(0.1f x 24) = 2.4000001 and the repeated line 26.4.
@@ -92,6 +113,8 @@ struct PhaseCase {
   float phase;
   float phaseTime;
 };
+void PrintTo(const PhaseCase& c, std::ostream* os) { *os << "tau " << c.centredTime; }
+
 
 class ObservationPhaseTest : public ::testing::TestWithParam<PhaseCase> {};
 
@@ -111,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Many cycles away the fraction is formed before it is rounded.
                       PhaseCase{1000.25, 0.25f, 6.0f}, PhaseCase{-1000.25, 0.75f, 18.0f},
                       // A negative remainder too small for 32 bits plus 1 is exactly 1.
-                      PhaseCase{-1e-12, 1.0f, 24.0f}));
+                      PhaseCase{-1e-12, 1.0f, 24.0f}),
+    ::lcfit::testing::CaseName());
 
 TEST(ObservationPhase, AngleUsesTheTenDigitTwoPi) {
   // For this f the product with the 64-bit constant 6.283185307 lies 0.0003 units in the last

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "input/file_names.h"
 #include "output/output_pass.h"
 #include "output_test_support.h"
 #include "records/fatal_error.h"
+#include "tests/case_names.h"
 
 namespace lcfit {
 namespace {
@@ -39,7 +41,7 @@ class OutputFilesTest : public ::testing::Test {
 
   OutputOutcome write(const std::string& typed, const Names& filesInUse = {}) {
     std::string field = typed;
-    field.resize(16, ' ');
+    field.resize(kNameFieldLength, ' ');
     ConsoleSink console(consoleText);
     return writeOutputFiles(field, console, data.set, data.solution, data.fit, filesInUse);
   }
@@ -94,10 +96,13 @@ TEST_F(OutputFilesTest, ResultAndSummaryOfOneFileOnDiskAreRefused) {
 }
 
 struct InUseCase {
+  const char* name;
   const char* typed;
   Names filesInUse;
   const char* refused;
 };
+void PrintTo(const InUseCase& c, std::ostream* os) { *os << c.name; }
+
 
 class OutputFilesInUse : public OutputFilesTest,
                          public ::testing::WithParamInterface<InUseCase> {};
@@ -115,12 +120,14 @@ TEST_P(OutputFilesInUse, AnOpenFileIsNotOverwritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     ByName, OutputFilesInUse,
-    ::testing::Values(InUseCase{"STAR.SCN", {"STAR.V", "STAR.SCN"}, "STAR.SCN"},
-                      InUseCase{"STAR.V", {"STAR.V", "STAR.SCN"}, "STAR.V"},
+    ::testing::Values(InUseCase{"ScanFile", "STAR.SCN", {"STAR.V", "STAR.SCN"}, "STAR.SCN"},
+                      InUseCase{"ObservationFile", "STAR.V", {"STAR.V", "STAR.SCN"}, "STAR.V"},
                       // The driver's names may carry the blanks of their fields.
-                      InUseCase{"STAR.SCN", {"STAR.V          ", "STAR.SCN        "}, "STAR.SCN"},
+                      InUseCase{"NamesWithTheirBlanks", "STAR.SCN",
+                                {"STAR.V          ", "STAR.SCN        "}, "STAR.SCN"},
                       // A summary name that is in use: the result file is not created either.
-                      InUseCase{"X.SCN", {"X.FAZ"}, "X.FAZ"}));
+                      InUseCase{"SummaryFile", "X.SCN", {"X.FAZ"}, "X.FAZ"}),
+    ::lcfit::testing::CaseName());
 
 TEST_F(OutputFilesTest, AFileInUseUnderAnotherNameIsNotOverwritten) {
   createFile("obs.V", "observations");
@@ -140,7 +147,8 @@ std::string asFile(const std::vector<std::string>& records) {
 TEST_F(OutputFilesTest, WritesBothFilesReplacingOldContents) {
   createFile("STAR.CMP", "an older result file that is longer than nothing");
   EXPECT_EQ(write("STAR", {"STAR.V", "STAR.SCN"}), OutputOutcome::Written);
-  EXPECT_EQ(entries(), (Names{"STAR.CMP", "STAR.FAZ"}));
+  EXPECT_EQ(entries(), (Names{"STAR.CMP", "STAR.CMP~", "STAR.FAZ"}));
+  EXPECT_EQ(contents("STAR.CMP~"), "an older result file that is longer than nothing");
 
   // The same pass into memory gives the records the files must hold, line for line.
   std::ostringstream expectedConsole;
@@ -167,6 +175,96 @@ TEST_F(OutputFilesTest, ATypedExtensionNamesTheResultFile) {
 TEST_F(OutputFilesTest, AFileThatCannotBeCreatedEndsTheRun) {
   EXPECT_THROW(write("NODIR/X"), FatalError);
   EXPECT_TRUE(entries().empty());
+}
+
+// The earlier contents under either name survive as NAME~, one generation deep.
+TEST_F(OutputFilesTest, EarlierFilesAreKeptWithATilde) {
+  createFile("STAR.CMP", "first result");
+  createFile("STAR.FAZ", "first summary");
+  createFile("STAR.FAZ~", "an older summary");
+  ASSERT_EQ(write("STAR"), OutputOutcome::Written);
+  EXPECT_EQ(entries(), (Names{"STAR.CMP", "STAR.CMP~", "STAR.FAZ", "STAR.FAZ~"}));
+  EXPECT_EQ(contents("STAR.CMP~"), "first result");
+  EXPECT_EQ(contents("STAR.FAZ~"), "first summary");
+
+  const std::string written = contents("STAR.CMP");
+  ASSERT_EQ(write("STAR"), OutputOutcome::Written);
+  EXPECT_EQ(contents("STAR.CMP~"), written);
+  EXPECT_EQ(contents("STAR.CMP"), written);
+}
+
+TEST_F(OutputFilesTest, ALinkIsPutAsideAndItsTargetKept) {
+  createFile("real.txt", "the user's own file");
+  fs::create_symlink("real.txt", "STAR.CMP");
+  ASSERT_EQ(write("STAR"), OutputOutcome::Written);
+  EXPECT_TRUE(fs::is_symlink("STAR.CMP~"));
+  EXPECT_FALSE(fs::is_symlink("STAR.CMP"));
+  EXPECT_EQ(contents("real.txt"), "the user's own file");
+}
+
+TEST_F(OutputFilesTest, AnEarlierVersionNameInUseIsRefused) {
+  createFile("OUT.V~", "observations");
+  createFile("OUT.SCN", "scan");
+  createFile("OUT.V", "old result");
+  EXPECT_EQ(write("OUT.V", {"OUT.V~", "OUT.SCN"}), OutputOutcome::Refused);
+  EXPECT_EQ(consoleText.str(), "File in use, not overwritten: OUT.V~\n");
+  EXPECT_EQ(entries(), (Names{"OUT.SCN", "OUT.V", "OUT.V~"}));
+  EXPECT_EQ(contents("OUT.V~"), "observations");
+  EXPECT_EQ(contents("OUT.V"), "old result");
+
+  // With no file to put aside, the name in use is not touched and the files are written.
+  fs::remove("OUT.V");
+  ASSERT_EQ(write("OUT.V", {"OUT.V~", "OUT.SCN"}), OutputOutcome::Written);
+  EXPECT_EQ(contents("OUT.V~"), "observations");
+}
+
+struct FailingRename {
+  const char* name;
+  const char* blockedBackup;  // a non-empty directory under this name
+  const char* message;
+  Names left;
+};
+void PrintTo(const FailingRename& c, std::ostream* os) { *os << c.name; }
+
+
+class OutputFilesFailingRename : public OutputFilesTest,
+                                 public ::testing::WithParamInterface<FailingRename> {};
+
+TEST_P(OutputFilesFailingRename, EndsTheRunBeforeAnythingIsWritten) {
+  const FailingRename& c = GetParam();
+  createFile("STAR.CMP", "result");
+  createFile("STAR.FAZ", "summary");
+  fs::create_directory(c.blockedBackup);
+  createFile(std::string(c.blockedBackup) + "/inside", "x");
+  try {
+    write("STAR");
+    ADD_FAILURE() << "no error";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(std::string(error.what()), c.message);
+    EXPECT_EQ(error.cause(), FileErrorCause::ProtectedFile);
+  }
+  EXPECT_EQ(entries(), c.left);
+  EXPECT_TRUE(consoleText.str().empty());
+  // Whatever was renamed or not, both earlier contents are still there.
+  const std::string result = fs::exists("STAR.CMP") ? "STAR.CMP" : "STAR.CMP~";
+  EXPECT_EQ(contents(result), "result");
+  EXPECT_EQ(contents("STAR.FAZ"), "summary");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BlockedBackups, OutputFilesFailingRename,
+    ::testing::Values(
+        FailingRename{"Result", "STAR.CMP~", "Protected file error in file STAR.CMP",
+                      {"STAR.CMP", "STAR.CMP~", "STAR.FAZ"}},
+        // The result file was put aside already; the summary stays, nothing new is created.
+        FailingRename{"Summary", "STAR.FAZ~", "Protected file error in file STAR.FAZ",
+                      {"STAR.CMP~", "STAR.FAZ", "STAR.FAZ~"}}),
+    ::lcfit::testing::CaseName());
+
+TEST_F(OutputFilesTest, ADirectoryUnderTheNameIsNotPutAside) {
+  fs::create_directory("STAR.CMP");
+  EXPECT_THROW(write("STAR"), FatalError);
+  EXPECT_EQ(entries(), (Names{"STAR.CMP"}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "output_test_support.h"
+#include "tests/case_names.h"
 
 namespace lcfit {
 namespace {
@@ -82,6 +83,8 @@ struct EpochCase {
   double T0;
   const char* line;
 };
+void PrintTo(const EpochCase& c, std::ostream* os) { *os << "T0 " << c.T0; }
+
 
 class TrailerEpoch : public ::testing::TestWithParam<EpochCase> {};
 
@@ -97,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EpochCase{99999.5, "/et x \"U. T.  Hours, 2499999.5\""},
                       EpochCase{5000.5, "/et x \"U. T.  Hours, 24 5000.5\""},
                       EpochCase{0.5, "/et x \"U. T.  Hours, 24     .5\""},
-                      EpochCase{100000.5, "/et x \"U. T.  Hours, 24*******\""}));
+                      EpochCase{100000.5, "/et x \"U. T.  Hours, 24*******\""}),
+    ::lcfit::testing::CaseName());
 
 TEST(PlotTrailer, TitleAndPeriodLine) {
   // F9.5: 8.519 (32-bit 8.51900005) gives two blanks and 8.51900; 1000 h needs ten columns.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "output_test_support.h"
+#include "tests/case_names.h"
 
 namespace lcfit {
 namespace {
@@ -17,6 +18,8 @@ struct RecordCase {
   std::vector<float> coefficients;
   std::vector<std::string> expected;
 };
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
+
 
 class SolutionRecordTest : public ::testing::TestWithParam<RecordCase> {};
 
@@ -70,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"NLC =  1   NTOT =  20   NFIT =  4   T0 = 45000.5",
                     "P =   8.519000   DSP = 1.25000   PE = .0125000",
                     "F****************-99.9900"}}),
-    [](const ::testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
+    ::lcfit::testing::CaseName());
 
 }  // namespace
 }  // namespace lcfit

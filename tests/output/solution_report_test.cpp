@@ -24,7 +24,8 @@ class SolutionReportTest : public ::testing::Test {
   std::string show() {
     std::ostringstream out;
     ConsoleSink console(out);
-    reported = showSolutionReport(console, set, settings, solution);
+    reported = stepBackToLastFit(settings);
+    writeSolutionReport(console, set, settings.fitOrder, reported, solution);
     return out.str();
   }
 
@@ -120,7 +121,7 @@ TEST_F(SolutionReportTest, CoefficientsFillRecordsOfTenWithABlankInFront) {
   for (int i = 1; i <= 25; ++i) solution.coefficients.push_back(static_cast<float>(i) / 8.0f);
 
   MemorySink records;
-  showSolutionReport(records, set, settings, solution);
+  writeSolutionReport(records, set, settings.fitOrder, stepBackToLastFit(settings), solution);
   ASSERT_EQ(records.records.size(), 5u);
   EXPECT_EQ(records.records[2],
             "   .1250  .2500  .3750  .5000  .6250  .7500  .8750 1.0000 1.1250 1.2500");

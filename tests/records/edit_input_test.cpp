@@ -10,6 +10,7 @@
 #include <string>
 
 #include "records/edit.h"
+#include "tests/case_names.h"
 
 namespace lcfit {
 namespace {
@@ -47,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         IntegerCase{"999999999999999999999999", kFails},
         // Characters that cannot stand in an integer field.
         IntegerCase{"x", kFails}, IntegerCase{"12x", kFails}, IntegerCase{"1.5", kFails}, IntegerCase{"1E2", kFails},
-        IntegerCase{"1-2", kFails}, IntegerCase{"--1", kFails}, IntegerCase{"5 -", kFails}));
+        IntegerCase{"1-2", kFails}, IntegerCase{"--1", kFails}, IntegerCase{"5 -", kFails}),
+    ::lcfit::testing::CaseName());
 
 struct RealCase {
   const char* field;
@@ -93,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         RealCase{"x", 5, kRealFails}, RealCase{"12x", 5, kRealFails}, RealCase{"1.2.3", 5, kRealFails},
         RealCase{"E5", 0, kRealFails}, RealCase{"-E5", 0, kRealFails}, RealCase{"+-1", 0, kRealFails},
         RealCase{"1.5E3.2", 0, kRealFails}, RealCase{"1.5E3-2", 0, kRealFails}, RealCase{"1EE2", 0, kRealFails},
-        RealCase{"1..5", 0, kRealFails}));
+        RealCase{"1..5", 0, kRealFails}),
+    ::lcfit::testing::CaseName());
 
 TEST(DoubleInput, IsCorrectlyRoundedFromTheDecimalText) {
   // Computing 85 * 1e-5 or 15 / 10^4 in binary would not always land on the nearest double.

@@ -10,6 +10,7 @@
 
 #include "records/edit.h"
 #include "records/exact_decimal.h"
+#include "tests/case_names.h"
 
 namespace lcfit {
 namespace {
@@ -62,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Not finite: asterisks.
         RealCase{std::numeric_limits<double>::infinity(), 7, 3, "*******"},
         RealCase{-std::numeric_limits<double>::infinity(), 4, 1, "****"},
-        RealCase{std::numeric_limits<double>::quiet_NaN(), 5, 2, "*****"}));
+        RealCase{std::numeric_limits<double>::quiet_NaN(), 5, 2, "*****"}),
+    ::lcfit::testing::CaseName());
 
 TEST(RealOutput, FloatIsWrittenFromItsOwnBinaryValue) {
   // 0.1f is 0.100000001490116..., 0.7f is 0.699999988079071...
@@ -92,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, IntegerOutput,
                                            IntegerCase{100, 2, "**"}, IntegerCase{-10, 2, "**"},
                                            IntegerCase{-9, 2, "-9"},
                                            IntegerCase{std::numeric_limits<std::int32_t>::min(), 11, "-2147483648"},
-                                           IntegerCase{std::numeric_limits<std::int32_t>::min(), 10, "**********"}));
+                                           IntegerCase{std::numeric_limits<std::int32_t>::min(), 10, "**********"}),
+    ::lcfit::testing::CaseName());
 
 TEST(AlphaOutput, ShortValuesAreRightJustifiedLongOnesCut) {
   EXPECT_EQ(edit::formatAlpha("AB", 5), "   AB");

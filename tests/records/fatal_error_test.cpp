@@ -8,6 +8,7 @@
 #include <string>
 
 #include "records/fatal_error.h"
+#include "tests/case_names.h"
 
 namespace lcfit {
 namespace {
@@ -79,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrnoCase{EDQUOT, FileErrorCause::DeviceFull}, ErrnoCase{EFBIG, FileErrorCause::DeviceFull},
                       ErrnoCase{EBUSY, FileErrorCause::FileInUse}, ErrnoCase{ETXTBSY, FileErrorCause::FileInUse},
                       ErrnoCase{EIO, FileErrorCause::HardData}, ErrnoCase{EINVAL, FileErrorCause::Operation},
-                      ErrnoCase{EMFILE, FileErrorCause::Operation}, ErrnoCase{0, FileErrorCause::Operation}));
+                      ErrnoCase{EMFILE, FileErrorCause::Operation}, ErrnoCase{0, FileErrorCause::Operation}),
+    ::lcfit::testing::CaseName());
 
 TEST(FileErrorFromErrno, BuildsMessageAndNumber) {
   const FatalError error = fileErrorFromErrno(EACCES, "STAR.SCN   ");

@@ -3,45 +3,33 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "driver/driver_layouts.h"
+#include "fit/fit_layouts.h"
+#include "input/input_layouts.h"
+#include "output/output_layouts.h"
 #include "records/layout.h"
 
 namespace lcfit {
 namespace {
 
-// Every layout string of the program, character for character.
-const char* const kProgramLayouts[] = {
-    R"L((' Enter CR to continue, N for new input file, X to stop, or file name to'/' write output files: '\))L",
-    R"L((' Enter input file name (CR to stop): '\))L",
-    R"L((' INVERSION ERROR =', I3))L",
-    R"L((10X, F11.5, 7X, F6.3, F5.3))L",
-    R"L((13H//pos 0 0 1 1/3H/ag/7H/st OFF/9H/sa m 1 2/9H/sa n 1 2/7H/sm OFF/6H/sc ON/6H/sd ON/7H/sb OFF/9H/se x OFF/9H/se y OFF/8H/td "xy"/9H//abs_err/10H//half_err/6H//lt ",I2,15Hth Order Fit" 2))L",
-    R"L((1X, A80))L",
-    R"L((1X, F11.5, F7.3, F5.3))L",
-    R"L((1X,F10.4,F8.4,F6.3,F12.5,3F7.3,F7.4,F7.3))L",
-    R"L((2F9.5))L",
-    R"L((4H//nc/23H/et x "U. T.  Hours, 24, F7.1, 1H"/5H/oa g/10H/oaam x ON/11H/oaamm x ON/8H/ogs x h/26H/et y "Relative Magnitude"/9H/orr y ON/5H/oa g/10H/oaam y ON/11H/oaamm y ON/8H/ogs y h/7H/et g ",A9,6H   P =,F9.5,7H Hours"/8H/oll 0 0/7H/og OFF))L",
-    R"L((4H//nc/6H/sa m ,I2,2H 2/9H/sa n 1 2/6H/sm ON/7H/sc OFF/ 8H/se y ON/9H/td "xye"/6H//lt ",A12,3H" 2))L",
-    R"L((5HNLC =, I3, 9H   NTOT =, I4, 9H   NFIT =, I3,          7H   T0 =, F8.1/3HP =, F11.6, 8H   DSP =, F8.5, 7H   PE =, F9.7/  (1HF, 9F8.4)))L",
-    R"L((6H NLC =, I3, 9H   NTOT =, I4, 9H   NFIT =, I3,         7H   T0 =, F8.1/4H P =, F11.6, 8H   DSP =, F8.5, 7H   PE =, F9.7/ (2H F, 9F8.4)))L",
-    R"L((6H0NLC =, I3, 9H   NTOT =, I4, 9H   NFIT =, I3,         7H   T0 =, F8.1/4H P =, F10.5, 8H   DSP =, F8.5, 7H   PE =, F9.7/ (10F7.4)))L",
-    R"L((6H0NLC =, I3, 9H   NTOT =, I4//' Enter fit order, period, scan increment, scan length, and plot scale below'/' current values (No entry to leave unchanged, negative fit order for period'/' scan, letter entry to display solution):'/1X, I5, 2F10.5,  I5, F10.2))L",
-    R"L((8H Phase =, A6, 12H  Mean Mag =, F7.3, 7H  DSP =, F8.5, 6H  PE =, F9.7, 2X, A12))L",
-    R"L((A12))L",
-    R"L((A16))L",
-    R"L((A6, 2F10.3, 4X, A12))L",
-    R"L((A80))L",
-    R"L((A9, A12, 14X, A6))L",
-    R"L((F10.4, F8.4))L",
-    R"L((F10.4,F8.4,F6.3))L",
-    R"L((I3, F10.5, F8.5, 30A1, 2F9.7, I4, 3H of, I4))L",
-    R"L((I5, 2F10.5, I5, F10.2))L",
-};
+// Every layout string of the program, from the tables of its folders.
+std::vector<NamedLayout> programLayouts() {
+  std::vector<NamedLayout> all;
+  for (const std::span<const NamedLayout> table :
+       {std::span<const NamedLayout>(kDriverLayouts), std::span<const NamedLayout>(kInputLayouts),
+        std::span<const NamedLayout>(kFitLayouts), std::span<const NamedLayout>(kOutputLayouts)}) {
+    all.insert(all.end(), table.begin(), table.end());
+  }
+  return all;
+}
 
 TEST(ParseLayout, EveryProgramLayoutParses) {
-  for (const char* layout : kProgramLayouts) {
-    EXPECT_NO_THROW(parseLayout(layout)) << layout;
+  for (const NamedLayout& named : programLayouts()) {
+    EXPECT_NO_THROW(parseLayout(named.layout)) << named.name;
   }
 }
 
@@ -116,14 +104,15 @@ TEST(ParseLayout, BlanksBetweenItemsMeanNothing) {
 }
 
 TEST(ParseLayout, ReversionPointIsTheLastGroupOfTheOuterLevel) {
-  const RecordLayout report = parseLayout(kProgramLayouts[13]);
+  const RecordLayout report = parseLayout(kSolutionReportLayout);
   ASSERT_FALSE(report.items.empty());
   EXPECT_EQ(report.reversionIndex, report.items.size() - 1);
   const LayoutItem& coefficients = report.items.back();
   EXPECT_EQ(coefficients.kind, ItemKind::Group);
   EXPECT_EQ(coefficients.repeat, 1);
-  ASSERT_EQ(coefficients.group.size(), 1u);
-  EXPECT_EQ(coefficients.group[0].repeat, 10);
+  ASSERT_EQ(coefficients.group.size(), 2u);  // (1X, 10F7.4)
+  EXPECT_EQ(coefficients.group[0].kind, ItemKind::Skip);
+  EXPECT_EQ(coefficients.group[1].repeat, 10);
 
   // Inner groups do not count; a later outer group does.
   const RecordLayout nested = parseLayout("(I1, 2(I2, 3(A2)), I3, 4(I4), 'z')");
@@ -137,7 +126,7 @@ TEST(ParseLayout, ReversionPointIsTheLastGroupOfTheOuterLevel) {
 }
 
 TEST(ParseLayout, BackslashIsAnItem) {
-  const RecordLayout layout = parseLayout(kProgramLayouts[1]);
+  const RecordLayout layout = parseLayout(kFileNamePromptLayout);
   ASSERT_EQ(layout.items.size(), 2u);
   EXPECT_EQ(layout.items[0].text, " Enter input file name (CR to stop): ");
   EXPECT_EQ(layout.items[1].kind, ItemKind::Backslash);

@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "records/fatal_error.h"
+#include "driver/driver_layouts.h"
+#include "fit/fit_layouts.h"
+#include "input/input_layouts.h"
 #include "records/layout.h"
+#include "tests/case_names.h"
 #include "tests/records/record_test_support.h"
 
 namespace lcfit {
@@ -31,7 +35,7 @@ struct Entry {
 ReadOutcome readEntry(const std::string& line, Entry& entry) {
   MemorySource source(line);
   const Targets targets{&entry.order, &entry.period, &entry.increment, &entry.length, &entry.scale};
-  return readRecords(source, parseLayout("(I5, 2F10.5, I5, F10.2)"), targets, {.conversionFailure = true});
+  return readRecords(source, parseLayout(kSettingsEntryLayout), targets, {.conversionFailure = true});
 }
 
 struct EntryCase {
@@ -83,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"x", ReadOutcome::ConversionFailure, Entry{}},
         EntryCase{"-3,x", ReadOutcome::ConversionFailure, {-3, 77, 77, 77, 77}},
         EntryCase{"4,1E999", ReadOutcome::ConversionFailure, {4, 77, 77, 77, 77}},
-        EntryCase{"4,1.,2.,3,1E99", ReadOutcome::ConversionFailure, {4, 1, 2, 3, 77}}));
+        EntryCase{"4,1.,2.,3,1E99", ReadOutcome::ConversionFailure, {4, 1, 2, 3, 77}}),
+    ::lcfit::testing::CaseName());
 
 TEST(ReadRecords, IntegerOutsideThirtyTwoBitsIsAConversionFailure) {
   std::int32_t value = 5;
@@ -106,7 +111,7 @@ TEST(ReadRecords, ObservationRecordByColumns) {
   float magnitude = 0;
   float uncertainty = 0;
   const Targets targets{&time, &magnitude, &uncertainty};
-  const RecordLayout layout = parseLayout("(10X, F11.5, 7X, F6.3, F5.3)");
+  const RecordLayout layout = parseLayout(kObservationLayout);
 
   MemorySource record(padded("V         52171.85654       15.6010.007"));
   ASSERT_EQ(readRecords(record, layout, targets), ReadOutcome::Done);
@@ -134,14 +139,14 @@ TEST(ReadRecords, HeaderRecordIntoTextFields) {
   std::string label(12, '#');
   std::string phase(6, '#');
   MemorySource record(padded("CEP-0002 I 2001-09-19" + std::string(14, '-') + "0.2500rest"));
-  ASSERT_EQ(readRecords(record, parseLayout("(A9, A12, 14X, A6)"), Targets{&title, &label, &phase}),
+  ASSERT_EQ(readRecords(record, parseLayout(kHeaderLayout), Targets{&title, &label, &phase}),
             ReadOutcome::Done);
   EXPECT_EQ(title, "CEP-0002 ");
   EXPECT_EQ(label, "I 2001-09-19");
   EXPECT_EQ(phase, "0.2500");
 
   MemorySource shortRecord("TITLE");
-  ASSERT_EQ(readRecords(shortRecord, parseLayout("(A9, A12, 14X, A6)"), Targets{&title, &label, &phase}),
+  ASSERT_EQ(readRecords(shortRecord, parseLayout(kHeaderLayout), Targets{&title, &label, &phase}),
             ReadOutcome::Done);
   EXPECT_EQ(title, "TITLE    ");
   EXPECT_EQ(label, std::string(12, ' '));
@@ -151,18 +156,18 @@ TEST(ReadRecords, HeaderRecordIntoTextFields) {
 TEST(ReadRecords, TextFieldsPadShortRecordsAndCutLongOnes) {
   std::string line(80, '#');
   LinesSource lines({"abc", std::string(79, 'x') + "yz"});
-  ASSERT_EQ(readRecords(lines, parseLayout("(A80)"), Targets{&line}), ReadOutcome::Done);
+  ASSERT_EQ(readRecords(lines, parseLayout(kFileRecordLayout), Targets{&line}), ReadOutcome::Done);
   EXPECT_EQ(line, "abc" + std::string(77, ' '));
-  ASSERT_EQ(readRecords(lines, parseLayout("(A80)"), Targets{&line}), ReadOutcome::Done);
+  ASSERT_EQ(readRecords(lines, parseLayout(kFileRecordLayout), Targets{&line}), ReadOutcome::Done);
   EXPECT_EQ(line, std::string(79, 'x') + "y");
 
   std::string name(16, '#');
   MemorySource star("STAR");
-  ASSERT_EQ(readRecords(star, parseLayout("(A16)"), Targets{&name}), ReadOutcome::Done);
+  ASSERT_EQ(readRecords(star, parseLayout(kFileNameAnswerLayout), Targets{&name}), ReadOutcome::Done);
   EXPECT_EQ(name, "STAR            ");
   // A12 into the 16-character field leaves its last four characters blank.
   MemorySource menu("ABCDEFGHIJKLMNOP");
-  ASSERT_EQ(readRecords(menu, parseLayout("(A12)"), Targets{&name}), ReadOutcome::Done);
+  ASSERT_EQ(readRecords(menu, parseLayout(kMenuAnswerLayout), Targets{&name}), ReadOutcome::Done);
   EXPECT_EQ(name, "ABCDEFGHIJKL    ");
   // A field wider than the variable gives its rightmost characters.
   std::string three(3, '#');
@@ -224,11 +229,11 @@ TEST(ReadRecords, EndInALaterRecordReadsAsBlank) {
 TEST(ReadRecords, EndOfInputBeforeTheFirstRecord) {
   std::string line(80, '#');
   LinesSource empty({}, "STAR.V");
-  EXPECT_EQ(readRecords(empty, parseLayout("(A80)"), Targets{&line}, {.endOfInput = true}), ReadOutcome::EndOfInput);
+  EXPECT_EQ(readRecords(empty, parseLayout(kFileRecordLayout), Targets{&line}, {.endOfInput = true}), ReadOutcome::EndOfInput);
   EXPECT_EQ(line, std::string(80, '#'));
 
   try {
-    readRecords(empty, parseLayout("(A80)"), Targets{&line});
+    readRecords(empty, parseLayout(kFileRecordLayout), Targets{&line});
     FAIL() << "no error";
   } catch (const FatalError& error) {
     EXPECT_STREQ(error.what(), "Operation error in file STAR.V");
@@ -294,7 +299,8 @@ TEST_P(ConversionFailureNotAskedFor, FileRecordIsADataFormatError) {
 INSTANTIATE_TEST_SUITE_P(Cases, ConversionFailureNotAskedFor,
                          ::testing::Values(UnaskedFailure{"(I5, F10.5)", "    x", kIntegerFieldError},
                                            UnaskedFailure{"(I5, F10.5)", "    1  12.5.5", kRealFieldError},
-                                           UnaskedFailure{"(I5, F10.5)", "    1    1E999", kRealFieldError}));
+                                           UnaskedFailure{"(I5, F10.5)", "    1    1E999", kRealFieldError}),
+    ::lcfit::testing::CaseName());
 
 TEST(ReadRecords, VariableOfTheWrongKindIsRefused) {
   float single = 0;

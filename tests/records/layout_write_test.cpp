@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "fit/fit_layouts.h"
+#include "output/output_layouts.h"
 #include "records/layout.h"
 
 namespace lcfit {
@@ -16,7 +18,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-Lines write(const char* layout, const Values& values, bool* leftOpen = nullptr) {
+Lines write(std::string_view layout, const Values& values, bool* leftOpen = nullptr) {
   MemorySink sink;
   writeRecords(sink, parseLayout(layout), values);
   if (leftOpen) *leftOpen = sink.lastLeftOpen;
@@ -34,12 +36,10 @@ std::string plainReal(double value, int width, int decimals) {
   return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
 }
 
-const char* const kConsoleReport =
-    "(6H0NLC =, I3, 9H   NTOT =, I4, 9H   NFIT =, I3,         7H   T0 =, F8.1/4H P =, F10.5, 8H   DSP =, F8.5, "
-    "7H   PE =, F9.7/ (10F7.4))";
-const char* const kFileReport =
-    "(5HNLC =, I3, 9H   NTOT =, I4, 9H   NFIT =, I3,          7H   T0 =, F8.1/3HP =, F11.6, 8H   DSP =, F8.5, "
-    "7H   PE =, F9.7/  (1HF, 9F8.4))";
+// The program's own multi-record layouts: the solution report and the two copies of the solution
+// record.
+constexpr std::string_view kConsoleReport = kSolutionReportLayout;
+constexpr std::string_view kFileReport = kSolutionRecordFileLayout;
 
 Values reportValues(int coefficients) {
   Values values{std::int32_t{2}, std::int32_t{150}, std::int32_t{4}, 52171.5, 8.5, 0.03125f, 0.0078125f};
@@ -58,25 +58,26 @@ TEST(WriteRecords, ReportWithTwentyFiveCoefficientsMakesRecordsOfTenTenAndFive) 
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "0NLC =  2   NTOT = 150   NFIT =  4   T0 = 52171.5");
   EXPECT_EQ(lines[1], " P =   8.50000   DSP =  .03125   PE = .0078125");
-  EXPECT_EQ(lines[2], coefficientRecord("", 1, 10, 7));
-  EXPECT_EQ(lines[3], coefficientRecord("", 11, 10, 7));
-  EXPECT_EQ(lines[4], coefficientRecord("", 21, 5, 7));
-  EXPECT_EQ(lines[2].substr(0, 14), "-2.7500-2.5000");
-  EXPECT_EQ(lines[4].size(), 35u);
+  // Each coefficient record starts with the blank of the group's 1X, taken as spacing control.
+  EXPECT_EQ(lines[2], coefficientRecord(" ", 1, 10, 7));
+  EXPECT_EQ(lines[3], coefficientRecord(" ", 11, 10, 7));
+  EXPECT_EQ(lines[4], coefficientRecord(" ", 21, 5, 7));
+  EXPECT_EQ(lines[2].substr(0, 15), " -2.7500-2.5000");
+  EXPECT_EQ(lines[4].size(), 36u);
 }
 
-TEST(WriteRecords, ReportWithoutCoefficientsEndsWithOneEmptyRecord) {
-  // The slash after PE is still processed; the group's first item then finds no value.
+TEST(WriteRecords, ReportWithoutCoefficientsEndsWithOneBlankRecord) {
+  // The slash after PE is still processed, and the group's 1X; its F7.4 then finds no value.
   const Lines lines = write(kConsoleReport, reportValues(0));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1], " P =   8.50000   DSP =  .03125   PE = .0078125");
-  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(lines[2], " ");
 }
 
 TEST(WriteRecords, ExactlyFilledGroupAddsNoEmptyRecord) {
   const Lines lines = write(kConsoleReport, reportValues(20));
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[3], coefficientRecord("", 11, 10, 7));
+  EXPECT_EQ(lines[3], coefficientRecord(" ", 11, 10, 7));
 }
 
 TEST(WriteRecords, EveryRevertedRecordBeginsWithTheGroupText) {
@@ -88,10 +89,7 @@ TEST(WriteRecords, EveryRevertedRecordBeginsWithTheGroupText) {
   EXPECT_EQ(lines[3], coefficientRecord("F", 10, 9, 8));
   EXPECT_EQ(lines[4], coefficientRecord("F", 19, 2, 8));
 
-  const Lines console = write(
-      "(6H NLC =, I3, 9H   NTOT =, I4, 9H   NFIT =, I3,         7H   T0 =, F8.1/4H P =, F11.6, 8H   DSP =, F8.5, "
-      "7H   PE =, F9.7/ (2H F, 9F8.4))",
-      reportValues(10));
+  const Lines console = write(kSolutionRecordConsoleLayout, reportValues(10));
   ASSERT_EQ(console.size(), 4u);
   EXPECT_EQ(console[2], coefficientRecord(" F", 1, 9, 8));
   EXPECT_EQ(console[3], coefficientRecord(" F", 10, 1, 8));
@@ -150,9 +148,7 @@ TEST(WriteRecords, SettingsPromptShowsTheDefaults) {
   const Values values{std::int32_t{1}, std::int32_t{10}, std::int32_t{4}, 10.0, static_cast<double>(0.01f),
                       std::int32_t{10}, 10.0f};
   writeRecords(console,
-               parseLayout("(6H0NLC =, I3, 9H   NTOT =, I4//' Enter fit order, period, scan increment, scan length, "
-                           "and plot scale below'/' current values (No entry to leave unchanged, negative fit order "
-                           "for period'/' scan, letter entry to display solution):'/1X, I5, 2F10.5,  I5, F10.2)"),
+               parseLayout(kSettingsPromptLayout),
                values);
   EXPECT_EQ(screen.str(),
             "\nNLC =  1   NTOT =  10\n"
@@ -168,14 +164,13 @@ TEST(WriteRecords, ProgressLineWithScatterBar) {
   Values values{std::int32_t{4}, 8.5, 0.03125f};
   for (int i = 0; i < 30; ++i) values.emplace_back(std::string(i < 5 ? "*" : " "));
   values.insert(values.end(), {0.0078125f, 0.015625f, std::int32_t{3}, std::int32_t{20}});
-  EXPECT_EQ(write("(I3, F10.5, F8.5, 30A1, 2F9.7, I4, 3H of, I4)", values),
+  EXPECT_EQ(write(kProgressLineLayout, values),
             Lines{"  4   8.50000  .03125*****" + std::string(25, ' ') + " .0078125 .0156250   3 of  20"});
-  EXPECT_EQ(write("(' INVERSION ERROR =', I3)", {std::int32_t{-2}}), Lines{" INVERSION ERROR = -2"});
+  EXPECT_EQ(write(kInversionErrorLayout, {std::int32_t{-2}}), Lines{" INVERSION ERROR = -2"});
 }
 
 TEST(WriteRecords, PlotHeaderGivesFifteenLines) {
-  const char* layout =
-      R"L((13H//pos 0 0 1 1/3H/ag/7H/st OFF/9H/sa m 1 2/9H/sa n 1 2/7H/sm OFF/6H/sc ON/6H/sd ON/7H/sb OFF/9H/se x OFF/9H/se y OFF/8H/td "xy"/9H//abs_err/10H//half_err/6H//lt ",I2,15Hth Order Fit" 2))L";
+  const std::string_view layout = kPlotHeaderLayout;
   const Lines lines = write(layout, {std::int32_t{4}});
   const Lines expected{"//pos 0 0 1 1", "/ag",       "/st OFF",    "/sa m 1 2", "/sa n 1 2",
                        "/sm OFF",       "/sc ON",    "/sd ON",     "/sb OFF",   "/se x OFF",
@@ -185,8 +180,7 @@ TEST(WriteRecords, PlotHeaderGivesFifteenLines) {
 }
 
 TEST(WriteRecords, BlockHeaderGivesEightLines) {
-  const char* layout =
-      R"L((4H//nc/6H/sa m ,I2,2H 2/9H/sa n 1 2/6H/sm ON/7H/sc OFF/ 8H/se y ON/9H/td "xye"/6H//lt ",A12,3H" 2))L";
+  const std::string_view layout = kBlockHeaderLayout;
   const Lines expected{"//nc",    "/sa m  2 2", "/sa n 1 2",     "/sm ON",
                        "/sc OFF", "/se y ON",   "/td \"xye\"", "//lt \"V  LABEL    \" 2"};
   EXPECT_EQ(write(layout, {std::int32_t{2}, std::string("V  LABEL    ")}), expected);
@@ -194,8 +188,7 @@ TEST(WriteRecords, BlockHeaderGivesEightLines) {
 }
 
 TEST(WriteRecords, PlotTrailerGivesFifteenLines) {
-  const char* layout =
-      R"L((4H//nc/23H/et x "U. T.  Hours, 24, F7.1, 1H"/5H/oa g/10H/oaam x ON/11H/oaamm x ON/8H/ogs x h/26H/et y "Relative Magnitude"/9H/orr y ON/5H/oa g/10H/oaam y ON/11H/oaamm y ON/8H/ogs y h/7H/et g ",A9,6H   P =,F9.5,7H Hours"/8H/oll 0 0/7H/og OFF))L";
+  const std::string_view layout = kPlotTrailerLayout;
   const Lines lines = write(layout, {52171.5, std::string("CEP-0002 "), 10.25});
   const Lines expected{"//nc",
                        "/et x \"U. T.  Hours, 2452171.5\"",
@@ -218,7 +211,7 @@ TEST(WriteRecords, PlotTrailerGivesFifteenLines) {
 }
 
 TEST(WriteRecords, SummaryLineWithTextAndSkip) {
-  EXPECT_EQ(write("(8H Phase =, A6, 12H  Mean Mag =, F7.3, 7H  DSP =, F8.5, 6H  PE =, F9.7, 2X, A12)",
+  EXPECT_EQ(write(kSummaryConsoleLayout,
                   {std::string("0.25  "), 15.5f, 1.0f, 0.0078125f, std::string("LABEL")}),
             Lines{" Phase =0.25    Mean Mag = 15.500  DSP = 1.00000  PE = .0078125         LABEL"});
 }

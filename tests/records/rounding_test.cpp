@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include "tests/case_names.h"
 
 namespace lcfit {
 namespace {
@@ -22,7 +23,7 @@ struct FloatStep {
 
 void PrintTo(const FloatStep& c, std::ostream* os) { *os << c.name; }
 
-class FloatSteps : public testing::TestWithParam<FloatStep> {};
+class FloatSteps : public ::testing::TestWithParam<FloatStep> {};
 
 TEST_P(FloatSteps, RoundOnceFromTheExactValue) {
   const float got = GetParam().evaluate();
@@ -37,7 +38,7 @@ constexpr float kAboveHalf = 0x1.00004p-24f;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FloatSteps,
-    testing::Values(
+    ::testing::Values(
         FloatStep{"sum_ties_to_even", [] { return rounded::sum(1.0f, 0x1p-24f); }, 1.0f},
         // 1 + 2^-23 - 2^-24 = 1 + 2^-24, midway between 1 and 1 + 2^-23: the even 1.
         FloatStep{"difference_ties_to_even",
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 1/sqrt(7); dividing by the rounded root would give 0x1.83092p-2.
         FloatStep{"quotient_by_unrounded_root", [] { return rounded::quotientByRoot(1.0f, 7.0f); },
                   0x1.83091ep-2f}),
-    [](const testing::TestParamInfo<FloatStep>& info) { return info.param.name; });
+    ::lcfit::testing::CaseName());
 
 // Times and periods are doubles, and their steps are evaluated in extended too: 1 + (2^-53 +
 // 2^-105) rounds to the 64-bit significand 1 + 2^-53, the midpoint between two doubles, and

@@ -14,6 +14,7 @@
 #include "records/layout.h"
 #include "records/sink.h"
 #include "records/source.h"
+#include "tests/case_names.h"
 #include "tests/records/record_test_support.h"
 
 namespace lcfit {
@@ -46,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConsoleSpacing,
                                            SpacingCase{"XABC", false, "ABC\n"}, SpacingCase{"", false, "\n"},
                                            SpacingCase{" ", false, "\n"}, SpacingCase{" ABC  ", false, "ABC  \n"},
                                            SpacingCase{" Prompt: ", true, "Prompt: "},
-                                           SpacingCase{"0Prompt: ", true, "\nPrompt: "}));
+                                           SpacingCase{"0Prompt: ", true, "\nPrompt: "}),
+    ::lcfit::testing::CaseName());
 
 TEST(ConsoleSink, PromptStateFollowsTheLastRecord) {
   std::ostringstream screen;
@@ -84,6 +86,15 @@ TEST(FileSink, RecordsReachTheFileBeforeItIsClosed) {
   EXPECT_EQ(ScratchDirectory::contents(path), "first\r\n");
   file.reset();  // closed quietly by the destructor
   EXPECT_EQ(ScratchDirectory::contents(path), "first\r\n");
+}
+
+TEST(ConsoleSink, AMessageIsOneLineWithTheNameAfterTheText) {
+  std::ostringstream out;
+  ConsoleSink console(out);
+  writeMessage(console, "0 is not spacing control here: ", "STAR.V");
+  writeMessage(console, "No solution");
+  EXPECT_EQ(out.str(), "0 is not spacing control here: STAR.V\nNo solution\n");
+  EXPECT_FALSE(console.cursorBehindPrompt());
 }
 
 TEST(FileSink, ExistingFileIsEmptiedAndNameLosesTrailingBlanks) {
@@ -184,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"ControlZAfterTheLastLine", "one\r\ntwo\r\n\x1a", {"one", "two"}},
         FileCase{"ControlZEndingALastLineWithoutLineEnd", "one\r\ntwo\x1a", {"one", "two"}},
         FileCase{"ControlZAtTheVeryStart", "\x1a" "one\r\n", {}}),
-    [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+    ::lcfit::testing::CaseName());
 
 TEST(FileSource, OpenFailuresCarryTheirCause) {
   ScratchDirectory directory;
@@ -210,13 +221,12 @@ TEST(FileSource, OpenFailuresCarryTheirCause) {
   }
 }
 
-TEST(FileSource, KnowsItsNameAndDescriptor) {
+TEST(FileSource, KnowsItsName) {
   ScratchDirectory directory;
   const std::string path = directory.write("STAR.V", "x\n");
   auto source = FileSource::open(path + "  ");
   EXPECT_EQ(source->fileName(), path);
   EXPECT_FALSE(source->inMemory());
-  EXPECT_GE(source->descriptor(), 0);
 }
 
 // Counts the flushes of an output stream.

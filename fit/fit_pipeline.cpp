@@ -1,0 +1,214 @@
+#include "fit/fit_pipeline.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace lcfit {
+
+namespace {
+
+void runInOrder(const ObservationSet& set, FitPlan& plan, FitTables& tables, const TakeFit& take) {
+  TrialFit fit;
+  while (const std::optional<Trial> trial = nextTrial(plan)) {
+    // A period that is not positive is never fitted: the run ends there.
+    if (trial->period > 0.0) fitTrial(set, *trial, tables, fit);
+    if (!take(*trial, fit)) return;
+  }
+}
+
+// One computed trial waiting to be taken. A slot belongs to the worker that claimed it until
+// `ready` is set, and to the taking thread from then until it moves `taken` past the slot.
+struct Slot {
+  std::int64_t index = -1;  // position of the trial in the run, from 0
+  bool ready = false;
+  Trial trial;
+  TrialFit fit;
+  std::exception_ptr error;
+};
+
+class Pipeline {
+ public:
+  Pipeline(const ObservationSet& set, FitPlan plan, std::int32_t workers)
+      : set_(set), plan_(std::move(plan)), slots_(8 * static_cast<std::size_t>(workers)) {}
+
+  ~Pipeline() { stop(); }
+  Pipeline(const Pipeline&) = delete;
+  Pipeline& operator=(const Pipeline&) = delete;
+
+  // Starts up to `workers` threads; false when not even one could be started.
+  bool start(std::int32_t workers, FitTables& firstTables) {
+    // Ctrl-C and the like go to the taking thread, which decides what they end.
+    sigset_t blocked;
+    sigset_t previous;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGINT);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGHUP);
+    sigaddset(&blocked, SIGQUIT);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    try {
+      threads_.emplace_back([this, &firstTables] { work(firstTables); });
+      for (std::int32_t w = 1; w < workers; ++w) {
+        threads_.emplace_back([this] {
+          FitTables own;
+          work(own);
+        });
+      }
+    } catch (const std::system_error&) {
+      // The system gave fewer threads than asked for: the run goes on with those it has.
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return !threads_.empty();
+  }
+
+  void takeInOrder(const TakeFit& take) {
+    for (std::int64_t index = 0;; ++index) {
+      Slot& slot = slots_[static_cast<std::size_t>(index) % slots_.size()];
+      {
+        std::unique_lock lock(mutex_);
+        resultReady_.wait(lock, [&] {
+          return (slot.index == index && slot.ready) || (planEnded_ && index >= claimed_);
+        });
+        if (!(slot.index == index && slot.ready)) return;  // every step was taken
+      }
+      if (slot.error) std::rethrow_exception(slot.error);
+      const bool more = take(slot.trial, slot.fit);
+      {
+        std::lock_guard lock(mutex_);
+        taken_ = index + 1;
+      }
+      slotFree_.notify_all();
+      if (!more) return;
+    }
+  }
+
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    slotFree_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+  }
+
+ private:
+  void work(FitTables& tables) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      // Bounded lookahead: a trial is claimed only when its slot has been taken.
+      slotFree_.wait(lock, [&] {
+        return stopping_ || planEnded_ || claimed_ < taken_ + static_cast<std::int64_t>(slots_.size());
+      });
+      if (stopping_ || planEnded_) return;
+      const std::optional<Trial> trial = nextTrial(plan_);
+      if (!trial) {
+        planEnded_ = true;
+        lock.unlock();
+        resultReady_.notify_all();
+        slotFree_.notify_all();
+        return;
+      }
+      const std::int64_t index = claimed_++;
+      Slot& slot = slots_[static_cast<std::size_t>(index) % slots_.size()];
+      slot.index = index;
+      slot.ready = false;
+      slot.trial = *trial;
+      slot.error = nullptr;
+      lock.unlock();
+      try {
+        if (trial->period > 0.0) fitTrial(set_, *trial, tables, slot.fit);
+      } catch (...) {
+        slot.error = std::current_exception();
+      }
+      lock.lock();
+      slot.ready = true;
+      resultReady_.notify_all();
+    }
+  }
+
+  const ObservationSet& set_;
+  std::mutex mutex_;
+  std::condition_variable slotFree_;     // a slot was taken, or the run stops
+  std::condition_variable resultReady_;  // a slot became ready, or the plan ended
+  FitPlan plan_;                         // guarded by mutex_
+  std::vector<Slot> slots_;
+  std::int64_t claimed_ = 0;             // trials handed to workers
+  std::int64_t taken_ = 0;               // trials taken in order
+  bool planEnded_ = false;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+std::int64_t tableBytes(std::int64_t rows, std::int64_t columns) {
+  return static_cast<std::int64_t>(sizeof(float)) * (rows * columns + rows + 3 * columns);
+}
+
+}  // namespace
+
+void runPipeline(const ObservationSet& set, FitPlan plan, std::int32_t workers, FitTables& tables,
+                 const TakeFit& take) {
+  if (workers <= 1) {
+    runInOrder(set, plan, tables, take);
+    return;
+  }
+  Pipeline pipeline(set, plan, workers);
+  if (!pipeline.start(workers, tables)) {
+    runInOrder(set, plan, tables, take);
+    return;
+  }
+  pipeline.takeInOrder(take);
+}
+
+std::int32_t fitWorkerCount() {
+  if (const char* text = std::getenv("LCFIT_THREADS")) {
+    const std::string_view value(text);
+    std::int32_t count = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+    // More threads than this would only wait on each other.
+    constexpr std::int32_t kMostWorkers = 1024;
+    if (error == std::errc{} && end == value.data() + value.size() && count >= 1) {
+      return std::min(count, kMostWorkers);
+    }
+  }
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) return std::max(1, CPU_COUNT(&cpus));
+  return static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+std::int32_t workersForRun(std::int32_t workers, const ObservationSet& set, const FitPlan& plan) {
+  std::int64_t count = std::min<std::int64_t>(workers, std::max(plan.steps - plan.step, 0));
+  // Order stepping raises the order by one per step; the largest tables come last.
+  const std::int64_t lastOrder =
+      plan.next.scanIncrement == 0.0
+          ? std::int64_t{plan.next.fitOrder} + std::max(plan.steps - plan.step - 1, 0)
+          : plan.next.fitOrder;
+  const std::int64_t columns =
+      std::max<std::int64_t>(set.NLC() + 2 * std::max(lastOrder, std::int64_t{0}), set.NLC());
+  const std::int64_t bytes = tableBytes(set.NTOT(), std::min<std::int64_t>(columns, set.NTOT() + 1));
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pageSize > 0 && bytes > 0) {
+    const std::int64_t halfMemory = std::int64_t{pages} / 2 * pageSize;
+    count = std::min(count, std::max<std::int64_t>(1, halfMemory / bytes));
+  }
+  return static_cast<std::int32_t>(std::max<std::int64_t>(count, 1));
+}
+
+}  // namespace lcfit

@@ -1,0 +1,37 @@
+#pragma once
+// The fits of one run on several workers, handed on strictly in order: each worker fits the
+// next trial of the plan in tables of its own, and the caller's thread takes the results one by
+// one, in step order, as soon as the one it waits for is ready.
+
+#include <cstdint>
+#include <functional>
+
+#include "fit/fit_once.h"
+#include "fit/fit_plan.h"
+#include "fit/fit_tables.h"
+#include "input/observation_set.h"
+
+namespace lcfit {
+
+// The stage that takes the computed trials in order; it returns false to end the run there.
+// Trials computed beyond that point are dropped unseen.
+using TakeFit = std::function<bool(const Trial&, const TrialFit&)>;
+
+// Runs the plan to its end or until `take` ends it. With one worker every fit is made on the
+// caller's thread, in `tables`, right before it is taken: the plain order of a run. Otherwise
+// the first worker uses `tables` and the others tables of their own, and at most eight trials per
+// worker are computed ahead of the one being taken. A fit that throws, or a `take` that throws,
+// ends the run; the exception reaches the caller once every worker has stopped, and only after
+// all the trials before it were taken.
+void runPipeline(const ObservationSet& set, FitPlan plan, std::int32_t workers, FitTables& tables,
+                 const TakeFit& take);
+
+// Workers for the fits of a run: LCFIT_THREADS when it holds a whole number from 1 up (at most
+// 1024), else the number of CPUs this process may run on.
+std::int32_t fitWorkerCount();
+
+// At most `workers`, no more than the run has steps, and no more than half the machine's memory
+// holds tables for (one fit's tables at the largest order of the run per worker).
+std::int32_t workersForRun(std::int32_t workers, const ObservationSet& set, const FitPlan& plan);
+
+}  // namespace lcfit

@@ -1,0 +1,190 @@
+#include "lcimport/import_options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "lcimport/observation_fields.h"
+
+namespace lcfit::import {
+
+namespace {
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::optional<int> positiveNumber(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 1) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::vector<std::string> splitList(std::string_view list) {
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = list.find(',', start);
+    items.emplace_back(list.substr(start, comma == std::string_view::npos ? std::string_view::npos
+                                                                         : comma - start));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return items;
+}
+
+ParsedOptions parseOptions(std::span<const std::string> arguments) {
+  ImportOptions options;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    // Options that take a value accept it as the next argument or after "=".
+    std::string name = argument;
+    std::optional<std::string> attached;
+    if (argument.rfind("--", 0) == 0) {
+      const std::size_t equals = argument.find('=');
+      if (equals != std::string::npos) {
+        name = argument.substr(0, equals);
+        attached = argument.substr(equals + 1);
+      }
+    }
+    auto value = [&]() -> std::optional<std::string> {
+      if (attached) return attached;
+      if (i + 1 < arguments.size()) return arguments[++i];
+      return std::nullopt;
+    };
+    auto needsValue = [&] { return name + " needs a value"; };
+
+    if (name == "-h" || name == "--help") {
+      options.help = true;
+    } else if (name == "--force") {
+      options.force = true;
+    } else if (name == "--skip-bad") {
+      options.skipBad = true;
+    } else if (name == "-o" || name == "--output") {
+      const auto text = value();
+      if (!text || text->empty()) return needsValue();
+      options.output = *text;
+    } else if (name == "--title") {
+      const auto text = value();
+      if (!text) return needsValue();
+      options.title = *text;
+    } else if (name == "--time-offset") {
+      const auto text = value();
+      if (!text) return needsValue();
+      const auto days = parseDecimal(*text);
+      if (!days) return "--time-offset takes a number of days, not '" + *text + "'";
+      options.timeOffset = *days;
+    } else if (name == "--night-gap") {
+      const auto text = value();
+      if (!text) return needsValue();
+      const auto hours = parseDecimal(*text);
+      if (!hours || !(*hours > 0.0)) return "--night-gap takes a positive number of hours, not '" + *text + "'";
+      options.nightGapHours = *hours;
+    } else if (name == "--group-by") {
+      const auto text = value();
+      if (!text || text->empty()) return needsValue();
+      options.groupBy = upper(*text);
+    } else if (name == "--blocks") {
+      const auto text = value();
+      if (!text) return needsValue();
+      for (const std::string& item : splitList(*text)) {
+        const auto number = positiveNumber(item);
+        if (!number) return "--blocks takes block numbers from 1 up, not '" + item + "'";
+        options.blocks.push_back(*number);
+      }
+    } else if (name == "--columns") {
+      const auto text = value();
+      if (!text) return needsValue();
+      options.columns = splitList(*text);
+      if (options.columns.size() != 3 ||
+          std::any_of(options.columns.begin(), options.columns.end(),
+                      [](const std::string& item) { return item.empty(); })) {
+        return "--columns takes three columns, time,mag,err, not '" + *text + "'";
+      }
+    } else if (name == "--band") {
+      const auto text = value();
+      if (!text || text->empty()) return needsValue();
+      const std::size_t equals = text->find('=');
+      options.bandColumn = text->substr(0, equals);
+      if (options.bandColumn->empty()) return "--band needs a column: --band COL or --band COL=a,b,c";
+      if (equals != std::string::npos) {
+        options.bandOrder = splitList(std::string_view(*text).substr(equals + 1));
+        for (std::size_t k = 0; k < options.bandOrder.size(); ++k) {
+          if (options.bandOrder[k].empty()) return "--band lists an empty band in '" + *text + "'";
+          if (std::find(options.bandOrder.begin(), options.bandOrder.begin() + static_cast<long>(k),
+                        options.bandOrder[k]) != options.bandOrder.begin() + static_cast<long>(k)) {
+            return "--band lists band '" + options.bandOrder[k] + "' twice";
+          }
+        }
+      }
+    } else if (argument.size() > 1 && argument[0] == '-') {
+      return "unknown option " + argument;
+    } else if (options.input.empty()) {
+      options.input = argument;
+    } else {
+      return "one input file only: '" + options.input + "' and '" + argument + "'";
+    }
+  }
+  if (!options.help && options.input.empty()) return "no input file given";
+  return options;
+}
+
+std::string_view helpText() {
+  return R"(Usage: lcimport INPUT [-o NAME.V] [options]
+
+Writes an observation file for lcfit from an ALCDEF file or from delimited text: one
+header record per light curve, then its observations (time, magnitude, uncertainty)
+in time order, CR LF line ends, and a closing "*" record.
+
+Input formats (recognised by the first line that is not blank or a # comment):
+  ALCDEF          STARTMETADATA ... ENDMETADATA, DATA=JD|MAG|MAGERR ... ENDDATA blocks.
+                  Every block is one light curve. DELIMITER (PIPE, TAB, COMMA,
+                  SEMICOLON) is honoured. The title is OBJECTNAME (or OBJECTNUMBER),
+                  the label SESSIONDATE and SESSIONTIME as YYMMDD HH:MM, the phase
+                  text the PHASE value.
+  delimited text  CSV, TSV or whitespace columns; a first row of names only is a
+                  header row. Lines starting with # are comments.
+
+Options:
+  -o, --output NAME     output file (default: INPUT's name up to its first "." plus .V)
+  --force               replace an existing output file, keeping the earlier one as NAME~
+  --title TEXT          title (columns 1-9 of each header); default: from the ALCDEF
+                        metadata, or INPUT's name up to its first "."
+  --time-offset D       add D days to every time first (50000 for HJD - 2450000)
+  --night-gap HOURS     start a new light curve wherever the times of one light curve
+                        jump by more than HOURS (1440 for seasons split at 60 days);
+                        each piece's label ends with the whole day of its first time
+  --skip-bad            leave out lines that cannot be read or whose values do not fit
+                        their fields, and list them in the summary
+ALCDEF only:
+  --group-by KEY        one light curve per value of metadata KEY (e.g. MPCCODE for one
+                        per site, SESSIONDATE for one per night), labelled with the value
+  --blocks N,N,...      keep only these blocks (numbered from 1 in file order)
+Delimited text only:
+  --columns T,M,E       time, magnitude and uncertainty columns by header name or number
+                        from 1 (default: 1,2,3)
+  --band COL            one light curve per value of column COL, in order of first
+                        appearance, labelled with the value
+  --band COL=a,b,...    the same in the order given; any other value is a bad line
+
+Times are in days. A full Julian date (above 2400000) is reduced by 2400000 so that it
+fits the 11-column time field. No light-time or barycentric correction is applied: the
+times are written as given (plus --time-offset).
+Magnitudes must lie within -9.999 to 99.999 and uncertainties within -0.999 to 9.999
+(their fields' widths). An uncertainty of zero or below is written as given; lcfit then
+uses 0.010 for it.
+A title that starts with V, X or * is written one column to the right, because the first
+column of a header must not read as an observation, skipped or end record.
+
+A bad line (a missing column, text where a number goes, a value that does not fit its
+field), an unknown column name, an empty file or a file in neither format stops the
+import with a message naming the file, line and column; nothing is written.
+Exit status: 0 written, 1 bad input or the output file exists, 2 bad command line.
+)";
+}
+
+}  // namespace lcfit::import

@@ -1,0 +1,48 @@
+#pragma once
+// Turns the three texts of an observation (time, magnitude, uncertainty) into the values that
+// the observation record will hold, or into the fault of the line: text where a number goes, a
+// NaN or infinity, a value that does not fit its field.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "lcimport/import_error.h"
+#include "lcimport/imported_set.h"
+
+namespace lcfit::import {
+
+// A decimal number: optional sign, digits with at most one point, optional exponent (E or e).
+// Nothing for anything else (NaN, infinity, hexadecimal, empty, trailing text) or a value
+// beyond the range of a double. The result is the double nearest to the decimal value.
+std::optional<double> parseDecimal(std::string_view text);
+
+// Times at or below this are taken as reduced already; above it, as full Julian dates.
+inline constexpr double kFullJulianDateStart = 2400000.0;
+
+// Adds the offset, then reduces a full Julian date by 2,400,000 (exact in binary for every
+// date of the last million years).
+double reducedTime(double days, double offset);
+
+// The text that the observation record's field holds for the value, or nothing when the value
+// does not fit the field.
+std::optional<std::string> timeField(double days);
+std::optional<std::string> magnitudeField(double magnitude);
+std::optional<std::string> uncertaintyField(double uncertainty);
+
+// Where each of the three values stands in its line, for the fault message.
+struct FieldPlace {
+  int column = 0;
+  std::string name;
+};
+
+struct FieldTexts {
+  std::string_view time, magnitude, uncertainty;
+};
+
+std::variant<ImportedObservation, LineFault> readObservation(const FieldTexts& texts,
+                                                             const FieldPlace (&places)[3],
+                                                             double timeOffset, long line);
+
+}  // namespace lcfit::import

@@ -1,0 +1,116 @@
+#include "lcplot/run.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+
+#include "lcplot/degrees_of_freedom.h"
+#include "lcplot/draw_periodogram.h"
+#include "lcplot/draw_phase.h"
+#include "lcplot/input_error.h"
+#include "lcplot/minima_table.h"
+#include "lcplot/periodogram.h"
+#include "lcplot/picture.h"
+#include "lcplot/result_file.h"
+#include "lcplot/scan_file.h"
+#include "lcplot/text_periodogram.h"
+
+namespace lcfit::lcplot {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+PictureFormat outputFormat(const std::string& output) {
+  const std::optional<PictureFormat> format = formatFromName(output);
+  if (!format) throw InputError(output, "unknown picture format: name it .png, .svg or .pdf");
+  return *format;
+}
+
+void runPeriodogram(const Options& options, const std::string& scanName, std::ostream& console) {
+  const std::vector<ScanRecord> records = readScanFile(scanName);
+  const Periodogram periodogram = splitRuns(records);
+  const std::vector<Minimum> minima = deepestMinima(periodogram);
+  const std::optional<ObservationCounts> counts = countObservations(observationFileName(scanName));
+
+  const bool drawing = !options.terminal || !options.output.empty();
+  const std::string output = options.output.empty() ? defaultOutputName(scanName) : options.output;
+  if (drawing) {
+    Picture picture(output, outputFormat(output));
+    drawPeriodogram(picture, fs::path(scanName).filename().string(), periodogram, minima);
+    picture.finish();
+  }
+  if (options.terminal)
+    console << textPeriodogram(fs::path(scanName).filename().string(), periodogram, minima);
+  console << minimaTable(scanName, minima, options.order, counts);
+  if (drawing) console << "Periodogram written to " << output << "\n";
+}
+
+void runPhasedLightCurve(const Options& options, const std::string& resultName,
+                         std::ostream& console) {
+  if (options.terminal)
+    throw InputError(resultName, "--term draws periodograms only; give a scan file (.SCN)");
+  const ResultFile result = readResultFile(resultName);
+  const std::string summaryName = summaryFileName(resultName);
+  std::optional<std::vector<CurveSummary>> summaries;
+  std::error_code ignored;
+  if (fs::exists(summaryName, ignored)) summaries = readSummaryFile(summaryName, result);
+
+  const std::string output =
+      options.output.empty() ? defaultOutputName(resultName) : options.output;
+  Picture picture(output, outputFormat(output));
+  drawPhasedLightCurve(picture, result, summaries);
+  picture.finish();
+  char amplitude[96];
+  std::snprintf(amplitude, sizeof amplitude, "Model peak-to-peak amplitude: %.4f mag\n",
+                peakToPeak(result));
+  console << amplitude;
+  console << "Phased light curve written to " << output << "\n";
+}
+
+}  // namespace
+
+std::string inputName(const std::string& typed) {
+  if (fs::path(typed).has_extension()) return typed;
+  return typed + ".SCN";
+}
+
+bool isScanFile(const std::string& name) {
+  return upper(fs::path(name).extension().string()) == ".SCN";
+}
+
+std::string defaultOutputName(const std::string& input) {
+  const fs::path path(input);
+  const std::string suffix = isScanFile(input) ? "-scan.png" : "-phase.png";
+  return (path.parent_path() / (path.stem().string() + suffix)).string();
+}
+
+std::string summaryFileName(const std::string& resultName) {
+  const fs::path path(resultName);
+  std::string file = path.filename().string();
+  const auto dot = file.find('.');
+  if (dot == std::string::npos) return resultName + ".FAZ";
+  file.replace(dot + 1, std::min<std::size_t>(3, file.size() - dot - 1), "FAZ");
+  return (path.parent_path() / file).string();
+}
+
+std::string observationFileName(const std::string& scanName) {
+  return fs::path(scanName).replace_extension(".V").string();
+}
+
+void runLcplot(const Options& options, std::ostream& console) {
+  const std::string input = inputName(options.input);
+  if (isScanFile(input)) {
+    runPeriodogram(options, input, console);
+    return;
+  }
+  runPhasedLightCurve(options, input, console);
+}
+
+}  // namespace lcfit::lcplot

@@ -1,0 +1,105 @@
+#include "lcplot/text_periodogram.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+namespace lcfit::lcplot {
+
+namespace {
+
+// "  12.34567 |" before the chart: ten characters of DSP, a blank and the axis.
+constexpr int kLabelWidth = 10;
+constexpr int kChartColumns = kTextColumns - kLabelWidth - 2;
+
+struct Range {
+  double low = std::numeric_limits<double>::infinity();
+  double high = -std::numeric_limits<double>::infinity();
+  void add(double value) {
+    low = std::min(low, value);
+    high = std::max(high, value);
+  }
+  // A range of one value still needs a width to place things in.
+  void widen() {
+    if (high - low <= 0) {
+      const double pad = std::max(std::abs(low) * 0.01, 1e-5);
+      low -= pad;
+      high += pad;
+    }
+  }
+};
+
+int cell(double value, const Range& range, int cells) {
+  const double at = (value - range.low) / (range.high - range.low) * (cells - 1);
+  return std::clamp(static_cast<int>(std::lround(at)), 0, cells - 1);
+}
+
+}  // namespace
+
+std::string textPeriodogram(const std::string& scanName, const Periodogram& periodogram,
+                            std::span<const Minimum> minima, int rows) {
+  Range periods, dsps;
+  for (const auto& run : periodogram.runs)
+    for (const ScanRecord& record : run) {
+      periods.add(record.period);
+      dsps.add(record.dsp);
+    }
+  for (const ScanRecord& record : periodogram.points) {
+    periods.add(record.period);
+    dsps.add(record.dsp);
+  }
+  periods.widen();
+  dsps.widen();
+
+  std::vector<std::string> grid(static_cast<std::size_t>(rows), std::string(kChartColumns, ' '));
+  auto put = [&](double period, double dsp, char mark) {
+    const int column = cell(period, periods, kChartColumns);
+    const int row = rows - 1 - cell(dsp, dsps, rows);
+    char& at = grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    // Minima win over fits, fits over points.
+    if (at == ' ' || at == 'o' || (mark >= '1' && mark <= '9')) at = mark;
+  };
+  for (const ScanRecord& record : periodogram.points) put(record.period, record.dsp, 'o');
+  for (const auto& run : periodogram.runs)
+    for (const ScanRecord& record : run) put(record.period, record.dsp, '*');
+  for (std::size_t i = minima.size(); i-- > 0;)
+    put(minima[i].lowest.period, minima[i].lowest.dsp, static_cast<char>('1' + i));
+
+  std::string text;
+  std::string heading = scanName + ": DSP against trial period (h), lower is better";
+  if (heading.size() > static_cast<std::size_t>(kTextColumns)) heading.resize(kTextColumns);
+  text += heading + "\n";
+  char label[64];
+  for (int row = 0; row < rows; ++row) {
+    const bool labelled = row == 0 || row == rows - 1 || row == rows / 2;
+    const double value = dsps.high - (dsps.high - dsps.low) * row / (rows - 1);
+    if (labelled)
+      std::snprintf(label, sizeof label, "%*.5g", kLabelWidth, value);
+    else
+      std::snprintf(label, sizeof label, "%*s", kLabelWidth, "");
+    text += std::string(label) + " |" + grid[static_cast<std::size_t>(row)];
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    text += "\n";
+  }
+  text += std::string(kLabelWidth, ' ') + " +" + std::string(kChartColumns, '-') + "\n";
+  // Period labels under the left end, the middle and the right end of the axis.
+  std::string axis(kTextColumns, ' ');
+  auto place = [&](double value, int column, int alignment) {
+    char number[32];
+    const int length = std::snprintf(number, sizeof number, "%.5f", value);
+    int start = column - (alignment == 0 ? length / 2 : (alignment > 0 ? length - 1 : 0));
+    start = std::clamp(start, 0, kTextColumns - length);
+    axis.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(length), number);
+  };
+  const int left = kLabelWidth + 2;
+  place(periods.low, left, -1);
+  place((periods.low + periods.high) / 2, left + (kChartColumns - 1) / 2, 0);
+  place(periods.high, left + kChartColumns - 1, 1);
+  while (!axis.empty() && axis.back() == ' ') axis.pop_back();
+  text += axis + "\n";
+  return text;
+}
+
+}  // namespace lcfit::lcplot

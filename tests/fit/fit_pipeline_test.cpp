@@ -1,0 +1,225 @@
+// The fits of a run on several workers must reach the writing stage exactly as the plain order
+// makes them: the same trials, in step order, bit for bit, and none past the point where the
+// run ends. These tests also run under ThreadSanitizer (make test-tsan).
+#include "fit/fit_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <bit>
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fit/fit_run.h"
+#include "fit_fixture.h"
+
+namespace lcfit {
+namespace {
+
+using testing::syntheticSet;
+
+// What the writing stage sees of one trial, with the floats as bits.
+struct Taken {
+  std::int32_t step;
+  std::int32_t order;
+  double period;
+  std::int32_t status;
+  std::uint32_t dsp;
+  std::uint32_t scaledPE;
+  std::vector<std::uint32_t> coefficients;
+  bool operator==(const Taken&) const = default;
+};
+
+Taken taken(const Trial& trial, const TrialFit& fit) {
+  Taken t{trial.step, trial.fitOrder, trial.period, fit.status, 0, 0, {}};
+  if (fit.status == 0) {
+    t.dsp = std::bit_cast<std::uint32_t>(fit.DSP);
+    t.scaledPE = std::bit_cast<std::uint32_t>(fit.scaledPE);
+    for (std::int32_t j = 0; j < fit.parameterCount; ++j)
+      t.coefficients.push_back(std::bit_cast<std::uint32_t>(fit.coefficients[j]));
+  }
+  return t;
+}
+
+FitSettings scanSettings(std::int32_t order, double period, double increment, std::int32_t length) {
+  FitSettings s;
+  s.fitOrder = order;
+  s.orderEntry = order;
+  s.period = period;
+  s.scanIncrement = increment;
+  s.scanLength = length;
+  return s;
+}
+
+// How the writing stage ends the run in each scenario.
+struct Scenario {
+  std::string name;
+  FitSettings settings;
+  std::int32_t stopAfterStep;  // take returns false after this step (0: only on a failed fit)
+  std::int32_t throwAtStep;    // take throws at this step (0: never)
+  std::int32_t expectedSteps;  // steps taken, the last one included
+};
+
+class Pipeline : public ::testing::TestWithParam<std::int32_t> {};
+
+TEST_P(Pipeline, HandsOnTheTrialsOfThePlainOrderAndStopsWhereTheRunEnds) {
+  const ObservationSet set = syntheticSet({{25, 10.0f}, {20, 11.5f}}, 10.0, 0.3f, -0.2f);
+  const std::vector<Scenario> scenarios = {
+      {"whole scan", scanSettings(4, 9.5, 0.025, 40), 0, 0, 40},
+      // 2 + 2 x 22 = 46 parameters for 45 observations: order 22, step 21, fails with -2.
+      {"order stepping to a failure", scanSettings(2, 10.0, 0.0, 60), 0, 0, 21},
+      {"ended by the writer", scanSettings(3, 9.0, 0.01, 50), 5, 0, 5},
+      {"writer fails", scanSettings(3, 9.0, 0.01, 50), 0, 7, 7},
+      {"single step", scanSettings(4, 10.0, 0.01, 1), 0, 0, 1},
+  };
+  for (const Scenario& scenario : scenarios) {
+    SCOPED_TRACE(scenario.name);
+    // The plain order, written out here: fit, take, stop at a failure.
+    std::vector<Taken> expected;
+    {
+      FitPlan plan = planRun(scenario.settings);
+      FitTables tables;
+      TrialFit fit;
+      while (const auto trial = nextTrial(plan)) {
+        fitTrial(set, *trial, tables, fit);
+        expected.push_back(taken(*trial, fit));
+        if (fit.status != 0 || trial->step == scenario.stopAfterStep ||
+            trial->step == scenario.throwAtStep)
+          break;
+      }
+    }
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(scenario.expectedSteps));
+
+    std::vector<Taken> seen;
+    FitTables tables;
+    auto take = [&](const Trial& trial, const TrialFit& fit) {
+      seen.push_back(taken(trial, fit));
+      if (trial.step == scenario.throwAtStep) throw std::runtime_error("disk full");
+      return fit.status == 0 && trial.step != scenario.stopAfterStep;
+    };
+    if (scenario.throwAtStep != 0) {
+      EXPECT_THROW(runPipeline(set, planRun(scenario.settings), GetParam(), tables, take),
+                   std::runtime_error);
+    } else {
+      runPipeline(set, planRun(scenario.settings), GetParam(), tables, take);
+    }
+    EXPECT_EQ(seen, expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, Pipeline, ::testing::Values(1, 2, 3, 8),
+                         [](const auto& info) { return std::to_string(info.param) + "Workers"; });
+
+// A whole run through runFits: console, scan file, settings and solution as with one worker.
+struct RunOutcome {
+  std::string console;
+  std::vector<std::string> scanRecords;
+  FitSettings settings;
+  FitSolution solution;
+};
+
+RunOutcome runWith(const ObservationSet& set, const FitSettings& start, const RunControl& control) {
+  RunOutcome out;
+  out.settings = start;
+  std::ostringstream screen;
+  ConsoleSink console(screen);
+  MemorySink scanFile;
+  FitTables tables;
+  runFits(console, scanFile, set, out.settings, out.solution, tables, control);
+  out.console = screen.str();
+  out.scanRecords = scanFile.records;
+  return out;
+}
+
+void expectSameRun(const RunOutcome& a, const RunOutcome& b) {
+  EXPECT_EQ(a.console, b.console);
+  EXPECT_EQ(a.scanRecords, b.scanRecords);
+  EXPECT_EQ(a.settings.period, b.settings.period);
+  EXPECT_EQ(a.settings.fitOrder, b.settings.fitOrder);
+  EXPECT_EQ(a.settings.scanIncrement, b.settings.scanIncrement);
+  EXPECT_EQ(a.solution.valid, b.solution.valid);
+  EXPECT_EQ(a.solution.parameterCount, b.solution.parameterCount);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.solution.DSP), std::bit_cast<std::uint32_t>(b.solution.DSP));
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.solution.PE), std::bit_cast<std::uint32_t>(b.solution.PE));
+  EXPECT_EQ(a.solution.coefficients, b.solution.coefficients);
+}
+
+TEST(ThreadedRun, WritesWhatOneWorkerWritesAndEndsAtTheSameStep) {
+  const ObservationSet set = syntheticSet({{25, 10.0f}, {20, 11.5f}}, 10.0, 0.3f, -0.2f);
+  FitSettings pastZero = scanSettings(4, 0.25, -0.0625, 40);  // exactly 0 at step 5
+  pastZero.orderEntry = -4;
+  pastZero.scanRatio = 1.0;
+  const struct {
+    const char* name;
+    FitSettings settings;
+    std::size_t records;
+    const char* lastLine;
+  } cases[] = {
+      {"linear scan", scanSettings(4, 9.5, 0.025, 40), 40, nullptr},
+      {"order stepping to a failure", scanSettings(2, 10.0, 0.0, 60), 20, "INVERSION ERROR = -2"},
+      {"period past zero", pastZero, 4, "Period must be positive - fit run ended."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunOutcome one = runWith(set, c.settings, RunControl{.workers = 1});
+    const RunOutcome many = runWith(set, c.settings, RunControl{.workers = 6});
+    EXPECT_EQ(one.scanRecords.size(), c.records);
+    if (c.lastLine != nullptr) {
+      EXPECT_TRUE(one.console.ends_with(std::string(c.lastLine) + "\n")) << one.console;
+    }
+    expectSameRun(one, many);
+  }
+}
+
+TEST(ThreadedRun, AnInterruptEndsTheRunAfterTheFitBeingWritten) {
+  const ObservationSet set = syntheticSet({{25, 10.0f}, {20, 11.5f}}, 10.0, 0.3f, -0.2f);
+  const FitSettings start = scanSettings(4, 9.5, 0.25, 40);
+  const std::atomic<bool> interrupted{true};
+  for (const std::int32_t workers : {1, 6}) {
+    SCOPED_TRACE(workers);
+    const RunOutcome run =
+        runWith(set, start, RunControl{.workers = workers, .interrupted = &interrupted});
+    ASSERT_EQ(run.scanRecords.size(), 1u);
+    EXPECT_EQ(run.scanRecords[0].substr(0, 9), "  9.50000");
+    EXPECT_EQ(run.console.substr(0, 12), " 4   9.50000");
+    EXPECT_TRUE(run.console.ends_with("   1 of  40\n")) << run.console;
+    EXPECT_EQ(run.settings.period, 9.75);
+    EXPECT_TRUE(run.solution.valid);
+  }
+}
+
+TEST(WorkerCount, ComesFromTheEnvironmentOrTheCpusThisProcessMayUse) {
+  const char* saved = std::getenv("LCFIT_THREADS");
+  const std::string savedValue = saved ? saved : "";
+  ::unsetenv("LCFIT_THREADS");
+  const std::int32_t cpus = fitWorkerCount();
+  EXPECT_GE(cpus, 1);
+  const struct {
+    const char* value;
+    std::int32_t workers;
+  } cases[] = {{"1", 1}, {"3", 3}, {"64", 64}, {"100000", 1024}, {"0", cpus}, {"-2", cpus}, {"two", cpus},
+               {"4x", cpus}, {"", cpus}};
+  for (const auto& c : cases) {
+    ::setenv("LCFIT_THREADS", c.value, 1);
+    EXPECT_EQ(fitWorkerCount(), c.workers) << '"' << c.value << '"';
+  }
+  if (saved) {
+    ::setenv("LCFIT_THREADS", savedValue.c_str(), 1);
+  } else {
+    ::unsetenv("LCFIT_THREADS");
+  }
+}
+
+TEST(WorkerCount, NoMoreWorkersThanTheRunHasSteps) {
+  const ObservationSet set = syntheticSet({{25, 10.0f}}, 10.0, 0.3f, -0.2f);
+  EXPECT_EQ(workersForRun(8, set, planRun(scanSettings(4, 10.0, 0.01, 3))), 3);
+  EXPECT_EQ(workersForRun(8, set, planRun(scanSettings(4, 10.0, 0.01, 0))), 1);
+  EXPECT_EQ(workersForRun(1, set, planRun(scanSettings(4, 10.0, 0.01, 50))), 1);
+  EXPECT_EQ(workersForRun(8, set, planRun(scanSettings(4, 10.0, 0.01, 50))), 8);
+}
+
+}  // namespace
+}  // namespace lcfit

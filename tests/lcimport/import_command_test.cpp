@@ -1,0 +1,315 @@
+// The lcimport command as a whole: the file it writes (read back by lcfit's own loader), the
+// summary, the refusal to replace a file, and the message and exit status of every bad input.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "input/load_observations.h"
+#include "lcimport/run_import.h"
+#include "records/source.h"
+#include "run_binary.h"
+#include "tests/case_names.h"
+
+namespace lcfit::import {
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::readFile;
+using e2e::TempDir;
+using e2e::writeFile;
+
+struct ImportRun {
+  int status = -1;
+  std::string out, err;
+};
+
+ImportRun lcimport(std::vector<std::string> arguments) {
+  std::ostringstream out, err;
+  ImportRun run;
+  run.status = runImport(arguments, out, err);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
+// The record that the observation layout gives: "V", nine blanks, then the three fields.
+std::string observation(const std::string& time, const std::string& magnitude, const std::string& uncertainty) {
+  std::string record = "V";
+  record.append(9, ' ').append(time).append(7, ' ').append(magnitude).append(uncertainty).append("\r\n");
+  return record;
+}
+
+const std::string kStarCsv =
+    "time,mag,err,band\n"
+    "2450001.5,10.25,0.012,V\n"
+    "2450000.25,9.5,0.01,V\n"
+    "2450000.75,9.75,0,B\n";
+
+TEST(ImportCommand, WritesTheObservationFileAndTheSummary) {
+  TempDir dir;
+  const std::string input = (dir.path() / "STAR.raw.csv").string();
+  writeFile(input, kStarCsv);
+  const ImportRun run = lcimport({input, "--band", "band"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+
+  const std::string output = (dir.path() / "STAR.V").string();  // name up to the first "."
+  EXPECT_EQ(readFile(output), "STAR     V\r\n" + observation("50000.25000", " 9.500", " .010") +
+                                  observation("50001.50000", "10.250", " .012") + "STAR     B\r\n" +
+                                  observation("50000.75000", " 9.750", " .000") + "*\r\n");
+  EXPECT_EQ(run.out, input + ": CSV -> " + output +
+                         "\n"
+                         "2 light curves, 3 observations; title 'STAR'\n"
+                         "   1 V                2 observations, times 50000.25000 to 50001.50000, magnitudes 9.500 to 10.250\n"
+                         "   2 B                1 observation,  times 50000.75000 to 50000.75000, magnitudes 9.750 to 9.750\n"
+                         "time span 50000.25000 to 50001.50000 (1.25000 days)\n"
+                         "magnitude range 9.500 to 10.250\n"
+                         "1 observation has an uncertainty of zero or below, written as given; lcfit uses 0.010 for it "
+                         "(line 4)\n");
+
+  // lcfit's loader reads what was meant, the uncertainty floor included.
+  std::ostringstream echo;
+  ConsoleSink console(echo);
+  const auto file = FileSource::open(output);
+  ObservationSet set;
+  ASSERT_TRUE(readObservations(*file, console, set));
+  ASSERT_EQ(set.NLC(), 2);
+  ASSERT_EQ(set.NTOT(), 3);
+  EXPECT_EQ(set.title, "STAR     ");
+  EXPECT_EQ(set.lightCurves[0].label, "V           ");
+  EXPECT_EQ(set.lightCurves[0].count, 2);
+  EXPECT_EQ(set.lightCurves[1].label, "B           ");
+  EXPECT_EQ(set.observations[0].time, 50000.25);
+  EXPECT_EQ(set.observations[1].magnitude, 10.25f);
+  EXPECT_EQ(set.observations[1].uncertainty, 0.012f);
+  EXPECT_EQ(set.observations[2].uncertainty, 0.01f);
+}
+
+TEST(ImportCommand, WarnsOfANameThatLcfitsPromptCannotOpen) {
+  TempDir dir;
+  const std::string input = (dir.path() / "S.csv").string();
+  writeFile(input, "1.5,10,0.01\n");
+  const std::string note = "note: lcfit's file-name prompt takes at most 12 characters before the extension";
+  const struct {
+    std::string name;
+    bool fits;
+  } cases[] = {{"TWELVECHARSX.V", true}, {"THIRTEENCHARS.V", false}, {"MY STAR.V", false}, {"NOPOINT", false}};
+  for (const auto& c : cases) {
+    const ImportRun run = lcimport({input, "-o", (dir.path() / c.name).string()});
+    ASSERT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(run.out.find(note) == std::string::npos, c.fits) << c.name;
+  }
+}
+
+TEST(ImportCommand, ByteOrderMarkOfASpreadsheetDoesNotHideTheFirstColumnName) {
+  TempDir dir;
+  const std::string input = (dir.path() / "S.csv").string();
+  writeFile(input, "\xEF\xBB\xBFmjd,mag,err\n51081.5,15.25,0.003\n");
+  const ImportRun run = lcimport({input, "--columns", "mjd,mag,err"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(readFile(dir.path() / "S.V"), "S\r\n" + observation("51081.50000", "15.250", " .003") + "*\r\n");
+}
+
+TEST(ImportCommand, ATitleThatWouldReadAsAnotherRecordKindMovesOneColumnRight) {
+  TempDir dir;
+  const std::string input = (dir.path() / "v.csv").string();
+  writeFile(input, "1.5,10,0.01\n3.5,10,0.01\n");
+  for (const std::string title : {"Vesta", "X Her", "*star"}) {
+    const std::string output = (dir.path() / (title.substr(0, 1) == "*" ? "S.V" : title.substr(0, 1) + ".V")).string();
+    ASSERT_EQ(lcimport({input, "--title", title, "--night-gap", "24", "-o", output}).status, 0);
+    const auto file = FileSource::open(output);
+    std::ostringstream echo;
+    ConsoleSink console(echo);
+    ObservationSet set;
+    ASSERT_TRUE(readObservations(*file, console, set));
+    EXPECT_EQ(set.NLC(), 2) << title;
+    EXPECT_EQ(set.NTOT(), 2) << title;
+    EXPECT_EQ(set.title, (" " + title + "     ").substr(0, 9));
+    EXPECT_EQ(set.lightCurves[1].label, "3           ");
+  }
+}
+
+TEST(ImportCommand, NeverReplacesAFileUnlessForcedAndThenKeepsTheEarlierOne) {
+  TempDir dir;
+  const std::string input = (dir.path() / "STAR.csv").string();
+  const std::string output = (dir.path() / "STAR.V").string();
+  writeFile(input, kStarCsv);
+  writeFile(output, "earlier\r\n");
+
+  ImportRun run = lcimport({input});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "lcimport: " + output + " exists; nothing written (--force replaces it and keeps the earlier file as " +
+                         output + "~)\n");
+  EXPECT_EQ(readFile(output), "earlier\r\n");
+  EXPECT_FALSE(fs::exists(output + "~"));
+
+  run = lcimport({input, "--force"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(readFile(output + "~"), "earlier\r\n");
+  EXPECT_EQ(readFile(output).substr(0, 12), "STAR\r\nV     ");
+
+  // A second forced run keeps the file it replaces, not the oldest one.
+  const std::string first = readFile(output);
+  writeFile(input, "1,5,0.1\n");
+  ASSERT_EQ(lcimport({input, "--force"}).status, 0);
+  EXPECT_EQ(readFile(output + "~"), first);
+
+  fs::create_directory(dir.path() / "D.V");
+  run = lcimport({input, "-o", (dir.path() / "D.V").string(), "--force"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "lcimport: " + (dir.path() / "D.V").string() + " exists and is not a regular file; nothing written\n");
+}
+
+struct BadInput {
+  std::string name;
+  std::string text;  // the input file; "-" for none
+  std::vector<std::string> options;
+  std::string message;  // after "lcimport: FILE"
+};
+
+void PrintTo(const BadInput& bad, std::ostream* out) { *out << bad.name; }
+
+const std::string kNeither = "; not one line could be read: neither an ALCDEF file nor delimited columns of numbers";
+
+const BadInput kBadInputs[] = {
+    {"MissingColumn", "0.5,10.0,0.01\n1.5,10.0\n", {}, ", line 2, column 3 (uncertainty): missing value"},
+    {"MissingBandColumn", "t,m,e,b\n0.5,10.0,0.01,V\n1.5,10.0,0.01\n", {"--band", "b"}, ", line 3, column 4 (b): missing value"},
+    {"TextWhereANumberGoes", "time,mag,err\n1.5,10,0.01\n2.5,abc,0.01\n", {}, ", line 3, column 2 (mag): 'abc' is not a number"},
+    {"NaN", "1.5 10 0.01\n2.5 nan 0.01\n", {}, ", line 2, column 2 (magnitude): 'nan' is not a number"},
+    {"BandNotListed", "t,m,e,b\n1.5,10,0.01,g\n2.5,10,0.01,y\n", {"--band", "b=g,r"},
+     ", line 3, column 4 (b): band 'y' is not among g,r"},
+    {"MagnitudeTooLarge", "1.5\t100.0\t0.01\n", {},
+     ", line 1, column 2 (magnitude): magnitude 100.0 does not fit the magnitude field (-9.999 to 99.999)"},
+    {"MagnitudeTooNegative", "1.5,-10,0.01\n", {},
+     ", line 1, column 2 (magnitude): magnitude -10 does not fit the magnitude field (-9.999 to 99.999)"},
+    {"UncertaintyTooLarge", "1.5,10,10\n", {},
+     ", line 1, column 3 (uncertainty): uncertainty 10 does not fit the uncertainty field (-0.999 to 9.999)"},
+    {"UncertaintyTooNegative", "1.5,10,-1.5\n", {},
+     ", line 1, column 3 (uncertainty): uncertainty -1.5 does not fit the uncertainty field (-0.999 to 9.999)"},
+    {"TimeTooWide", "123456.5,10,0.01\n", {},
+     ", line 1, column 1 (time): time 123456.5 needs more than the 11 columns of the time field after reduction "
+     "(at most 99999.99999 days)"},
+    {"TimeTooWideAfterOffset", "2171.8,10,0.01\n", {"--time-offset", "2500000"},
+     ", line 1, column 1 (time): time 2171.8 needs more than the 11 columns of the time field after reduction "
+     "(at most 99999.99999 days)"},
+    {"UnknownColumnName", "time,mag,err\n1,2,0.1\n", {"--columns", "time,magnitude,err"},
+     ", line 1: no column named 'magnitude' for the magnitude (the header names time, mag, err)"},
+    {"ColumnNameWithoutHeader", "1,2,0.1\n", {"--columns", "1,mag,3"},
+     ": the magnitude column 'mag' is a name, but the file has no header row; give its number"},
+    {"EmptyFile", "", {}, ": the file is empty"},
+    {"BlankLinesOnly", "\n  \r\n\t\n", {}, ": the file is empty"},
+    {"HeaderOnly", "time,mag,err\n# nothing observed\n", {}, ": no observations"},
+    {"Prose", "Observing log\nclear night\n", {}, ", line 2, column 3 (uncertainty): missing value" + kNeither},
+    {"EverythingSkipped", "1,x,0.1\n", {"--skip-bad"}, ", line 1, column 2 (magnitude): 'x' is not a number" + kNeither},
+    {"EverythingSkippedThatDoesNotFit", "1,100,0.1\n", {"--skip-bad"},
+     ", line 1, column 2 (magnitude): magnitude 100 does not fit the magnitude field (-9.999 to 99.999); no line "
+     "is left after skipping"},
+    {"Binary", std::string("\x7f" "ELF\x02\x01", 6), {},
+     ", line 1, column 1: a control character: neither an ALCDEF file nor delimited text"},
+    {"AlcdefTextWhereANumberGoes", "STARTMETADATA\nENDMETADATA\nDATA=2458495.5|x|0.004\n", {},
+     ", line 3, column 2 (MAG): 'x' is not a number"},
+    {"AlcdefMissingUncertainty", "STARTMETADATA\nENDMETADATA\nDATA=2458495.5|7.5\n", {},
+     ", line 3, column 3 (MAGERR): missing value"},
+    {"AlcdefUnknownDelimiter", "STARTMETADATA\nDELIMITER=COLON\nENDMETADATA\nDATA=2458495.5:7.5:0.004\n", {},
+     ", line 2, column 11 (DELIMITER): unknown delimiter 'COLON' (PIPE, TAB, COMMA or SEMICOLON)"},
+    {"AlcdefStrayLine", "STARTMETADATA\nENDMETADATA\nDATA=2458495.5|7.5|0.004\nENDDATA\nnoise\n", {},
+     ", line 5, column 1: expected STARTMETADATA, found 'noise'"},
+    {"AlcdefNoEndMetadata", "STARTMETADATA\nOBJECTNAME=x\n", {},
+     ", line 1: the block that starts on this line ends without ENDMETADATA"},
+    {"AlcdefNoDataLines", "STARTMETADATA\nENDMETADATA\nENDDATA\n", {}, ": no observations (no DATA lines)"},
+    {"AlcdefGroupKeyMissing", "STARTMETADATA\nENDMETADATA\nDATA=2458495.5|7.5|0.004\n", {"--group-by", "MPCCODE"},
+     ", line 1: the block that starts on this line has no MPCCODE for --group-by"},
+    {"AlcdefOptionOnDelimitedText", "1,2,0.1\n", {"--group-by", "MPCCODE"},
+     ": --group-by and --blocks are for ALCDEF files; this is delimited text"},
+    {"DelimitedOptionOnAlcdef", "STARTMETADATA\nENDMETADATA\n", {"--band", "3"},
+     ": --columns and --band are for delimited text; this is an ALCDEF file"},
+};
+
+class BadInputs : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(BadInputs, StopWithTheMessageAndWriteNothing) {
+  const BadInput& bad = GetParam();
+  TempDir dir;
+  const std::string input = (dir.path() / "BAD.txt").string();
+  writeFile(input, bad.text);
+  std::vector<std::string> arguments = {input};
+  arguments.insert(arguments.end(), bad.options.begin(), bad.options.end());
+  const ImportRun run = lcimport(arguments);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "lcimport: " + input + bad.message + "\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_FALSE(fs::exists(dir.path() / "BAD.V"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadInputs, ::testing::ValuesIn(kBadInputs),
+                         ::lcfit::testing::CaseName());
+
+TEST(ImportCommand, AMissingInputFileIsNamed) {
+  TempDir dir;
+  const std::string input = (dir.path() / "NOSUCH.csv").string();
+  const ImportRun run = lcimport({input});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "lcimport: cannot open " + input + "\n");
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+struct UsageCase {
+  std::vector<std::string> arguments;
+  std::string message;
+};
+
+TEST(ImportCommand, AMalformedCommandLineExitsWithStatusTwo) {
+  const UsageCase cases[] = {
+      {{}, "no input file given"},
+      {{"a", "--bogus"}, "unknown option --bogus"},
+      {{"a", "b"}, "one input file only: 'a' and 'b'"},
+      {{"a", "-o"}, "-o needs a value"},
+      {{"a", "--columns", "1,2"}, "--columns takes three columns, time,mag,err, not '1,2'"},
+      {{"a", "--columns=1,,3"}, "--columns takes three columns, time,mag,err, not '1,,3'"},
+      {{"a", "--band", "b=u,,g"}, "--band lists an empty band in 'b=u,,g'"},
+      {{"a", "--band", "b=u,g,u"}, "--band lists band 'u' twice"},
+      {{"a", "--band", "=u"}, "--band needs a column: --band COL or --band COL=a,b,c"},
+      {{"a", "--night-gap", "0"}, "--night-gap takes a positive number of hours, not '0'"},
+      {{"a", "--time-offset", "nan"}, "--time-offset takes a number of days, not 'nan'"},
+      {{"a", "--blocks", "1,0"}, "--blocks takes block numbers from 1 up, not '0'"},
+  };
+  for (const UsageCase& c : cases) {
+    const ImportRun run = lcimport(c.arguments);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_EQ(run.err, "lcimport: " + c.message + "\n(lcimport --help shows the options)\n");
+  }
+}
+
+TEST(ImportCommand, HelpSaysThatNoTimeCorrectionIsApplied) {
+  const ImportRun run = lcimport({"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("No light-time or barycentric correction is applied"), std::string::npos);
+  EXPECT_NE(run.out.find("--group-by KEY"), std::string::npos);
+  EXPECT_NE(run.out.find("--night-gap HOURS"), std::string::npos);
+}
+
+// The binary itself: arguments reach the command and its status is the exit status.
+TEST(ImportBinary, ExitStatusAndStreams) {
+  TempDir dir;
+  writeFile(dir.path() / "S.csv", "2450000.5,10,0.01\n");
+  const std::string base = "cd '" + dir.path().string() + "' && '" LCIMPORT_BINARY "' ";
+  auto status = [](int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; };
+  EXPECT_EQ(status(std::system((base + "S.csv > out.txt 2> err.txt").c_str())), 0);
+  EXPECT_EQ(readFile(dir.path() / "S.V"), "S\r\n" + observation("50000.50000", "10.000", " .010") + "*\r\n");
+  EXPECT_EQ(readFile(dir.path() / "err.txt"), "");
+  EXPECT_EQ(readFile(dir.path() / "out.txt").substr(0, 18), "S.csv: CSV -> S.V\n");
+  EXPECT_EQ(status(std::system((base + "S.csv > out.txt 2> err.txt").c_str())), 1);
+  EXPECT_EQ(readFile(dir.path() / "err.txt"), "lcimport: S.V exists; nothing written (--force replaces it and keeps the "
+                                                "earlier file as S.V~)\n");
+  EXPECT_EQ(status(std::system((base + "--nothing 2> err.txt").c_str())), 2);
+}
+
+}  // namespace
+}  // namespace lcfit::import

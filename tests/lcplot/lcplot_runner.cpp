@@ -1,0 +1,127 @@
+#include "lcplot_runner.h"
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace lcfit::lcplot::e2e {
+
+namespace fs = std::filesystem;
+using lcfit::e2e::readFile;
+using lcfit::e2e::writeFile;
+
+RunResult runLcplot(const fs::path& dir, const std::vector<std::string>& arguments) {
+  const fs::path io = dir.parent_path() / (dir.filename().string() + ".plot-io");
+  fs::create_directories(io);
+  // Under LeakSanitizer the libraries behind the cairo driver report what they keep for good.
+  std::string command = "cd '" + dir.string() +
+                        "' && LSAN_OPTIONS=suppressions='" LCFIT_SOURCE_DIR
+                        "/tests/lcplot/lsan.supp':print_suppressions=0 '" LCPLOT_BINARY "'";
+  for (const std::string& argument : arguments) command += " '" + argument + "'";
+  command +=
+      " < /dev/null > '" + (io / "stdout").string() + "' 2> '" + (io / "stderr").string() + "'";
+  const int raw = std::system(command.c_str());
+  RunResult result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  result.stdoutText = readFile(io / "stdout");
+  result.stderrText = readFile(io / "stderr");
+  std::error_code ignored;
+  fs::remove_all(io, ignored);
+  return result;
+}
+
+namespace {
+
+void appendUtf8(std::string& out, unsigned long code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+std::string decodeEntities(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != '&') {
+      out += text[i++];
+      continue;
+    }
+    const std::size_t end = text.find(';', i);
+    const std::string entity = text.substr(i + 1, end - i - 1);
+    if (entity.rfind("#x", 0) == 0)
+      appendUtf8(out, std::stoul(entity.substr(2), nullptr, 16));
+    else if (entity.rfind('#', 0) == 0)
+      appendUtf8(out, std::stoul(entity.substr(1)));
+    else if (entity == "amp")
+      out += '&';
+    else if (entity == "lt")
+      out += '<';
+    else if (entity == "gt")
+      out += '>';
+    else if (entity == "quot")
+      out += '"';
+    else
+      out += "&" + entity + ";";
+    i = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<SvgText> svgTexts(const std::string& svg) {
+  std::vector<SvgText> texts;
+  for (std::size_t at = svg.find("<text"); at != std::string::npos;
+       at = svg.find("<text", at + 1)) {
+    const std::size_t tagEnd = svg.find('>', at);
+    const std::string tag = svg.substr(at, tagEnd - at);
+    SvgText text;
+    if (const std::size_t fill = tag.find("fill=\""); fill != std::string::npos)
+      text.fill = tag.substr(fill + 6, tag.find('"', fill + 6) - fill - 6);
+    const std::size_t close = svg.find("</text>", tagEnd);
+    std::string body = svg.substr(tagEnd + 1, close - tagEnd - 1);
+    // The characters stand in tspan elements; drop every tag.
+    std::string plain;
+    bool inTag = false;
+    for (const char c : body) {
+      if (c == '<') inTag = true;
+      if (!inTag) plain += c;
+      if (c == '>') inTag = false;
+    }
+    text.text = decodeEntities(plain);
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+std::map<std::pair<std::string, std::string>, int> countTexts(const std::vector<SvgText>& texts) {
+  std::map<std::pair<std::string, std::string>, int> counts;
+  for (const SvgText& text : texts) ++counts[{text.fill, text.text}];
+  return counts;
+}
+
+bool hasText(const std::vector<SvgText>& texts, const std::string& text) {
+  return std::any_of(texts.begin(), texts.end(), [&](const SvgText& t) { return t.text == text; });
+}
+
+std::vector<std::string> directoryNames(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace lcfit::lcplot::e2e

@@ -1,0 +1,36 @@
+#pragma once
+// Running lcplot on files that the real lcfit wrote, and reading what it drew.
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "run_binary.h"
+
+namespace lcfit::lcplot::e2e {
+
+using lcfit::e2e::RunResult;
+
+// Runs lcplot in `dir` with the arguments (each quoted for the shell), standard input empty.
+RunResult runLcplot(const std::filesystem::path& dir, const std::vector<std::string>& arguments);
+
+// A text element of an SVG written by the plotting library: its fill colour and its text, with
+// the character references decoded to UTF-8.
+struct SvgText {
+  std::string fill;
+  std::string text;
+};
+std::vector<SvgText> svgTexts(const std::string& svg);
+
+// How often each (fill, text) pair occurs.
+std::map<std::pair<std::string, std::string>, int> countTexts(const std::vector<SvgText>& texts);
+
+// True when some text element holds `text`.
+bool hasText(const std::vector<SvgText>& texts, const std::string& text);
+
+// The names in a directory.
+std::vector<std::string> directoryNames(const std::filesystem::path& dir);
+
+}  // namespace lcfit::lcplot::e2e

@@ -1,0 +1,126 @@
+// Labels made fit for the plotting library, the ASCII periodogram, and the names lcplot derives.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lcplot/periodogram.h"
+#include "lcplot/picture.h"
+#include "lcplot/plot_text.h"
+#include "lcplot/run.h"
+#include "lcplot/text_periodogram.h"
+
+namespace lcfit::lcplot {
+namespace {
+
+struct TextCase {
+  std::string in;
+  std::string out;
+};
+
+TEST(PlotText, ConvertsLatin1AndEscapesTheHash) {
+  const TextCase cases[] = {
+      {"433 Eros", "433 Eros"},
+      {"V#1 night", "V##1 night"},
+      {"##", "####"},
+      {"Caf\xE9 B", "Caf\xC3\xA9 B"},      // Latin-1 e acute
+      {"Caf\xC3\xA9 B", "Caf\xC3\xA9 B"},  // already UTF-8
+      {"\xB0"
+       "C#",
+       "\xC2\xB0"
+       "C##"},                                // Latin-1 degree sign
+      {"\xC0\xAF", "\xC3\x80\xC2\xAF"},       // overlong UTF-8 is no UTF-8: Latin-1
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0 "},  // a surrogate: Latin-1 too (0x80 a C1 control)
+      {"a\tb\x7F"
+       "c",
+       "a b c"},        // controls draw as blanks
+      {"\x85x", " x"},  // a C1 control in Latin-1
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(plotText(c.in), c.out) << c.in;
+}
+
+struct NameCase {
+  std::string input;
+  std::string scanOrResult;
+  std::string picture;
+  std::string summary;
+};
+
+TEST(Names, DerivedFromTheInput) {
+  const NameCase cases[] = {
+      {"STAR", "STAR.SCN", "STAR-scan.png", ""},
+      {"STAR.SCN", "STAR.SCN", "STAR-scan.png", ""},
+      {"dir/star.scn", "dir/star.scn", "dir/star-scan.png", ""},
+      {"FIT.CMP", "FIT.CMP", "FIT-phase.png", "FIT.FAZ"},
+      {"FIT.DAT", "FIT.DAT", "FIT-phase.png", "FIT.FAZ"},
+      {"FIT.AB", "FIT.AB", "FIT-phase.png", "FIT.FAZ"},
+      {"FIT.LONGX", "FIT.LONGX", "FIT-phase.png", "FIT.FAZGX"},
+      {"a/b/FIT.CMP", "a/b/FIT.CMP", "a/b/FIT-phase.png", "a/b/FIT.FAZ"},
+  };
+  for (const NameCase& c : cases) {
+    const std::string name = inputName(c.input);
+    EXPECT_EQ(name, c.scanOrResult);
+    EXPECT_EQ(defaultOutputName(name), c.picture);
+    EXPECT_EQ(isScanFile(name), c.summary.empty()) << name;
+    if (!c.summary.empty()) {
+      EXPECT_EQ(summaryFileName(name), c.summary);
+    }
+  }
+  EXPECT_EQ(observationFileName("dir/STAR.SCN"), "dir/STAR.V");
+}
+
+TEST(Formats, ChosenByTheExtension) {
+  EXPECT_EQ(formatFromName("a.png"), PictureFormat::Png);
+  EXPECT_EQ(formatFromName("a.PNG"), PictureFormat::Png);
+  EXPECT_EQ(formatFromName("dir.x/a.svg"), PictureFormat::Svg);
+  EXPECT_EQ(formatFromName("a.Pdf"), PictureFormat::Pdf);
+  EXPECT_FALSE(formatFromName("a.jpg").has_value());
+  EXPECT_FALSE(formatFromName("png").has_value());
+  // The devices the formats need are all there (the build installs plplot-driver-cairo).
+  for (const PictureFormat format : {PictureFormat::Png, PictureFormat::Svg, PictureFormat::Pdf})
+    EXPECT_TRUE(deviceAvailable(deviceName(format))) << deviceName(format);
+  EXPECT_FALSE(deviceAvailable("no-such-device"));
+}
+
+TEST(TextPeriodogram, SeventyTwoColumnsOfAsciiWithTheMinimumAtTheBottom) {
+  std::vector<ScanRecord> records;
+  for (int i = 0; i <= 100; ++i) {
+    const double period = 4.8 + i * 0.01;
+    records.push_back({period, 7.0 + 40.0 * (period - 5.26) * (period - 5.26)});
+  }
+  for (int order = 2; order <= 6; ++order) records.push_back({5.8, 20.0 - order});
+  const Periodogram periodogram = splitRuns(records);
+  const std::vector<Minimum> minima = deepestMinima(periodogram);
+  ASSERT_EQ(minima.size(), 1u);
+  const std::string text = textPeriodogram("EROS.SCN", periodogram, minima, 20);
+
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << "every line ends";
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 1u + 20u + 2u);  // heading, chart rows, axis, period labels
+  for (const std::string& line : lines) {
+    EXPECT_LE(line.size(), 72u) << line;
+    for (const char c : line) EXPECT_TRUE(c >= 32 && c < 127) << line;
+  }
+  // The minimum is the lowest chart row, in the column of 5.26 h on a 4.8 .. 5.8 h axis.
+  const std::string& bottom = lines[20];
+  const std::size_t chartStart = bottom.find('|') + 1;
+  const std::size_t mark = bottom.find('1', chartStart);
+  ASSERT_NE(mark, std::string::npos) << bottom;
+  const double period = 4.8 + (mark - chartStart) / 59.0 * 1.0;
+  EXPECT_NEAR(period, 5.26, 1.0 / 59.0);
+  // Order stepping at 5.8 h shows as points in the last column; no "*" stands alone there.
+  int points = 0;
+  for (const std::string& line : lines)
+    if (line.size() > chartStart + 59 && line[chartStart + 59] == 'o') ++points;
+  EXPECT_GE(points, 3);
+  EXPECT_NE(lines[22].find("4.80000"), std::string::npos);
+  EXPECT_NE(lines[22].find("5.80000"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lcfit::lcplot
