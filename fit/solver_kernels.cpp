@@ -120,11 +120,6 @@ float plusProduct(float s, float a, float b, std::size_t& recomputed) {
   return reference::plusProduct(s, a, b);
 }
 
-// The vector kernels index a column group with 32-bit offsets.
-bool fitsGatherOffsets(std::size_t leadingDimension) {
-  return leadingDimension <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 16);
-}
-
 }  // namespace
 
 float sumOfSquares(std::span<const float> x, std::size_t& recomputed) {
@@ -137,12 +132,6 @@ float sumOfSquares(std::span<const float> x, std::size_t& recomputed) {
 void sumsOfSquares(std::span<const float> columns, std::size_t rows, std::size_t leadingDimension,
                    std::size_t count, std::span<float> out, std::size_t& recomputed) {
   if (count == 0) return;
-  if (!fitsGatherOffsets(leadingDimension)) {
-    for (std::size_t c = 0; c < count; ++c) {
-      out[c] = sumOfSquares(columns.subspan(c * leadingDimension, rows), recomputed);
-    }
-    return;
-  }
   const simd::ColumnGroup group{columns.data(), leadingDimension, count, out.data()};
   recomputed += simd::sumsOfSquares(rows, &group, 1);
 }
@@ -156,12 +145,6 @@ float dotProduct(std::span<const float> u, std::span<const float> x, std::size_t
 void dotProducts(std::span<const float> u, const ColumnBlock& block, std::span<float> out,
                  std::size_t& recomputed) {
   if (block.count == 0) return;
-  if (!fitsGatherOffsets(block.leadingDimension)) {
-    for (std::size_t c = 0; c < block.count; ++c) {
-      out[c] = dotProduct(u, block.columns.subspan(c * block.leadingDimension, u.size()), recomputed);
-    }
-    return;
-  }
   const simd::ColumnGroup group{block.columns.data(), block.leadingDimension, block.count, out.data()};
   recomputed += simd::dotProducts(u.data(), u.size(), &group, 1);
 }

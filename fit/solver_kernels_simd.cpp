@@ -15,6 +15,12 @@
 // spaced differently below it; above it lies infinity), are recomputed on the reference path,
 // unless d is itself a float. Every kernel returns how many values it recomputed.
 
+// The chains load four rows of four columns at once, for four double lanes; machines with wider
+// vectors run the AVX2 code.
+#ifndef HWY_DISABLED_TARGETS
+#define HWY_DISABLED_TARGETS (HWY_AVX3 | HWY_AVX3_DL)
+#endif
+
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "fit/solver_kernels_simd.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -30,7 +36,6 @@ namespace {
 namespace hn = hwy::HWY_NAMESPACE;
 using DoubleTag = hn::ScalableTag<double>;
 using FloatTag = hn::Rebind<float, DoubleTag>;
-using IndexTag = hn::Rebind<std::int32_t, DoubleTag>;
 using BitsTag = hn::RebindToSigned<DoubleTag>;
 
 constexpr std::int64_t kLowBitsMask = (std::int64_t{1} << 29) - 1;
@@ -103,11 +108,11 @@ bool DecidedInDouble(double d) {
 // that their latencies overlap. `Square` chains sum x^2, the others u(i) x.
 constexpr std::size_t kMaxVectors = 4;
 
+// The columns of one vector of chains, one a lane; they may come from different tables.
 struct ChainVector {
-  const float* base;
-  std::size_t leadingDimension;
-  std::size_t count;  // lanes in use; the others repeat the first column and are not stored
-  float* out;
+  const float* columns[hn::MaxLanes(DoubleTag())];  // lanes beyond `count` repeat the first
+  float* outs[hn::MaxLanes(DoubleTag())];
+  std::size_t count;  // lanes in use
 };
 
 // The rare row where some lane cannot be decided in double: those lanes take the reference.
@@ -181,7 +186,6 @@ template <bool Square, bool InRange, std::size_t V>
 std::size_t ChainVectors(const float* u, std::size_t rows, const ChainVector* vectors) {
   const DoubleTag dd;
   const FloatTag df;
-  const IndexTag di;
   hn::Vec<DoubleTag> sums[V];
   for (std::size_t v = 0; v < V; ++v) sums[v] = hn::Zero(dd);
   std::size_t recomputed = 0;
@@ -190,19 +194,13 @@ std::size_t ChainVectors(const float* u, std::size_t rows, const ChainVector* ve
   if constexpr (hn::MaxLanes(DoubleTag()) == 4) {
     // Four rows at a time: four loads along each column, transposed into four rows of lanes.
     const hn::RepartitionToWide<decltype(df)> d64;
-    const float* columns[V][4];
-    for (std::size_t v = 0; v < V; ++v) {
-      for (std::size_t lane = 0; lane < 4; ++lane) {
-        columns[v][lane] = vectors[v].base + (lane < vectors[v].count ? lane * vectors[v].leadingDimension : 0);
-      }
-    }
     for (; i + 4 <= rows; i += 4) {
       hn::Vec<FloatTag> byRow[4][V];
       for (std::size_t v = 0; v < V; ++v) {
-        const auto a = hn::LoadU(df, columns[v][0] + i);
-        const auto b = hn::LoadU(df, columns[v][1] + i);
-        const auto c = hn::LoadU(df, columns[v][2] + i);
-        const auto e = hn::LoadU(df, columns[v][3] + i);
+        const auto a = hn::LoadU(df, vectors[v].columns[0] + i);
+        const auto b = hn::LoadU(df, vectors[v].columns[1] + i);
+        const auto c = hn::LoadU(df, vectors[v].columns[2] + i);
+        const auto e = hn::LoadU(df, vectors[v].columns[3] + i);
         const auto ab0 = hn::BitCast(d64, hn::InterleaveLower(df, a, b));  // a0 b0 a1 b1
         const auto ce0 = hn::BitCast(d64, hn::InterleaveLower(df, c, e));  // c0 e0 c1 e1
         const auto ab2 = hn::BitCast(d64, hn::InterleaveUpper(df, a, b));  // a2 b2 a3 b3
@@ -218,22 +216,21 @@ std::size_t ChainVectors(const float* u, std::size_t rows, const ChainVector* ve
     }
   }
 #endif
-  hn::Vec<IndexTag> offsets[V];
-  for (std::size_t v = 0; v < V; ++v) {
-    const auto lane = hn::Iota(di, 0);
-    const auto used = hn::Lt(lane, hn::Set(di, static_cast<std::int32_t>(vectors[v].count)));
-    offsets[v] = hn::IfThenElseZero(
-        used, hn::Mul(lane, hn::Set(di, static_cast<std::int32_t>(vectors[v].leadingDimension))));
-  }
+  // The rows left over (all rows where vectors are not four lanes wide), one entry at a time.
+  const std::size_t lanes = hn::Lanes(dd);
   for (; i < rows; ++i) {
     hn::Vec<FloatTag> entries[V];
-    for (std::size_t v = 0; v < V; ++v) entries[v] = hn::GatherIndex(df, vectors[v].base + i, offsets[v]);
+    for (std::size_t v = 0; v < V; ++v) {
+      HWY_ALIGN float row[hn::MaxLanes(DoubleTag())];
+      for (std::size_t lane = 0; lane < lanes; ++lane) row[lane] = vectors[v].columns[lane][i];
+      entries[v] = hn::Load(df, row);
+    }
     ChainStep<Square, InRange, V>(Square ? 0.0f : u[i], entries, sums, vectors, recomputed);
   }
   for (std::size_t v = 0; v < V; ++v) {
     HWY_ALIGN float result[hn::MaxLanes(DoubleTag())];
     hn::Store(hn::DemoteTo(df, sums[v]), df, result);
-    for (std::size_t lane = 0; lane < vectors[v].count; ++lane) vectors[v].out[lane] = result[lane];
+    for (std::size_t lane = 0; lane < vectors[v].count; ++lane) *vectors[v].outs[lane] = result[lane];
   }
   return recomputed;
 }
@@ -314,30 +311,38 @@ bool ChainsStayInRange(const float* u, std::size_t rows, const simd::ColumnGroup
   return smallest >= 0x1p-78 && 2.0 * static_cast<double>(rows) * largest < 0x1p127;
 }
 
-// Splits column groups into vectors of lanes and runs them kMaxVectors at a time.
+// Packs the columns of all groups into vectors of lanes and runs them kMaxVectors at a time.
 template <bool Square>
 std::size_t Chains(const float* u, std::size_t rows, const simd::ColumnGroup* groups,
                    std::size_t groupCount) {
   const std::size_t lanes = hn::Lanes(DoubleTag());
   ChainVector vectors[kMaxVectors];
   std::size_t n = 0;
+  std::size_t lane = 0;
   std::size_t recomputed = 0;
   const bool inRange = ChainsStayInRange(Square ? nullptr : u, rows, groups, groupCount);
+  const auto run = [&] {
+    recomputed += inRange ? RunChains<Square, true>(u, rows, vectors, n)
+                          : RunChains<Square, false>(u, rows, vectors, n);
+    n = 0;
+  };
   for (std::size_t g = 0; g < groupCount; ++g) {
-    for (std::size_t c = 0; c < groups[g].count; c += lanes) {
-      vectors[n] = {groups[g].first + c * groups[g].leadingDimension, groups[g].leadingDimension,
-                    groups[g].count - c < lanes ? groups[g].count - c : lanes, groups[g].out + c};
-      if (++n == kMaxVectors) {
-        recomputed += inRange ? RunChains<Square, true>(u, rows, vectors, n)
-                              : RunChains<Square, false>(u, rows, vectors, n);
-        n = 0;
+    for (std::size_t c = 0; c < groups[g].count; ++c) {
+      vectors[n].columns[lane] = groups[g].first + c * groups[g].leadingDimension;
+      vectors[n].outs[lane] = groups[g].out + c;
+      if (++lane == lanes) {
+        vectors[n].count = lanes;
+        lane = 0;
+        if (++n == kMaxVectors) run();
       }
     }
   }
-  if (n > 0) {
-    recomputed += inRange ? RunChains<Square, true>(u, rows, vectors, n)
-                          : RunChains<Square, false>(u, rows, vectors, n);
+  if (lane > 0) {
+    vectors[n].count = lane;
+    for (; lane < lanes; ++lane) vectors[n].columns[lane] = vectors[n].columns[0];
+    ++n;
   }
+  if (n > 0) run();
   return recomputed;
 }
 

@@ -22,7 +22,7 @@ namespace lcfit::simd {
 // Each returns how many values it recomputed on the reference path.
 
 // `count` columns of the same length, column c starting at first + c x leadingDimension, whose
-// results go to out(0..count-1). leadingDimension x 16 must fit in 32 bits.
+// results go to out(0..count-1).
 struct ColumnGroup {
   const float* first;
   std::size_t leadingDimension;
