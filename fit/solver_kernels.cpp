@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
-#include <limits>
+#include <thread>
+#include <vector>
 
 #include "fit/fast_path.h"
+#include "fit/fit_pipeline.h"
 #include "fit/solver_kernels_simd.h"
 #include "records/rounding.h"
 
@@ -120,6 +123,52 @@ float plusProduct(float s, float a, float b, std::size_t& recomputed) {
   return reference::plusProduct(s, a, b);
 }
 
+// A kernel over this many entries or more splits its columns over the fit workers.
+constexpr std::size_t kSplitEntries = std::size_t{1} << 20;
+
+// Only one kernel call at a time splits its work; the others (say, the fits of a threaded run)
+// take their own thread, so that the threads never multiply.
+std::atomic<bool> splitting{false};
+
+class SplitLease {
+ public:
+  explicit SplitLease(std::size_t entries)
+      : owned_(entries >= kSplitEntries && fitWorkerCount() > 1 && !splitting.exchange(true)) {}
+  ~SplitLease() {
+    if (owned_) splitting.store(false);
+  }
+  SplitLease(const SplitLease&) = delete;
+  SplitLease& operator=(const SplitLease&) = delete;
+  std::size_t parts() const { return owned_ ? static_cast<std::size_t>(fitWorkerCount()) : 1; }
+
+ private:
+  bool owned_;
+};
+
+// Runs body(first, last, recomputed) over up to `parts` contiguous ranges of [0, n), each but the
+// first on a thread of its own; returns the sum of their counts. The columns of a kernel are
+// independent, so the ranges may run in any order.
+template <class Body>
+std::size_t inParts(std::size_t n, std::size_t parts, const Body& body) {
+  parts = std::min(parts, n);
+  if (parts <= 1) {
+    std::size_t recomputed = 0;
+    body(std::size_t{0}, n, recomputed);
+    return recomputed;
+  }
+  std::vector<std::size_t> counts(parts, 0);
+  std::vector<std::thread> threads;
+  threads.reserve(parts - 1);
+  for (std::size_t p = 1; p < parts; ++p) {
+    threads.emplace_back([&, p] { body(p * n / parts, (p + 1) * n / parts, counts[p]); });
+  }
+  body(std::size_t{0}, n / parts, counts[0]);
+  for (std::thread& thread : threads) thread.join();
+  std::size_t recomputed = 0;
+  for (const std::size_t c : counts) recomputed += c;
+  return recomputed;
+}
+
 }  // namespace
 
 float sumOfSquares(std::span<const float> x, std::size_t& recomputed) {
@@ -132,8 +181,12 @@ float sumOfSquares(std::span<const float> x, std::size_t& recomputed) {
 void sumsOfSquares(std::span<const float> columns, std::size_t rows, std::size_t leadingDimension,
                    std::size_t count, std::span<float> out, std::size_t& recomputed) {
   if (count == 0) return;
-  const simd::ColumnGroup group{columns.data(), leadingDimension, count, out.data()};
-  recomputed += simd::sumsOfSquares(rows, &group, 1);
+  const SplitLease lease(rows * count);
+  recomputed += inParts(count, lease.parts(), [&](std::size_t first, std::size_t last, std::size_t& r) {
+    const simd::ColumnGroup group{columns.data() + first * leadingDimension, leadingDimension,
+                                  last - first, out.data() + first};
+    r += simd::sumsOfSquares(rows, &group, 1);
+  });
 }
 
 float dotProduct(std::span<const float> u, std::span<const float> x, std::size_t& recomputed) {
@@ -145,8 +198,12 @@ float dotProduct(std::span<const float> u, std::span<const float> x, std::size_t
 void dotProducts(std::span<const float> u, const ColumnBlock& block, std::span<float> out,
                  std::size_t& recomputed) {
   if (block.count == 0) return;
-  const simd::ColumnGroup group{block.columns.data(), block.leadingDimension, block.count, out.data()};
-  recomputed += simd::dotProducts(u.data(), u.size(), &group, 1);
+  const SplitLease lease(u.size() * block.count);
+  recomputed += inParts(block.count, lease.parts(), [&](std::size_t first, std::size_t last, std::size_t& r) {
+    const simd::ColumnGroup group{block.columns.data() + first * block.leadingDimension,
+                                  block.leadingDimension, last - first, out.data() + first};
+    r += simd::dotProducts(u.data(), u.size(), &group, 1);
+  });
 }
 
 void subtractMultiple(std::span<float> x, std::span<const float> u, float t,
@@ -156,37 +213,50 @@ void subtractMultiple(std::span<float> x, std::span<const float> u, float t,
 
 void reflectorScales(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks,
                      std::span<float> scales, std::size_t& recomputed) {
-  std::size_t n = 0;
-  for (const ColumnBlock& block : blocks) {
-    fast::dotProducts(u, block, scales.subspan(n, block.count), recomputed);
-    for (std::size_t c = 0; c < block.count; ++c, ++n) scales[n] = rounded::product(beta, scales[n]);
+  // Small work: every block's columns in one pass, packed into the same vectors. Large work: each
+  // block split over the workers.
+  constexpr std::size_t kMaxGroups = 8;
+  std::size_t columns = 0;
+  for (const ColumnBlock& block : blocks) columns += block.count;
+  if (blocks.size() <= kMaxGroups && u.size() * columns < kSplitEntries) {
+    std::array<simd::ColumnGroup, kMaxGroups> groups;
+    std::size_t groupCount = 0;
+    std::size_t n = 0;
+    for (const ColumnBlock& block : blocks) {
+      if (block.count == 0) continue;
+      groups[groupCount++] = {block.columns.data(), block.leadingDimension, block.count, scales.data() + n};
+      n += block.count;
+    }
+    recomputed += simd::dotProducts(u.data(), u.size(), groups.data(), groupCount);
+  } else {
+    std::size_t n = 0;
+    for (const ColumnBlock& block : blocks) {
+      fast::dotProducts(u, block, scales.subspan(n, block.count), recomputed);
+      n += block.count;
+    }
   }
+  for (std::size_t n = 0; n < columns; ++n) scales[n] = rounded::product(beta, scales[n]);
 }
 
 float applyReflectorScales(std::span<const float> u, std::span<const ColumnBlock> blocks,
                            std::span<const float> scales, std::size_t normColumn,
                            std::size_t& recomputed) {
-  constexpr std::size_t kMaxGroups = 8;
-  std::array<simd::UpdateGroup, kMaxGroups> groups;
-  std::size_t groupCount = 0;
-  std::size_t n = 0;
-  const float* normStart = nullptr;
+  float norm = 0.0f;
+  std::size_t n = 0;  // columns of the blocks before this one
   for (const ColumnBlock& block : blocks) {
     if (block.count == 0) continue;
     const std::span<float> columns =
         block.columns.subspan(0, (block.count - 1) * block.leadingDimension + u.size());
-    if (normColumn >= n && normColumn < n + block.count) {
-      normStart = columns.data() + (normColumn - n) * block.leadingDimension;
-    }
-    if (groupCount == kMaxGroups) {
-      recomputed += simd::updateColumns(u.data(), u.size(), groups.data(), groupCount, nullptr, nullptr);
-      groupCount = 0;
-    }
-    groups[groupCount++] = {columns.data(), block.leadingDimension, block.count, scales.data() + n};
+    const SplitLease lease(u.size() * block.count);
+    recomputed += inParts(block.count, lease.parts(), [&](std::size_t first, std::size_t last, std::size_t& r) {
+      const simd::UpdateGroup group{columns.data() + first * block.leadingDimension,
+                                    block.leadingDimension, last - first, scales.data() + n + first};
+      const bool hasNorm = normColumn != kNoColumn && normColumn >= n + first && normColumn < n + last;
+      const float* normStart = hasNorm ? columns.data() + (normColumn - n) * block.leadingDimension : nullptr;
+      r += simd::updateColumns(u.data(), u.size(), &group, 1, normStart, hasNorm ? &norm : nullptr);
+    });
     n += block.count;
   }
-  float norm = 0.0f;
-  recomputed += simd::updateColumns(u.data(), u.size(), groups.data(), groupCount, normStart, &norm);
   return norm;
 }
 

@@ -292,6 +292,10 @@ float FromBits(std::uint32_t bits) {
 bool ChainsStayInRange(const float* u, std::size_t rows, const simd::ColumnGroup* groups,
                        std::size_t groupCount) {
   if (rows >= (std::size_t{1} << 24)) return false;
+  // Beyond the caches a scan costs more than the range tests it saves.
+  std::size_t entries = 0;
+  for (std::size_t g = 0; g < groupCount; ++g) entries += groups[g].count * rows;
+  if (entries > (std::size_t{1} << 18)) return false;
   std::uint32_t xLow = 0xFFFFFFFFu, xHigh = 0;
   for (std::size_t g = 0; g < groupCount; ++g) {
     for (std::size_t c = 0; c < groups[g].count; ++c) {
