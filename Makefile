@@ -65,7 +65,9 @@ compare: build
 # Every float angle below 2^10 through the fast sine and cosine and the reference (about three
 # CPU-minutes; all cores unless VERIFY_THREADS is set).
 VERIFY_THREADS ?= $(JOBS)
-verify-sincos: test-release
+verify-sincos: deps-test
+	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DLCFIT_TESTS=ON -DLCFIT_BENCH=ON >/dev/null
+	cmake --build build-test -j $(JOBS) --target verify_sincos
 	./build-test/verify_sincos --threads $(VERIFY_THREADS)
 
 # lcfit side by side with astropy's chi2 periodogram on the same observations and trial periods
