@@ -92,7 +92,9 @@ class Pipeline {
         std::lock_guard lock(mutex_);
         taken_ = index + 1;
       }
-      slotFree_.notify_all();
+      // One slot came free, so one more trial may be claimed: waking every worker for it would
+      // only have them queue on the lock.
+      slotFree_.notify_one();
       if (!more) return;
     }
   }
@@ -138,7 +140,8 @@ class Pipeline {
       }
       lock.lock();
       slot.ready = true;
-      resultReady_.notify_all();
+      // The taking thread waits for the oldest trial not yet taken, and only for that one.
+      if (index == taken_) resultReady_.notify_one();
     }
   }
 
