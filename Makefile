@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 30
 
-.PHONY: all build run test test-release test-sanitize test-tsan test-fuzz deps-build deps-test clean
+.PHONY: all build run test test-release test-sanitize test-tsan test-fuzz deps-build deps-test clean verify-sincos bench
 
 all: build
 
@@ -62,5 +62,22 @@ compare: build
 	  tools/compare_with_reference.sh "$$case" build/lcfit || differ=$$((differ + 1)); \
 	done; echo "$$differ case(s) differ"; [ $$differ -eq 0 ]
 
+# Every float angle below 2^10 through the fast sine and cosine and the reference (about three
+# CPU-minutes; all cores unless VERIFY_THREADS is set).
+VERIFY_THREADS ?= $(JOBS)
+verify-sincos: test-release
+	./build-test/verify_sincos --threads $(VERIFY_THREADS)
+
+# lcfit side by side with astropy's chi2 periodogram on the same observations and trial periods
+# (all cores, then one core), then the kernel benchmarks. Installs python3-astropy.
+bench:
+	@tools/ensure-deps.sh bench
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DLCFIT_TESTS=OFF -DLCFIT_BENCH=ON >/dev/null
+	cmake --build build-bench -j $(JOBS) --target lcfit lcfit_bench
+	/usr/bin/python3 bench/side_by_side.py --lcfit build-bench/lcfit --reference
+	/usr/bin/python3 bench/side_by_side.py --lcfit build-bench/lcfit --taskset 0 --cases 1
+	./build-bench/lcfit_bench
+
+
 clean:
-	rm -rf build build-test build-sanitize build-tsan build-fuzz
+	rm -rf build build-test build-sanitize build-tsan build-fuzz build-bench

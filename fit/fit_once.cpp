@@ -6,6 +6,7 @@
 
 #include "fit/harmonic.h"
 #include "fit/solver.h"
+#include "fit/solver_kernels.h"
 #include "records/rounding.h"
 
 namespace lcfit {
@@ -29,16 +30,24 @@ void buildDesignMatrix(const ObservationSet& set, std::int32_t order, double per
   for (std::size_t curve = 0; curve < curves; ++curve) {
     for (std::int32_t n = 0; n < set.lightCurves[curve].count; ++n, ++i) {
       const Observation& obs = set.observations[i];
-      const float sigma = obs.uncertainty;
-      matrix[curve * rows + i] = rounded::reciprocal(sigma);
-      const float phi = phaseAngle(obs.centredTime, periodDays);
-      for (std::int32_t k = 1; k <= order; ++k) {
-        const SineCosine harmonic = harmonicSineCosine(k, phi);
-        const std::size_t sineColumn = curves + 2 * static_cast<std::size_t>(k) - 2;
-        matrix[sineColumn * rows + i] = rounded::quotient(harmonic.sine, sigma);
-        matrix[(sineColumn + 1) * rows + i] = rounded::quotient(harmonic.cosine, sigma);
-      }
+      matrix[curve * rows + i] = rounded::reciprocal(obs.uncertainty);
+      tables.phaseAngles[i] = phaseAngle(obs.centredTime, periodDays);
+      tables.uncertainties[i] = obs.uncertainty;
     }
+  }
+
+  // Column by column, so that the sines and cosines of a harmonic are evaluated in one batch.
+  const std::span<const float> phases(tables.phaseAngles.data(), rows);
+  const std::span<float> angles(tables.harmonicAngles.data(), rows);
+  const std::span<const float> uncertainties(tables.uncertainties.data(), rows);
+  for (std::int32_t k = 1; k <= order; ++k) {
+    harmonicAngles(k, phases, angles);
+    const std::size_t sineColumn = curves + 2 * static_cast<std::size_t>(k) - 2;
+    const std::span<float> sines(matrix + sineColumn * rows, rows);
+    const std::span<float> cosines(matrix + (sineColumn + 1) * rows, rows);
+    storedSineCosines(angles, sines, cosines);
+    solver_kernels::quotients(sines, uncertainties);
+    solver_kernels::quotients(cosines, uncertainties);
   }
 }
 

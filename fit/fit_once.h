@@ -50,7 +50,8 @@ FitResult fitOnce(const ObservationSet& set, const FitSettings& settings, FitTab
                   FitSolution& solution);
 
 // Fills the design matrix (by columns, leading dimension NTOT) and right-hand side for `order`
-// harmonics at `periodDays`. The tables must hold NTOT x max(NLC, NLC + 2 order) elements.
+// harmonics at `periodDays`. The tables must be reserved (reserveFitTables) for NTOT rows and
+// max(NLC, NLC + 2 order) columns.
 void buildDesignMatrix(const ObservationSet& set, std::int32_t order, double periodDays,
                        FitTables& tables);
 

@@ -180,7 +180,11 @@ std::int32_t fitWorkerCount() {
     const std::string_view value(text);
     std::int32_t count = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
-    if (error == std::errc{} && end == value.data() + value.size() && count >= 1) return count;
+    // More threads than this would only wait on each other.
+    constexpr std::int32_t kMostWorkers = 1024;
+    if (error == std::errc{} && end == value.data() + value.size() && count >= 1) {
+      return std::min(count, kMostWorkers);
+    }
   }
   cpu_set_t cpus;
   CPU_ZERO(&cpus);

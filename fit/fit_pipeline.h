@@ -26,8 +26,8 @@ using TakeFit = std::function<bool(const Trial&, const TrialFit&)>;
 void runPipeline(const ObservationSet& set, FitPlan plan, std::int32_t workers, FitTables& tables,
                  const TakeFit& take);
 
-// Workers for the fits of a run: LCFIT_THREADS when it holds a whole number from 1 up, else the
-// number of CPUs this process may run on.
+// Workers for the fits of a run: LCFIT_THREADS when it holds a whole number from 1 up (at most
+// 1024), else the number of CPUs this process may run on.
 std::int32_t fitWorkerCount();
 
 // At most `workers`, no more than the run has steps, and no more than half the machine's memory

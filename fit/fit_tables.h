@@ -12,6 +12,9 @@ struct FitTables {
   std::vector<float> rightHandSide;  // one per observation
   std::vector<std::int32_t> pivots;
   std::vector<float> work;           // 2 x parameterCount; element 0 the residual sum of squares
+  std::vector<float> phaseAngles;    // one per observation, while the matrix is built
+  std::vector<float> harmonicAngles; // one per observation, while the matrix is built
+  std::vector<float> uncertainties;  // one per observation, while the matrix is built
 };
 
 // Makes the tables large enough for `rows` observations and `columns` design columns. Returns

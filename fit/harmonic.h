@@ -2,7 +2,9 @@
 // The angles of the light-curve model and the stored sine and cosine of a harmonic. The fit
 // and the output pass must agree on these to the bit, so both take them from here.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace lcfit {
 
@@ -17,10 +19,30 @@ struct SineCosine {
 // k x phi, rounded to a 32-bit angle.
 float harmonicAngle(std::int64_t k, float phaseAngle);
 
-// The sine and cosine of a 32-bit angle, evaluated in extended precision and rounded to 32 bits.
-SineCosine storedSineCosine(float angle);
+// harmonicAngle(k, phi) of every phase angle, on the path fastPathEnabled() chooses. The fast
+// path forms k x phi in double, where it is exact for |k| < 2^29 (24 + 29 bits), so that its one
+// rounding to float is the reference's.
+void harmonicAngles(std::int64_t k, std::span<const float> phaseAngles, std::span<float> angles);
 
-// The stored sine and cosine of harmonic k at the phase angle phi.
+// The reference path, which defines the stored values: the sine and cosine of a 32-bit angle
+// evaluated in extended precision and rounded to 32 bits.
+SineCosine referenceSineCosine(float angle);
+void referenceSineCosines(std::span<const float> angles, std::span<float> sines,
+                          std::span<float> cosines);
+
+// The same values from the double vector evaluation, recomputed on the reference path where the
+// double result is too near a float rounding boundary to decide (see fit/sincos_avx2.cpp).
+// Requires fastKernelsSupported(). Returns the number of angles recomputed.
+std::size_t fastSineCosines(std::span<const float> angles, std::span<float> sines,
+                            std::span<float> cosines);
+
+// The stored sines and cosines of many angles, on the path fastPathEnabled() chooses. Returns
+// the number of angles the fast path recomputed on the reference path (0 on the reference path).
+std::size_t storedSineCosines(std::span<const float> angles, std::span<float> sines,
+                              std::span<float> cosines);
+
+// The stored sine and cosine of one angle, and of harmonic k at the phase angle phi.
+SineCosine storedSineCosine(float angle);
 SineCosine harmonicSineCosine(std::int64_t k, float phaseAngle);
 
 }  // namespace lcfit

@@ -116,11 +116,14 @@ bool hasEnoughRows(std::int64_t M, std::int64_t N) { return M >= N; }
 // column with the largest one as the first pivot.
 PivotChoice initialColumnNorms(const Problem& q) {
   PivotChoice choice{1, 0.0f};
+  if (q.N <= 0) return choice;
+  // Every column's sum at once (the kernel may interleave them), then the choice in order.
+  solver_kernels::sumsOfSquares(q.A.blockFrom(1, 1, q.N), static_cast<std::size_t>(q.M),
+                                static_cast<std::size_t>(q.M), static_cast<std::size_t>(q.N),
+                                q.W.data.first(static_cast<std::size_t>(q.N)));
   for (std::int64_t j = 1; j <= q.N; ++j) {
     q.P(j) = static_cast<std::int32_t>(j);
-    const float s = solver_kernels::sumOfSquares(q.A.columnFrom(1, j));
-    q.W(j) = s;
-    if (isLarger(s, choice.maximum)) choice = {j, s};
+    if (isLarger(q.W(j), choice.maximum)) choice = {j, q.W(j)};
   }
   return choice;
 }
@@ -177,32 +180,31 @@ float householderVector(const Problem& q, std::int64_t k, float h, float sigma) 
   return reciprocalOfProduct(sigma, q.A(k, k));
 }
 
-// Applies the reflection I - beta u_k u_k' of step k to columns first..last of target (rows
-// k..M). The columns are independent of each other, so the kernel may take them in any order.
-void reflect(const Matrix& target, std::int64_t first, std::int64_t last, const Problem& q,
-             std::int64_t k, float beta) {
-  if (first > last) return;
-  solver_kernels::applyReflector(q.A.columnFrom(k, k), beta, target.blockFrom(k, first, last),
-                                 static_cast<std::size_t>(target.rows),
-                                 static_cast<std::size_t>(last - first + 1));
+// A block of columns first..last of target, rows k..M; empty when first > last.
+solver_kernels::ColumnBlock activeBlock(const Matrix& target, std::int64_t k, std::int64_t first,
+                                        std::int64_t last) {
+  if (first > last) return {};
+  return {target.blockFrom(k, first, last), static_cast<std::size_t>(target.rows),
+          static_cast<std::size_t>(last - first + 1)};
 }
 
-// Step 4f. Reflects the columns right of k, downdates their squared norms by the entry that
-// has just joined the triangular factor, and chooses the next pivot. A column's downdate needs
-// only its own reflection, so all columns are reflected first.
-std::int64_t updateRemainingColumns(const Problem& q, std::int64_t k, float beta) {
-  reflect(q.A, k + 1, q.N, q, k, beta);
+// Steps 4f and 4g, the reflections: I - beta u_k u_k' applied to the columns right of k and to
+// the right-hand sides (rows k..M). The columns are independent, so one kernel takes them all.
+void reflectRemainingColumnsAndRightHandSides(const Problem& q, std::int64_t k, float beta) {
+  const solver_kernels::ColumnBlock blocks[] = {activeBlock(q.A, k, k + 1, q.N),
+                                                activeBlock(q.B, k, 1, q.L)};
+  solver_kernels::applyReflector(q.A.columnFrom(k, k), beta, blocks);
+}
+
+// Step 4f, after the reflection: downdates the squared norms of the columns right of k by the
+// entry that has just joined the triangular factor, and chooses the next pivot.
+std::int64_t downdateNormsAndChoosePivot(const Problem& q, std::int64_t k) {
   PivotChoice choice{k + 1, 0.0f};
   for (std::int64_t j = k + 1; j <= q.N; ++j) {
     q.W(j) = minusProduct(q.W(j), q.A(k, j), q.A(k, j));
     if (isLarger(q.W(j), choice.maximum)) choice = {j, q.W(j)};
   }
   return choice.column;
-}
-
-// Step 4g. The right-hand sides receive the same reflection.
-void updateRightHandSides(const Problem& q, std::int64_t k, float beta) {
-  reflect(q.B, 1, q.L, q, k, beta);
 }
 
 // Step 5. Solves the triangular system from the last row up. Each row's component is computed
@@ -276,8 +278,8 @@ void solveLeastSquares(std::span<float> matrix, std::span<float> rhs, std::int32
     sigma = signedNorm(h, sigma);
     recordPivot(q, k, p);
     const float beta = householderVector(q, k, h, sigma);
-    if (k < N) p = updateRemainingColumns(q, k, beta);
-    updateRightHandSides(q, k, beta);
+    reflectRemainingColumnsAndRightHandSides(q, k, beta);
+    if (k < N) p = downdateNormsAndChoosePivot(q, k);
   }
 
   status = 0;

@@ -1,33 +1,86 @@
 #pragma once
-// The inner loops of the least-squares solver, as named kernels over float columns: the solver's
-// steps call these the way a LAPACK routine calls its BLAS-level pieces. Each kernel is a fixed
-// sequence of elementary steps (records/rounding.h): every value it stores is rounded to float
-// once, and a running sum is rounded after every term, in ascending index from 0.0. A faster
-// version of a kernel must reproduce these bits exactly.
+// The inner loops of the least-squares solver (and the divisions of the design matrix), as named
+// kernels over float columns: the solver's steps call these the way a LAPACK routine calls its
+// BLAS-level pieces. Each kernel is a fixed sequence of elementary steps (records/rounding.h):
+// every value it stores is rounded to float once, and a running sum is rounded after every term,
+// in ascending index from 0.0.
+//
+// reference:: holds the definition, evaluated in extended precision. fast:: gives the same bits
+// from double arithmetic (vector lanes where the work allows), recomputing on the reference path
+// the few values that double cannot decide; it adds the number of those to `recomputed`. The
+// unqualified kernels take the path fastPathEnabled() chooses.
 
 #include <cstddef>
 #include <span>
 
 namespace lcfit::solver_kernels {
 
+// `count` columns, column c starting at element c x leadingDimension of `columns`.
+struct ColumnBlock {
+  std::span<float> columns;
+  std::size_t leadingDimension = 0;
+  std::size_t count = 0;
+};
+
 // Sum of x(i)^2, for the squared norm of a column.
 float sumOfSquares(std::span<const float> x);
+
+// The sums of squares of `count` columns of `rows` entries, column c starting at element
+// c x leadingDimension of `columns`, into out(c).
+void sumsOfSquares(std::span<const float> columns, std::size_t rows, std::size_t leadingDimension,
+                   std::size_t count, std::span<float> out);
 
 // Sum of u(i) x(i), for the product of a reflector with a column.
 float dotProduct(std::span<const float> u, std::span<const float> x);
 
+// The products of u with every column of the block (rows 0..u.size()-1), into out(c).
+void dotProducts(std::span<const float> u, const ColumnBlock& block, std::span<float> out);
+
 // x(i) = x(i) - u(i) t, for the update of a column by a reflector.
 void subtractMultiple(std::span<float> x, std::span<const float> u, float t);
 
-// Applies the reflection I - beta u u' to `count` columns of u.size() rows each, column c
-// starting at element c x leadingDimension of `columns`: t = beta x (u' column), then the column
-// update by u and t, one column after the other.
-void applyReflector(std::span<const float> u, float beta, std::span<float> columns,
-                    std::size_t leadingDimension, std::size_t count);
+// Applies the reflection I - beta u u' to every column of the blocks, rows 0..u.size()-1:
+// t = beta x (u' column), then the column update by u and t. The columns are independent of each
+// other, so the blocks may be, say, the remaining columns of a matrix and its right-hand sides;
+// they must not overlap.
+void applyReflector(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks);
 
 // start - sum of row(j) x(j) over j = 0..x.size()-1, rounded after every term, where row(j) is
 // element j x stride of `row`: one row of the back substitution.
 float minusRowProducts(float start, std::span<const float> row, std::size_t stride,
                        std::span<const float> x);
+
+// a(i) = a(i) / b(i).
+void quotients(std::span<float> a, std::span<const float> b);
+
+namespace reference {
+float sumOfSquares(std::span<const float> x);
+void sumsOfSquares(std::span<const float> columns, std::size_t rows, std::size_t leadingDimension,
+                   std::size_t count, std::span<float> out);
+float dotProduct(std::span<const float> u, std::span<const float> x);
+void dotProducts(std::span<const float> u, const ColumnBlock& block, std::span<float> out);
+void subtractMultiple(std::span<float> x, std::span<const float> u, float t);
+void applyReflector(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks);
+float minusRowProducts(float start, std::span<const float> row, std::size_t stride,
+                       std::span<const float> x);
+void quotients(std::span<float> a, std::span<const float> b);
+}  // namespace reference
+
+// Require fastKernelsSupported().
+namespace fast {
+float sumOfSquares(std::span<const float> x, std::size_t& recomputed);
+void sumsOfSquares(std::span<const float> columns, std::size_t rows, std::size_t leadingDimension,
+                   std::size_t count, std::span<float> out, std::size_t& recomputed);
+float dotProduct(std::span<const float> u, std::span<const float> x, std::size_t& recomputed);
+void dotProducts(std::span<const float> u, const ColumnBlock& block, std::span<float> out,
+                 std::size_t& recomputed);
+void subtractMultiple(std::span<float> x, std::span<const float> u, float t,
+                      std::size_t& recomputed);
+void applyReflector(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks,
+                    std::size_t& recomputed);
+float minusRowProducts(float start, std::span<const float> row, std::size_t stride,
+                       std::span<const float> x, std::size_t& recomputed);
+void quotients(std::span<float> a, std::span<const float> b, std::size_t& recomputed);
+}  // namespace fast
 
 }  // namespace lcfit::solver_kernels

@@ -101,12 +101,15 @@ void drawPeriodogram(Picture& picture, const std::string& scanName, const Period
     plot.string(1, &px, &py, kMinimumSymbol);
     const std::string label = std::to_string(i + 1) + ": " + periodText(minima[i].period) + " h";
     plot.schr(0, 0.8);
-    plot.ptex(px, py - (y.high - y.low) * 0.035, 0, 0, 0.5, label.c_str());
+    // Near an end of the axis the label grows inwards, so the frame does not cut it.
+    const double at = (px - x.low) / (x.high - x.low);
+    const PLFLT justification = at < 0.15 ? 0.0 : (at > 0.85 ? 1.0 : 0.5);
+    plot.ptex(px, py - (y.high - y.low) * 0.035, 0, 0, justification, label.c_str());
     plot.schr(0, 1.0);
   }
   if (!minima.empty())
     legend.push_back({"deepest minima, best first", kForeground, kMinimumSymbol});
-  drawLegend(plot, legend, 0.67, 0.91);
+  drawLegend(plot, legend, 0.67, 0.91, 0.02);
 }
 
 }  // namespace lcfit::lcplot

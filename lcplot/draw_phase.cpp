@@ -106,8 +106,9 @@ void drawPhasedLightCurve(Picture& picture, const ResultFile& result,
   plot.width(2.0);
   plot.line(static_cast<PLINT>(mx.size()), mx.data(), my.data());
   plot.width(1.0);
-  legend.push_back({"model, " + orderText(result.fitOrder), kModelColour, nullptr});
-  drawLegend(plot, legend, 0.75, 0.91);
+  // The model first: a long legend is cut at its end.
+  legend.insert(legend.begin(), {"model, " + orderText(result.fitOrder), kModelColour, nullptr});
+  drawLegend(plot, legend, 0.75, 0.91, summaries ? 0.40 : 0.02);
 
   if (!summaries) return;
   const AxisRange r = residuals.padded(0.1);
@@ -130,10 +131,11 @@ void drawPhasedLightCurve(Picture& picture, const ResultFile& result,
                 seriesSymbol(s));
     plot.schr(0, 1.0);
     char pe[48];
-    std::snprintf(pe, sizeof pe, "PE %.4f mag", (*summaries)[i].PE);
+    // The light curves in the order, colours and symbols of the legend above.
+    std::snprintf(pe, sizeof pe, "PE %.3f mag", (*summaries)[i].PE);
     scatter[s] = {pe, seriesColour(s), seriesSymbol(s)};
   }
-  drawLegend(plot, scatter, 0.75, 0.36);
+  drawLegend(plot, scatter, 0.75, 0.36, 0.02);
 }
 
 }  // namespace lcfit::lcplot

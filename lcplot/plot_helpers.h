@@ -36,8 +36,14 @@ struct LegendEntry {
   const char* symbol = nullptr;  // nothing: a line
 };
 
-// A legend of lines and symbols in the strip right of the plots (page x from `left`), from the
-// page height `top` down, so that it never hides a point. Leaves that strip as the viewport.
-void drawLegend(plstream& plot, std::span<const LegendEntry> entries, double left, double top);
+// The page height one legend line takes.
+inline constexpr double kLegendLineHeight = 0.042;
+
+// A legend of lines and symbols in the strip right of the plots (page x from `left`, page y from
+// `bottom` to `top`), so that it never hides a point; entries beyond the strip's height are
+// counted on its last line (their light curves keep colour and symbol in the plot). Leaves that
+// strip as the viewport.
+void drawLegend(plstream& plot, std::span<const LegendEntry> entries, double left, double top,
+                double bottom);
 
 }  // namespace lcfit::lcplot

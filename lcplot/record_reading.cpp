@@ -31,6 +31,14 @@ std::vector<std::string> readAllRecords(const std::string& name) {
 
 namespace {
 
+// The record as it may stand in a one-line message: controls shown as "?", at most 40 columns.
+std::string printable(const std::string& record) {
+  std::string text = record.substr(0, 40);
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return text;
+}
+
 bool finite(const Target& target) {
   if (const auto* f = std::get_if<float*>(&target)) return std::isfinite(**f);
   if (const auto* d = std::get_if<double*>(&target)) return std::isfinite(**d);
@@ -49,7 +57,8 @@ void readFields(const std::string& file, std::size_t recordNumber, const std::st
     if (record.find('*') != std::string::npos)
       throw InputError(file, recordNumber,
                        "a field full of asterisks (a value too wide for its field)");
-    throw InputError(file, recordNumber, "not a number where one is expected: \"" + record + "\"");
+    throw InputError(file, recordNumber,
+                     "not a number where one is expected: \"" + printable(record) + "\"");
   }
   for (const Target& target : targets)
     if (!finite(target)) throw InputError(file, recordNumber, "a value that is not finite");

@@ -1,5 +1,8 @@
 #include "records/sink.h"
 
+#include <stdio_ext.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <memory>
 #include <ostream>
@@ -45,6 +48,12 @@ std::unique_ptr<FileSink> FileSink::create(const std::string& name) {
   return std::make_unique<FileSink>(file, std::move(fileName));
 }
 
+std::int64_t FileSink::startOf(std::FILE* file) {
+  if (file == nullptr) return -1;
+  const off_t at = ::lseek(::fileno(file), 0, SEEK_CUR);
+  return at < 0 ? -1 : static_cast<std::int64_t>(at);
+}
+
 FileSink::~FileSink() {
   if (file_) std::fclose(file_);
 }
@@ -55,7 +64,17 @@ void FileSink::putRecord(std::string_view record, bool leaveOpen) {
   if (written && !leaveOpen) written = std::fwrite("\r\n", 1, 2, file_) == 2;
   // Handed to the system at once, so that a run ending with an error report keeps every record.
   if (written) written = std::fflush(file_) == 0;
-  if (!written) throw fileErrorFromErrno(errno, name_);
+  if (!written) {
+    const int error = errno;
+    // A full disk may take part of the record: take it back, and drop what the system refused
+    // so that closing the file cannot add it after all. The file keeps whole records only.
+    __fpurge(file_);
+    if (recordsEnd_ >= 0) static_cast<void>(::ftruncate(::fileno(file_), recordsEnd_));
+    throw fileErrorFromErrno(error, name_);
+  }
+  if (recordsEnd_ >= 0) {
+    recordsEnd_ += static_cast<std::int64_t>(record.size()) + (leaveOpen ? 0 : 2);
+  }
 }
 
 void FileSink::close() {

@@ -2,6 +2,7 @@
 // Where records go: the console (first character is spacing control), a text file (every
 // character written, CR LF after each record), or memory for tests.
 
+#include <cstdint>
 #include <cstdio>
 #include <iosfwd>
 #include <memory>
@@ -47,7 +48,8 @@ void writeMessage(ConsoleSink& console, std::string_view text, std::string_view 
 class FileSink final : public RecordSink {
  public:
   // Takes over a file that is already open; create() is the usual way in.
-  FileSink(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
+  FileSink(std::FILE* file, std::string name)
+      : file_(file), name_(std::move(name)), recordsEnd_(startOf(file)) {}
   // Throws FatalError (cause from the system error) when the file cannot be created.
   static std::unique_ptr<FileSink> create(const std::string& name);
   ~FileSink() override;
@@ -60,8 +62,12 @@ class FileSink final : public RecordSink {
   const std::string& name() const { return name_; }
 
  private:
+  // Where the file stands when it is taken over; -1 when that cannot be known (a pipe).
+  static std::int64_t startOf(std::FILE* file);
+
   std::FILE* file_;
   std::string name_;
+  std::int64_t recordsEnd_;  // the end of the last whole record written, or -1
 };
 
 // Records kept in memory (file style: no spacing control), for tests.

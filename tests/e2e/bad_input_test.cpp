@@ -258,6 +258,27 @@ TEST_P(FullDiskTest, EndsWithTheDeviceFullReport) {
 INSTANTIATE_TEST_SUITE_P(Files, FullDiskTest, ::testing::ValuesIn(kFullDisks),
                          ::lcfit::testing::CaseName());
 
+// The disk fills in the middle of a long scan: the system takes only part of a scan record.
+// The program ends with the report, and the scan file holds exactly the fits whose progress
+// lines were shown, the cut record taken back; the same with the fits on eight workers. The
+// file size limit (1024 bytes: 51 records and 4 bytes of the 52nd) stands for the full disk;
+// the console goes through a pipe, so that the limit meets only the files.
+class FullDiskMidScanTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(FullDiskMidScanTest, KeepsExactlyTheRecordsOfTheLinesShown) {
+  TempDir dir;
+  writeFile(dir.path() / "STAR.V", starFile());
+  const std::string launcher = "env LCFIT_THREADS=" + std::to_string(GetParam()) +
+                               " bash -c 'set -o pipefail; (ulimit -f 1; trap \"\" XFSZ; exec \"$0\") | cat'";
+  const RunResult run = runLcfit(dir.path(), "STAR\n4,8.5,0.001,400\n", launcher);
+  EXPECT_EQ(run.stderrText, "? Error: Device full error in file STAR.SCN\n  Error Code 1008, Status  0008\n");
+  EXPECT_EQ(run.status, 1);
+  expectScanFileHoldsEveryFit(dir.path() / "STAR.SCN", run.stdoutText, 51);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, FullDiskMidScanTest, ::testing::Values(1, 8),
+                         [](const auto& info) { return std::to_string(info.param) + "Workers"; });
+
 // ---------------------------------------------------------------------------------------------
 // Binary and damaged observation files.
 

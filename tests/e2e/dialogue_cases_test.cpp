@@ -54,10 +54,9 @@ std::string firstDifference(const std::string& expected, const std::string& actu
          visible(expected.substr(from, 200)) + "\n--- actual:\n" + visible(actual.substr(from, 200));
 }
 
-class DialogueCase : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(DialogueCase, TranscriptAndFilesMatch) {
-  const fs::path caseDir = kCases / GetParam();
+// Runs case `name`, the binary started through `launcher` (see runLcfit).
+void checkCase(const std::string& name, const std::string& launcher) {
+  const fs::path caseDir = kCases / name;
   TempDir dir;
   std::map<std::string, fs::path> inputs;  // name in the run directory -> original
   if (fs::exists(caseDir / "input")) {
@@ -73,7 +72,7 @@ TEST_P(DialogueCase, TranscriptAndFilesMatch) {
     }
   }
   for (const auto& [name, original] : inputs) fs::copy(original, dir.path() / name);
-  const RunResult run = runLcfit(dir.path(), readFile(caseDir / "dialogue"));
+  const RunResult run = runLcfit(dir.path(), readFile(caseDir / "dialogue"), launcher);
 
   const fs::path expected = caseDir / "expected";
   const std::string expectedStdout = readFile(expected / "stdout");
@@ -100,8 +99,41 @@ TEST_P(DialogueCase, TranscriptAndFilesMatch) {
   }
 }
 
+class DialogueCase : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DialogueCase, TranscriptAndFilesMatch) { checkCase(GetParam(), ""); }
+
 INSTANTIATE_TEST_SUITE_P(Cases, DialogueCase, ::testing::ValuesIn(caseNames()),
                          ::lcfit::testing::CaseName());
+
+// The same dialogues with the fast arithmetic switched off: both paths give every byte.
+class DialogueCaseOnReferencePath : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DialogueCaseOnReferencePath, TranscriptAndFilesMatch) {
+  checkCase(GetParam(), "env LCFIT_REFERENCE_PATH=1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DialogueCaseOnReferencePath, ::testing::ValuesIn(caseNames()),
+                         [](const auto& info) { return info.param; });
+
+// The switch reaches the program: with LCFIT_FAST_PATH_STATS the program reports at its end how
+// many values its fast path computed; none on the reference path.
+TEST(ReferencePathSwitch, TurnsTheFastPathOff) {
+  const std::string dialogue = readFile(kCases / "load_and_default_fit_run" / "dialogue");
+  const auto statsLine = [&](const std::string& launcher) {
+    TempDir dir;
+    fs::copy(kFixtures / "ROAD.V", dir.path() / "ROAD.V");
+    return runLcfit(dir.path(), dialogue, launcher).stderrText;
+  };
+  const std::string reference = statsLine("env LCFIT_FAST_PATH_STATS=1 LCFIT_REFERENCE_PATH=1");
+  EXPECT_NE(reference.find("sine/cosine 0 values"), std::string::npos) << reference;
+  EXPECT_NE(reference.find("arithmetic 0 values"), std::string::npos) << reference;
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+    const std::string fast = statsLine("env LCFIT_FAST_PATH_STATS=1");
+    EXPECT_NE(fast.find("fast path: sine/cosine "), std::string::npos) << fast;
+    EXPECT_EQ(fast.find("sine/cosine 0 values"), std::string::npos) << fast;
+  }
+}
 
 }  // namespace
 }  // namespace lcfit::e2e

@@ -60,9 +60,12 @@ class TerminalSession {
       : socket_("lcfit-e2e-" + std::to_string(::getpid())) {
     // The pane runs a shell that starts lcfit and keeps its exit status in a file; the pane
     // stays on screen after the program ends, so its last lines can still be read. The shell
-    // itself outlives a Ctrl-C (the trap), while lcfit starts with the default action.
-    const std::string program = "trap : INT; " + environment + " " + shellQuote(LCFIT_BINARY) +
-                                "; echo $? > " + shellQuote(statusFile.string());
+    // itself outlives a Ctrl-C (the trap), while lcfit starts with the default action. The
+    // terminal neither echoes Ctrl-C as "^C" nor throws away, on Ctrl-C, output the screen has
+    // not shown yet (noflsh): the screen then shows every line the program wrote.
+    const std::string program = "stty noflsh -echoctl; trap : INT; " + environment + " " +
+                                shellQuote(LCFIT_BINARY) + "; echo $? > " +
+                                shellQuote(statusFile.string());
     started_ = tmux("new-session -d -s lcfit -x " + std::to_string(kWidth) + " -y " +
                     std::to_string(kHeight) + " -c " + shellQuote(workDir.string()) + " " +
                     shellQuote(program) + " \\; set-option -t lcfit remain-on-exit on");
@@ -353,12 +356,10 @@ struct InterruptedScan {
     return ::testing::AssertionSuccess();
   }
 
-  // The progress lines of the scan that the terminal has shown, in order; the "^C" that the
-  // terminal echoes in front of a line is not the program's.
+  // The progress lines of the scan that the terminal has shown, in order.
   std::vector<std::string> progressLines() {
     std::vector<std::string> lines;
-    for (std::string line : terminal->history()) {
-      if (line.rfind("^C", 0) == 0) line.erase(0, 2);
+    for (const std::string& line : terminal->history()) {
       if (line.size() == 79 && line.substr(72) == " of9999") lines.push_back(line);
     }
     return lines;

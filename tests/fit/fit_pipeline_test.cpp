@@ -200,7 +200,7 @@ TEST(WorkerCount, ComesFromTheEnvironmentOrTheCpusThisProcessMayUse) {
   const struct {
     const char* value;
     std::int32_t workers;
-  } cases[] = {{"1", 1}, {"3", 3}, {"64", 64}, {"0", cpus}, {"-2", cpus}, {"two", cpus},
+  } cases[] = {{"1", 1}, {"3", 3}, {"64", 64}, {"100000", 1024}, {"0", cpus}, {"-2", cpus}, {"two", cpus},
                {"4x", cpus}, {"", cpus}};
   for (const auto& c : cases) {
     ::setenv("LCFIT_THREADS", c.value, 1);

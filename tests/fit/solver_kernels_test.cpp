@@ -51,7 +51,8 @@ TEST(ApplyReflector, ReflectsEachColumnWithItsOwnRoundedScale) {
   // exactly -(1 - 2^-24). Column 3 is beyond `count` and stays.
   const std::vector<float> u{1.0f, 1.0f};
   std::vector<float> columns{3.0f, 5.0f, 99.0f, 1.0f, 0x1p-24f, 99.0f, 7.0f, 7.0f};
-  applyReflector(u, 1.0f, columns, 3, 2);
+  const ColumnBlock block{columns, 3, 2};
+  applyReflector(u, 1.0f, std::span(&block, 1));
   EXPECT_EQ(columns, (std::vector<float>{-5.0f, -3.0f, 99.0f, 0.0f, -0x1.fffffep-1f, 99.0f, 7.0f, 7.0f}));
 }
 

@@ -2,6 +2,8 @@
 // status 1, and nothing left in the directory but what was there. Valid but odd input draws.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -90,39 +92,39 @@ std::vector<BadCase> badCases() {
   std::vector<std::string> swappedSummary = lines(good.summary);
   std::swap(swappedSummary[0], swappedSummary[1]);
   return {
-      {"missing_scan_file", {}, {}, {"NOPE"}, "NOPE.SCN: file not found error"},
-      {"empty_scan_file", {{"S.SCN", ""}}, {}, {"S.SCN"}, "S.SCN: empty"},
-      {"truncated_scan_file",
+      {"missing scan file", {}, {}, {"NOPE"}, "NOPE.SCN: file not found error"},
+      {"empty scan file", {{"S.SCN", ""}}, {}, {"S.SCN"}, "S.SCN: empty"},
+      {"truncated scan file",
        {{"S.SCN", firstLines(good.scan, 2) + "  5.22000  8."}},
        {},
        {"S.SCN"},
        "S.SCN: record 3: truncated"},
-      {"foreign_scan_file",
+      {"foreign scan file",
        {{"S.SCN", good.observations}},
        {},
        {"S.SCN"},
        "S.SCN: record 1: not a scan record"},
-      {"asterisks_in_scan",
+      {"asterisks in scan",
        {{"S.SCN", replaced(good.scan, 1, "*********  8.90014")}},
        {},
        {"S"},
        "S.SCN: record 2: a field full of asterisks"},
-      {"not_a_number_in_scan",
+      {"not a number in scan",
        {{"S.SCN", replaced(good.scan, 2, "      NaN  8.34953")}},
        {},
        {"S"},
        "S.SCN: record 3: not a number"},
-      {"infinite_in_scan",
+      {"infinite in scan",
        {{"S.SCN", replaced(good.scan, 4, "  5.24000     -inf")}},
        {},
        {"S"},
        "S.SCN: record 5: not a number"},
-      {"scan_of_one_record",
+      {"scan of one record",
        {{"S.SCN", firstLines(good.scan, 1)}},
        {},
        {"S"},
        "S.SCN: record 1: a scan of one record"},
-      {"bad_observation_file_beside_the_scan",
+      {"bad observation file beside the scan",
        {{"S.SCN", good.scan},
         {"S.V",
          "STAR     NIGHT-ONE\r\nV         50000.30000        9.1450.010\r\nV         5000x.36200   "
@@ -130,56 +132,56 @@ std::vector<BadCase> badCases() {
        {},
        {"S"},
        "S.V: record 3: "},
-      {"output_in_a_missing_directory",
+      {"output in a missing directory",
        {{"S.SCN", good.scan}},
        {},
        {"S", "-o", "no/such/p.png"},
        "no/such/p.png: cannot be written"},
-      {"output_is_a_directory",
+      {"output is a directory",
        {{"S.SCN", good.scan}},
        {"p.svg"},
        {"S", "-o", "p.svg"},
        "p.svg: is a directory"},
-      {"unknown_picture_format",
+      {"unknown picture format",
        {{"S.SCN", good.scan}},
        {},
        {"S", "-o", "p.jpg"},
        "p.jpg: unknown picture format"},
-      {"empty_result_file", {{"F.CMP", ""}}, {}, {"F.CMP"}, "F.CMP: empty"},
-      {"foreign_result_file",
+      {"empty result file", {{"F.CMP", ""}}, {}, {"F.CMP"}, "F.CMP: empty"},
+      {"foreign result file",
        {{"F.CMP", good.observations}},
        {},
        {"F.CMP"},
        "F.CMP: record 1: not a result file of lcfit"},
-      {"result_file_cut_in_the_model_curve",
+      {"result file cut in the model curve",
        {{"F.CMP", firstLines(good.result, 100)}},
        {},
        {"F.CMP"},
        "F.CMP: record 101: the model curve has 81 lines, not 221"},
-      {"result_file_without_its_trailer",
+      {"result file without its trailer",
        {{"F.CMP", firstLines(good.result, trailerLine - 3)}},
        {},
        {"F.CMP"},
        "F.CMP: record " + std::to_string(trailerLine - 2) +
            ": truncated: the file ends inside the plot trailer"},
-      {"asterisks_for_a_coefficient",
+      {"asterisks for a coefficient",
        {{"F.CMP", replaced(good.result, 2, "F********" + lines(good.result)[2].substr(9))}},
        {},
        {"F.CMP"},
        "F.CMP: record 3: a field full of asterisks"},
-      {"damaged_plot_command",
+      {"damaged plot command",
        {{"F.CMP", replaced(good.result, trailerLine - 1, "/oa x")}},
        {},
        {"F.CMP"},
        "F.CMP: record " + std::to_string(trailerLine) +
            ": not a result file of lcfit: this line of the plot trailer should read \"/oa g\""},
-      {"summary_of_another_fit",
+      {"summary of another fit",
        {{"F.CMP", good.result}, {"F.FAZ", joined(swappedSummary)}},
        {},
        {"F.CMP"},
        "F.FAZ: record 1: the label \"20190112 V38\" is not that of the result file's block "
        "(\"20190112 T03\")"},
-      {"summary_cut_short",
+      {"summary cut short",
        {{"F.CMP", good.result}, {"F.FAZ", firstLines(good.summary, 1)}},
        {},
        {"F.CMP"},
@@ -225,11 +227,13 @@ TEST(OddInput, StillDraws) {
 
   const RunResult scan = runLcplot(dir.path(), {"ODD", "-o", "scan.svg"});
   EXPECT_EQ(scan.status, 0) << scan.stderrText;
+  EXPECT_EQ(scan.stderrText, "") << "no warning of the plotting library either";
   EXPECT_NE(scan.stdoutText.find("No minimum inside a run of ODD.SCN"), std::string::npos)
       << scan.stdoutText;
 
   const RunResult phase = runLcplot(dir.path(), {"ODDFIT.CMP", "-o", "phase.svg"});
   ASSERT_EQ(phase.status, 0) << phase.stderrText;
+  EXPECT_EQ(phase.stderrText, "");
   const std::vector<SvgText> texts = svgTexts(readFile(dir.path() / "phase.svg"));
   // The Latin-1 e acute arrives as UTF-8, the "#" as itself.
   EXPECT_TRUE(hasText(texts, "Caf\xC3\xA9 #1")) << "label converted";
@@ -249,6 +253,48 @@ TEST(Help, ExplainsEveryOptionAndBothPictures) {
   const RunResult wrong = runLcplot(dir.path(), {"--colour", "S.SCN"});
   EXPECT_EQ(wrong.status, 2);
   EXPECT_NE(wrong.stderrText.find("unknown option --colour"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lcfit::lcplot::e2e
+
+namespace lcfit::lcplot::e2e {
+namespace {
+
+// Twenty light curves: the legend shows what fits beside the plot and counts the rest, so that
+// every light curve is either named or counted, and the legend stays on the page.
+TEST(ManyLightCurves, LegendNamesOrCountsEveryOne) {
+  TempDir dir;
+  std::string file;
+  char line[96];
+  for (int curve = 0; curve < 20; ++curve) {
+    std::snprintf(line, sizeof line, "MANY     NIGHT-%02d\r\n", curve);
+    file += line;
+    for (int i = 0; i < 6; ++i) {
+      const double t = 50000.3 + curve + i * 0.05;
+      std::snprintf(line, sizeof line, "V         %11.5f       %6.3f0.010\r\n", t,
+                    9.0 + 0.3 * std::sin(t * 24.0 / 8.5 * 6.283185307) + 0.01 * curve);
+      file += line;
+    }
+  }
+  writeFile(dir.path() / "MANY.V", file + "*\r\n");
+  ASSERT_EQ(runLcfit(dir.path(), "MANY\n2,8.4,0.01,20\nA\nMFIT\nA\nX\n").status, 0);
+  const RunResult run = runLcplot(dir.path(), {"MFIT.CMP", "-o", "phase.svg"});
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_EQ(run.stderrText, "");
+  const std::vector<SvgText> texts = svgTexts(readFile(dir.path() / "phase.svg"));
+  int named = 0;
+  int counted = -1;
+  for (const SvgText& text : texts) {
+    if (text.text.rfind("NIGHT-", 0) == 0) ++named;
+    if (text.text.rfind("and ", 0) == 0 && text.text.find(" more") != std::string::npos &&
+        counted < 0)
+      counted = std::stoi(text.text.substr(4));
+  }
+  ASSERT_GT(counted, 0) << "the legend above is cut";
+  EXPECT_GT(named, 3);
+  // The model line comes first and is always shown; each light curve is named or counted.
+  EXPECT_EQ(named + counted, 20);
 }
 
 }  // namespace

@@ -105,5 +105,27 @@ TEST_F(EroSFiles, TerminalPeriodogramIsAsciiInSeventyTwoColumns) {
   EXPECT_NE(run.stdoutText.find("#  period (h)"), std::string::npos);
 }
 
+TEST_F(EroSFiles, TheOrderSetsTheSettingsLinesAndTheDegreesOfFreedom) {
+  const RunResult run = runLcplot(dir.path(), {"EROS", "--order", "6", "-o", "scan.svg"});
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  // 215 observations, 2 light curves, 2 x 6 sine and cosine terms.
+  EXPECT_NE(
+      run.stdoutText.find("order 6, 215 observations, 2 light curves, 201 degrees of freedom."),
+      std::string::npos)
+      << run.stdoutText;
+  EXPECT_NE(run.stdoutText.find("  6,5.2"), std::string::npos) << run.stdoutText;
+  EXPECT_EQ(run.stdoutText.find("  4,5.2"), std::string::npos);
+}
+
+TEST_F(EroSFiles, WithoutTheObservationFileTheTableHasNoUncertainty) {
+  fs::remove(dir.path() / "EROS.V");
+  const RunResult run = runLcplot(dir.path(), {"EROS", "-o", "scan.svg"});
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_EQ(run.stdoutText.find("1-sigma"), std::string::npos) << run.stdoutText;
+  EXPECT_NE(run.stdoutText.find("  #  period (h)       DSP  settings line\n  1     5.25"),
+            std::string::npos)
+      << run.stdoutText;
+}
+
 }  // namespace
 }  // namespace lcfit::lcplot::e2e

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
 #include "tests/case_names.h"
 
 namespace lcfit::lcplot {
@@ -71,32 +72,32 @@ std::vector<ScanRecord> ratio(double from, double increment, int count) {
 INSTANTIATE_TEST_SUITE_P(
     Scans, SplitRuns,
     ::testing::Values(
-        SplitCase{"one_linear_scan", linear(5.2, 0.01, 10), {10}, 0},
-        SplitCase{"second_scan_starts_lower",
+        SplitCase{"one linear scan", linear(5.2, 0.01, 10), {10}, 0},
+        SplitCase{"second scan starts lower",
                   joined({linear(5.2, 0.01, 10), linear(5.0, 0.01, 10)}),
                   {10, 10},
                   0},
         SplitCase{
             "scan_turns_back", joined({linear(5.2, 0.01, 10), linear(5.5, -0.01, 6)}), {10, 6}, 0},
-        SplitCase{"continued_scan_is_one_run",
+        SplitCase{"continued scan is one run",
                   joined({linear(5.2, 0.01, 10), linear(5.3, 0.01, 10)}),
                   {20},
                   0},
-        SplitCase{"finer_step_starts_a_run",
+        SplitCase{"finer step starts a run",
                   joined({linear(5.2, 0.01, 10), linear(5.3, 0.001, 10)}),
                   {11, 9},
                   0},
-        SplitCase{"ratio_scan_is_one_run", ratio(3.0, 0.02, 40), {40}, 0},
-        SplitCase{"ratio_scan_downwards", ratio(8.0, -0.05, 20), {20}, 0},
-        SplitCase{"order_stepping_after_a_scan",
+        SplitCase{"ratio scan is one run", ratio(3.0, 0.02, 40), {40}, 0},
+        SplitCase{"ratio scan downwards", ratio(8.0, -0.05, 20), {20}, 0},
+        SplitCase{"order stepping after a scan",
                   joined({linear(5.2, 0.01, 10), stepping(5.27, 5), linear(5.0, 0.01, 4)}),
                   {10, 4},
                   5},
-        SplitCase{"order_stepping_at_the_last_period",
+        SplitCase{"order stepping at the last period",
                   joined({linear(5.2, 0.01, 10), stepping(5.29, 3)}),
                   {10},
                   3},
-        SplitCase{"stepping_then_scan_elsewhere",
+        SplitCase{"stepping then scan elsewhere",
                   joined({stepping(6.0, 3), linear(5.0, 0.01, 5)}),
                   {5},
                   3}),

@@ -6,14 +6,15 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "lcplot/picture.h"
 #include "lcplot_runner.h"
 #include "tests/case_names.h"
+#include "realdata_scans.h"
 
 namespace lcfit::lcplot::e2e {
 namespace {
@@ -33,10 +34,8 @@ const char* const kSeriesFills[] = {"#0072B2", "#D55E00", "#009E73", "#CC79A7",
 const char* const kMinimumMark = "\u25BD";
 
 struct Star {
-  std::string name;
-  std::string scan;       // settings line of the scan (grids as in tests/e2e/realdata_test.cpp)
+  std::string name;       // the scan grid and the published period: tests/e2e/realdata_scans.h
   std::string runLegend;  // the legend line of the scan's run, worked out from the grid
-  double publishedHours;  // tests/realdata/<name>.txt
   double toleranceHours;
 };
 
@@ -45,11 +44,10 @@ void PrintTo(const Star& c, std::ostream* out) { *out << c.name; }
 // 0.1 % of the published period for the pulsating stars; 0.1 h for the one night of Eros, whose
 // note says the data fix the period only to that.
 const Star kStars[] = {
-    {"EROS", "4,4.8,0.01,100", "run 1: 4.8-5.79 h, 100 fits", 5.270, 0.1},
-    {"CEP0002", "4,74.70,0.003,90", "run 1: 74.7-74.967 h, 90 fits", 74.83488, 74.83488e-3},
-    {"CEP0227", "4,90.98,0.003,100", "run 1: 90.98-91.277 h, 100 fits", 91.12903, 91.12903e-3},
-    {"RRL21992", "4,15.0195,0.00003,110", "run 1: 15.0195-15.02277 h, 110 fits", 15.021129,
-     15.021129e-3},
+    {"EROS", "run 1: 4.8-5.79 h, 100 fits", 0.1},
+    {"CEP0002", "run 1: 74.7-74.967 h, 90 fits", 74.83488e-3},
+    {"CEP0227", "run 1: 90.98-91.277 h, 100 fits", 91.12903e-3},
+    {"RRL21992", "run 1: 15.0195-15.02277 h, 110 fits", 15.021129e-3},
 };
 
 // What the observation file holds, read by its columns: observation records ("V" in column 1)
@@ -129,6 +127,7 @@ class RealDataPictures : public ::testing::TestWithParam<Star> {};
 
 TEST_P(RealDataPictures, PeriodogramAndPhasedLightCurve) {
   const Star& star = GetParam();
+  const lcfit::e2e::RealStar& scanGrid = lcfit::e2e::realStar(star.name);
   const fs::path source = kRealData / (star.name + ".V");
   const ObservationData data = readObservationFile(source);
   ASSERT_GT(data.observations, 200);
@@ -136,7 +135,7 @@ TEST_P(RealDataPictures, PeriodogramAndPhasedLightCurve) {
   fs::copy_file(source, dir.path() / (star.name + ".V"));
 
   // The scan, and its periodogram.
-  const auto scan = runLcfit(dir.path(), star.name + "\n" + star.scan + "\n");
+  const auto scan = runLcfit(dir.path(), star.name + "\n" + scanGrid.settings + "\n");
   ASSERT_EQ(scan.status, 0) << scan.stdoutText;
   const auto plotted = runLcplot(dir.path(), {star.name + ".SCN", "-o", "scan.svg"});
   ASSERT_EQ(plotted.status, 0) << plotted.stderrText;
@@ -152,7 +151,7 @@ TEST_P(RealDataPictures, PeriodogramAndPhasedLightCurve) {
   ASSERT_FALSE(rows.empty()) << plotted.stdoutText;
   ASSERT_LE(rows.size(), 5u);
   const TableRow& best = rows.front();
-  EXPECT_NEAR(best.period, star.publishedHours, star.toleranceHours) << plotted.stdoutText;
+  EXPECT_NEAR(best.period, scanGrid.publishedHours, star.toleranceHours) << plotted.stdoutText;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i].rank, static_cast<int>(i + 1));
     EXPECT_GT(rows[i].sigma, 0.0);
@@ -177,9 +176,10 @@ TEST_P(RealDataPictures, PeriodogramAndPhasedLightCurve) {
         << row.rank;
 
   // The settings line fits exactly that period once; its result file, drawn.
-  EXPECT_EQ(best.settings, "4," + fixed(best.period, 5) + "," +
-                               fixed(std::stod(star.scan.substr(star.scan.find(',', 2) + 1)), 5) +
-                               ",1");
+  EXPECT_EQ(best.settings,
+            "4," + fixed(best.period, 5) + "," +
+                fixed(std::stod(scanGrid.settings.substr(scanGrid.settings.find(',', 2) + 1)), 5) +
+                ",1");
   const auto fit = runLcfit(dir.path(), star.name + "\n" + best.settings + "\nA\nFIT\nA\nX\n");
   ASSERT_EQ(fit.status, 0);
   const std::vector<std::string> result = splitLines(readFile(dir.path() / "FIT.CMP"));
@@ -192,6 +192,7 @@ TEST_P(RealDataPictures, PeriodogramAndPhasedLightCurve) {
 
   const auto phased = runLcplot(dir.path(), {"FIT.CMP", "-o", "phase.svg"});
   ASSERT_EQ(phased.status, 0) << phased.stderrText;
+  EXPECT_EQ(phased.stderrText, "");
   const std::vector<SvgText> phaseTexts = svgTexts(readFile(dir.path() / "phase.svg"));
   EXPECT_TRUE(
       hasText(phaseTexts, data.title + "   P = " + fixed(best.period, 6) + " h, 4 harmonics"));

@@ -1,0 +1,91 @@
+// Compiled with -mavx2 -mfma (see CMakeLists.txt): only intrinsics and SLEEF here, no templates
+// or inline functions of other headers, so no AVX2 code can stand in for a portable definition.
+//
+// Why rounding the SLEEF result is safe away from a boundary. Let y be the exact sine (or
+// cosine) of the angle, d SLEEF's double result and l glibc's extended result, whose float
+// rounding is the reference. SLEEF's u35 functions are within 3.5 ulps of y in double for angles
+// below 1e14 in magnitude (larger angles are left to the extended evaluation); glibc's
+// sinl/cosl are within a few ulps of y in the extended format, i.e. within a few thousandths of
+// a double ulp. So |d - l| < 3.51 double ulps of y, which is at most 7.02 double ulps of d (y
+// and d may lie on the two sides of a power of two, where the ulp doubles). float(d) and
+// float(l) differ only if a float rounding boundary (a midpoint between two neighbouring floats)
+// lies between d and l or on one of them. Inside the binade of a normal float the only
+// boundaries are where the low 29 bits of d's 52-bit fraction are 1 followed by 28 zeros, so
+// when those bits differ from that pattern by more than kMargin = 32 double ulps (more than four
+// times the 7.02 needed) no boundary is near enough. The boundaries of the neighbouring binades
+// are at least 2^27 ulps away. Results below the normal float range (and zero), or not finite,
+// are left to the extended evaluation. tools/verify_sincos compares the whole path with the
+// extended one for every float angle below 2^10 in magnitude (k x phi for every order up to 81).
+
+#include "fit/sincos_avx2.h"
+
+#include <immintrin.h>
+#include <sleef.h>
+
+namespace lcfit::avx2 {
+namespace {
+
+constexpr long long kMargin = 32;
+constexpr double kLargestAngle = 0x1p40;  // well inside SLEEF's range for u35
+constexpr long long kMidpointBits = 1LL << 28;
+constexpr long long kLowBitsMask = (1LL << 29) - 1;
+constexpr long long kSmallestNormalFloatExponent = 1023 - 126;  // biased double exponent of 2^-126
+
+// All ones in the lanes whose double cannot be rounded to float here.
+__m256i undecidedLanes(__m256d d) {
+  const __m256i bits = _mm256_castpd_si256(d);
+  const __m256i offset = _mm256_sub_epi64(_mm256_and_si256(bits, _mm256_set1_epi64x(kLowBitsMask)),
+                                          _mm256_set1_epi64x(kMidpointBits));
+  const __m256i nearBoundary =
+      _mm256_and_si256(_mm256_cmpgt_epi64(offset, _mm256_set1_epi64x(-kMargin - 1)),
+                       _mm256_cmpgt_epi64(_mm256_set1_epi64x(kMargin + 1), offset));
+  const __m256i exponent = _mm256_and_si256(_mm256_srli_epi64(bits, 52), _mm256_set1_epi64x(0x7FF));
+  const __m256i belowNormal =
+      _mm256_cmpgt_epi64(_mm256_set1_epi64x(kSmallestNormalFloatExponent), exponent);
+  const __m256i notFinite = _mm256_cmpeq_epi64(exponent, _mm256_set1_epi64x(0x7FF));
+  return _mm256_or_si256(nearBoundary, _mm256_or_si256(belowNormal, notFinite));
+}
+
+// Four angles; returns the mask of undecided lanes.
+int sineCosinesOfFour(const float* angles, float* sines, float* cosines) {
+  const __m256d theta = _mm256_cvtps_pd(_mm_loadu_ps(angles));
+  const Sleef___m256d_2 result = Sleef_sincosd4_u35avx2(theta);
+  _mm_storeu_ps(sines, _mm256_cvtpd_ps(result.x));
+  _mm_storeu_ps(cosines, _mm256_cvtpd_ps(result.y));
+  const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), theta);
+  // Also true for a NaN angle.
+  const __m256d tooLarge = _mm256_cmp_pd(magnitude, _mm256_set1_pd(kLargestAngle), _CMP_NLT_UQ);
+  const __m256i undecided = _mm256_or_si256(
+      _mm256_castpd_si256(tooLarge), _mm256_or_si256(undecidedLanes(result.x), undecidedLanes(result.y)));
+  return _mm256_movemask_pd(_mm256_castsi256_pd(undecided));
+}
+
+}  // namespace
+
+std::size_t sineCosines(const float* angles, std::size_t count, float* sines, float* cosines,
+                        std::uint32_t* undecided) {
+  std::size_t undecidedCount = 0;
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    int mask = sineCosinesOfFour(angles + i, sines + i, cosines + i);
+    for (std::uint32_t lane = 0; mask != 0; ++lane, mask >>= 1) {
+      if (mask & 1) undecided[undecidedCount++] = static_cast<std::uint32_t>(i + lane);
+    }
+  }
+  if (i < count) {
+    float angleTail[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float sineTail[4];
+    float cosineTail[4];
+    const std::size_t rest = count - i;
+    for (std::size_t j = 0; j < rest; ++j) angleTail[j] = angles[i + j];
+    int mask = sineCosinesOfFour(angleTail, sineTail, cosineTail);
+    for (std::size_t j = 0; j < rest; ++j) {
+      sines[i + j] = sineTail[j];
+      cosines[i + j] = cosineTail[j];
+      if ((mask >> j) & 1) undecided[undecidedCount++] = static_cast<std::uint32_t>(i + j);
+    }
+  }
+  return undecidedCount;
+}
+
+}  // namespace lcfit::avx2

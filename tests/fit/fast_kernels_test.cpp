@@ -1,0 +1,405 @@
+// The exact fast kernels side by side with the reference path: identical bits are required on
+// random inputs of every scale, on structured ones (zero, tied and dependent columns, dyadic
+// values that make many exact ties) and on inputs built so that a double evaluation lands on a
+// float rounding boundary, or one double ulp beside it. Each recomputation branch is counted.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fit/fast_path.h"
+#include "fit/harmonic.h"
+#include "fit/solver.h"
+#include "fit/solver_kernels.h"
+
+namespace lcfit {
+namespace {
+
+namespace sk = solver_kernels;
+
+bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+::testing::AssertionResult sameBits(const std::vector<float>& fast, const std::vector<float>& reference) {
+  if (fast.size() != reference.size()) return ::testing::AssertionFailure() << "sizes differ";
+  for (std::size_t i = 0; i < fast.size(); ++i) {
+    if (!sameBits(fast[i], reference[i])) {
+      return ::testing::AssertionFailure() << "element " << i << ": fast " << std::hexfloat << fast[i]
+                                           << ", reference " << reference[i];
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class FastKernels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fastKernelsSupported()) GTEST_SKIP() << "no AVX2/FMA: only the reference path runs here";
+  }
+};
+
+// --- Random inputs of every scale. ---
+
+struct Scale {
+  std::string name;
+  std::function<float(std::mt19937&)> draw;
+  bool recomputes;  // inputs of this scale must take the recomputation branch
+};
+
+void PrintTo(const Scale& s, std::ostream* os) { *os << s.name; }
+
+float signedPowerOfTwoScaled(std::mt19937& rng, int low, int high) {
+  std::uniform_real_distribution<float> mantissa(1.0f, 2.0f);
+  std::uniform_int_distribution<int> exponent(low, high);
+  const float value = std::ldexp(mantissa(rng), exponent(rng));
+  return rng() % 2 == 0 ? value : -value;
+}
+
+const Scale kScales[] = {
+    {"moderate", [](std::mt19937& r) { return signedPowerOfTwoScaled(r, -4, 4); }, false},
+    // Squares and sums reach 2^128: overflow to infinity.
+    {"huge", [](std::mt19937& r) { return signedPowerOfTwoScaled(r, 58, 63); }, true},
+    // Products fall below the normal floats.
+    {"tiny", [](std::mt19937& r) { return signedPowerOfTwoScaled(r, -75, -60); }, true},
+    {"mixed", [](std::mt19937& r) { return signedPowerOfTwoScaled(r, -70, 60); }, true},
+    // Short dyadic values: exact sums and products, and many exact ties.
+    {"dyadic", [](std::mt19937& r) { return static_cast<float>(static_cast<int>(r() % 8193) - 4096) / 64.0f; }, true},
+    // Zeros among the values, as in the zero-point columns.
+    {"sparse", [](std::mt19937& r) { return r() % 3 == 0 ? signedPowerOfTwoScaled(r, -3, 3) : 0.0f; }, false},
+};
+
+class FastKernelsAtScale : public FastKernels, public ::testing::WithParamInterface<Scale> {
+ protected:
+  std::vector<float> draw(std::size_t n) {
+    std::vector<float> v(n);
+    for (float& x : v) x = GetParam().draw(rng_);
+    return v;
+  }
+  std::mt19937 rng_{20261222};
+};
+
+TEST_P(FastKernelsAtScale, GiveTheReferenceBits) {
+  std::size_t recomputed = 0;
+  // Lengths around the four-row steps and the lane groups, a block with a leading dimension
+  // larger than the columns, and enough columns to fill several vectors.
+  for (const std::size_t rows : {1u, 3u, 4u, 5u, 17u, 64u, 333u}) {
+    for (const std::size_t count : {1u, 3u, 4u, 7u, 9u, 17u, 70u}) {
+      const std::size_t ld = rows + 2;
+      std::vector<float> columns = draw(ld * count);
+      std::vector<float> u = draw(rows);
+      const sk::ColumnBlock block{columns, ld, count};
+
+      std::vector<float> fastOut(count), referenceOut(count);
+      sk::fast::sumsOfSquares(columns, rows, ld, count, fastOut, recomputed);
+      sk::reference::sumsOfSquares(columns, rows, ld, count, referenceOut);
+      ASSERT_TRUE(sameBits(fastOut, referenceOut)) << "sums of squares " << rows << "x" << count;
+
+      sk::fast::dotProducts(u, block, fastOut, recomputed);
+      sk::reference::dotProducts(u, block, referenceOut);
+      ASSERT_TRUE(sameBits(fastOut, referenceOut)) << "dot products " << rows << "x" << count;
+
+      // The columns and a separate right-hand side, as the solver passes them.
+      std::vector<float> fastColumns = columns, referenceColumns = columns;
+      std::vector<float> fastRhs = draw(rows), referenceRhs = fastRhs;
+      const float beta = GetParam().draw(rng_);
+      const sk::ColumnBlock fastBlocks[] = {{fastColumns, ld, count}, {fastRhs, rows, 1}};
+      const sk::ColumnBlock referenceBlocks[] = {{referenceColumns, ld, count}, {referenceRhs, rows, 1}};
+      sk::fast::applyReflector(u, beta, fastBlocks, recomputed);
+      sk::reference::applyReflector(u, beta, referenceBlocks);
+      ASSERT_TRUE(sameBits(fastColumns, referenceColumns)) << "reflection " << rows << "x" << count;
+      ASSERT_TRUE(sameBits(fastRhs, referenceRhs)) << "reflection of the right-hand side " << rows;
+
+      std::vector<float> fastX = std::vector<float>(columns.begin(), columns.begin() + rows);
+      std::vector<float> referenceX = fastX;
+      sk::fast::subtractMultiple(fastX, u, beta, recomputed);
+      sk::reference::subtractMultiple(referenceX, u, beta);
+      ASSERT_TRUE(sameBits(fastX, referenceX)) << "column update " << rows;
+
+      const std::vector<float> x = draw(count);
+      const std::span<const float> row = std::span<const float>(columns).first((count - 1) * ld + 1);
+      const float start = GetParam().draw(rng_);
+      ASSERT_TRUE(sameBits(sk::fast::minusRowProducts(start, row, ld, x, recomputed),
+                           sk::reference::minusRowProducts(start, row, ld, x)))
+          << "back substitution row " << count;
+      ASSERT_TRUE(sameBits(sk::fast::sumOfSquares(u, recomputed), sk::reference::sumOfSquares(u)));
+
+      std::vector<float> fastQ = u, referenceQ = u;
+      const std::vector<float> divisors = draw(rows);
+      sk::fast::quotients(fastQ, divisors, recomputed);
+      sk::reference::quotients(referenceQ, divisors);
+      ASSERT_TRUE(sameBits(fastQ, referenceQ)) << "quotients " << rows;
+    }
+  }
+  if (GetParam().recomputes) {
+    EXPECT_GT(recomputed, 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, FastKernelsAtScale, ::testing::ValuesIn(kScales),
+                         [](const auto& info) { return info.param.name; });
+
+// --- Values built to land on a float rounding boundary in double. ---
+
+// A chain of two terms, s = u0 x0 and then s + u1 x1, placed at `row` of column `column` of a
+// block (every other entry 0), so that it runs in the four-row steps or in the rows after them
+// and in any lane. `recomputed` is how many values double cannot decide.
+struct ChainCase {
+  std::string name;
+  float u0, x0, u1, x1;
+  float expected;  // worked out in the comment of each case
+  std::size_t recomputed;
+};
+
+void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
+
+const ChainCase kChainCases[] = {
+    // 1 + 2^-23, then + (1 - 2^-18)(1 + 2^-18) 2^-24 = 2^-24 - 2^-60: the exact sum lies below the
+    // midpoint 1 + 2^-23 + 2^-24, so 1 + 2^-23; in double it lands on the midpoint.
+    {"below_midpoint_rounds_onto_it", 1.0f, 0x1.000002p0f, 0x1.ffff8p-1f, 0x1.00004p-24f, 0x1.000002p0f, 1},
+    // The same above it: (1 + 2^-18)(1 + 2^-18) 2^-24 = 2^-24 + 2^-41 + 2^-60 is exact in
+    // double, off the midpoint: 1 + 2^-22, decided.
+    {"above_midpoint_decided", 1.0f, 0x1.000002p0f, 0x1.00004p0f, 0x1.00004p-24f, 0x1.000004p0f, 0},
+    // One double ulp below the midpoint, exact in double: (1 + 2^-14)(1 - 2^-14) 2^-24 =
+    // 2^-24 - 2^-52, so 1 + 2^-23, decided.
+    {"one_double_ulp_below", 1.0f, 0x1.000002p0f, 0x1.0004p0f, 0x1.fff8p-25f, 0x1.000002p0f, 0},
+    // Exactly on the midpoint: a tie in both formats, to the even 1 + 2^-22; double cannot
+    // tell an exact tie from a rounded one, so it is recomputed.
+    {"exact_midpoint", 1.0f, 0x1.000002p0f, 1.0f, 0x1p-24f, 0x1.000004p0f, 1},
+    // 2^-38 + 4097^2 = 16785409 + 2^-38: above the midpoint 16785409 of the floats 16785408 and
+    // 16785410 (exact in extended), so 16785410; double drops the 2^-38 onto the midpoint.
+    {"square_above_midpoint", 0x1p-19f, 0x1p-19f, 4097.0f, 4097.0f, 16785410.0f, 1},
+    // 2^-28 is one double ulp at 2^24: exact in double, decided, 16785410.
+    {"square_one_double_ulp_above", 0x1p-14f, 0x1p-14f, 4097.0f, 4097.0f, 16785410.0f, 0},
+    // Below the normal floats: 2^-70 x (1 + 2^-23) 2^-70 = 2^-140 + 2^-163 is no float and
+    // rounds to 2^-140 (recomputed); 2^-140 + 2^-140 = 2^-139 is one (decided), and so are the
+    // running sums of the rows of zeros after it.
+    {"subnormal_results", 0x1p-70f, 0x1.000002p-70f, 0x1p-70f, 0x1p-70f, 0x1p-139f, 1},
+    // 2^64 x 2^64 = 2^128 overflows the floats: infinity (recomputed); infinity + 1 stays
+    // infinity (decided).
+    {"overflow", 0x1p64f, 0x1p64f, 1.0f, 1.0f, INFINITY, 1},
+};
+
+class FastChains : public FastKernels, public ::testing::WithParamInterface<ChainCase> {};
+
+TEST_P(FastChains, DecideOrRecomputeEveryTerm) {
+  const ChainCase& c = GetParam();
+  const std::size_t rows = 11, ld = 13, count = 6;
+  for (const std::size_t row : {0u, 2u, 4u, 7u, 9u}) {
+    for (std::size_t column = 0; column < count; ++column) {
+      std::vector<float> columns(ld * count, 0.0f), u(rows, 0.0f);
+      u[row] = c.u0;
+      u[row + 1] = c.u1;
+      columns[column * ld + row] = c.x0;
+      columns[column * ld + row + 1] = c.x1;
+      std::vector<float> fastOut(count), referenceOut(count);
+      std::size_t recomputed = 0;
+      sk::fast::dotProducts(u, {columns, ld, count}, fastOut, recomputed);
+      sk::reference::dotProducts(u, {columns, ld, count}, referenceOut);
+      ASSERT_TRUE(sameBits(fastOut[column], c.expected)) << "row " << row << " column " << column << ": "
+                                                          << std::hexfloat << fastOut[column];
+      EXPECT_TRUE(sameBits(fastOut, referenceOut));
+      EXPECT_EQ(recomputed, c.recomputed) << "row " << row << " column " << column;
+    }
+  }
+  // The single-chain kernel of the back substitution, as a difference: t - a(j) x(j).
+  std::size_t recomputed = 0;
+  const std::vector<float> row{-c.u0, -c.u1};
+  const std::vector<float> x{c.x0, c.x1};
+  EXPECT_TRUE(sameBits(sk::fast::minusRowProducts(0.0f, row, 1, x, recomputed), c.expected));
+  EXPECT_EQ(recomputed, c.recomputed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FastChains, ::testing::ValuesIn(kChainCases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(FastKernels, SumsOfSquaresRecomputeAMidpointInAnyLane) {
+  // 2^-38 + 4097^2 as in square_above_midpoint, in a sum of squares.
+  const std::size_t rows = 9, ld = 9, count = 5;
+  for (std::size_t row = 0; row + 1 < rows; ++row) {
+    for (std::size_t column = 0; column < count; ++column) {
+      std::vector<float> columns(ld * count, 0.0f);
+      columns[column * ld + row] = 0x1p-19f;
+      columns[column * ld + row + 1] = 4097.0f;
+      std::vector<float> out(count);
+      std::size_t recomputed = 0;
+      sk::fast::sumsOfSquares(columns, rows, ld, count, out, recomputed);
+      EXPECT_EQ(out[column], 16785410.0f);
+      EXPECT_EQ(recomputed, 1u);
+    }
+  }
+}
+
+TEST_F(FastKernels, ColumnUpdateRecomputesAMidpoint) {
+  // (1 + 2^-23) - (-(1 - 2^-18))(1 + 2^-18) 2^-24: below the midpoint, 1 + 2^-23; in every
+  // position of a column longer than one vector, and beside an exactly decided entry.
+  for (std::size_t at = 0; at < 11; ++at) {
+    std::vector<float> x(11, 0x1.000002p0f), u(11, -0x1.0004p0f);  // -(1 + 2^-14)
+    const float t = 0x1.00004p-24f;                                 // (1 + 2^-18) 2^-24
+    u[at] = -0x1.ffff8p-1f;
+    std::size_t recomputed = 0;
+    sk::fast::subtractMultiple(x, u, t, recomputed);
+    EXPECT_EQ(x[at], 0x1.000002p0f) << at;
+    EXPECT_EQ(recomputed, 1u) << at;
+    // The others: 1 + 2^-23 + (1 + 2^-14)(1 + 2^-18) 2^-24, above the midpoint: 1 + 2^-22.
+    EXPECT_EQ(x[(at + 1) % 11], 0x1.000004p0f);
+  }
+}
+
+TEST_F(FastKernels, QuotientsBelowTheNormalFloatsAreRecomputed) {
+  // A float quotient is never within half a double ulp of a float midpoint (53 >= 2 x 24 + 2),
+  // so only the results below the normal floats that are no floats need the reference:
+  // 2^-140 / 3 and 1.5 x 2^-126 / 5 in the first vector, 2^-140 / 2^10 = 2^-150 (a tie between
+  // 0 and 2^-149, to the even 0) and 2^-140 / 3 in the scalar tail. 2^-130 / 2 is a float.
+  std::vector<float> a{0x1p-140f, 0x1.8p-126f, 1.0f, 6.0f, 0x1p-140f, 0x1p-140f, 0x1p-130f};
+  const std::vector<float> b{3.0f, 5.0f, 3.0f, 3.0f, 0x1p10f, 3.0f, 2.0f};
+  std::vector<float> reference = a;
+  std::size_t recomputed = 0;
+  sk::fast::quotients(a, b, recomputed);
+  sk::reference::quotients(reference, b);
+  EXPECT_TRUE(sameBits(a, reference));
+  EXPECT_EQ(a[3], 2.0f);
+  EXPECT_EQ(a[4], 0.0f);
+  EXPECT_EQ(a[6], 0x1p-131f);
+  EXPECT_EQ(recomputed, 4u);
+}
+
+// --- The whole solver on both paths. ---
+
+struct SolverRun {
+  std::vector<float> A, B, X, W;
+  std::vector<std::int32_t> P;
+  std::int32_t status = 99;
+};
+
+SolverRun solveOnPath(bool fast, std::int32_t M, std::int32_t N, std::int32_t L, const std::vector<float>& A,
+                      const std::vector<float>& B) {
+  chooseFastPath(fast);
+  SolverRun run{A, B, std::vector<float>(static_cast<std::size_t>(N * L), 7.0f),
+                std::vector<float>(static_cast<std::size_t>(std::max(2 * N, L)), 7.0f),
+                std::vector<std::int32_t>(static_cast<std::size_t>(N), -1)};
+  solveLeastSquares(run.A, run.B, M, N, L, run.X, run.P, 0.0f, run.status, run.W);
+  chooseFastPath(true);
+  return run;
+}
+
+TEST_F(FastKernels, SolverGivesTheReferenceBitsOnEveryKindOfSystem) {
+  std::mt19937 rng(7);
+  std::uint64_t before = fastPathCounts(FastKernel::Arithmetic).values;
+  for (int trial = 0; trial < 60; ++trial) {
+    const Scale& scale = kScales[static_cast<std::size_t>(trial) % std::size(kScales)];
+    const std::int32_t M = 5 + static_cast<std::int32_t>(rng() % 300);
+    const std::int32_t N = 1 + static_cast<std::int32_t>(rng() % std::min<std::uint32_t>(M, 23));
+    const std::int32_t L = 1 + static_cast<std::int32_t>(rng() % 3);
+    std::vector<float> A(static_cast<std::size_t>(M * N)), B(static_cast<std::size_t>(M * L));
+    for (float& a : A) a = scale.draw(rng);
+    for (float& b : B) b = scale.draw(rng);
+    // Tied and dependent columns, and a zero column, in a third of the systems each.
+    if (N >= 3 && trial % 3 == 1) std::copy_n(A.begin(), M, A.begin() + M);
+    if (N >= 3 && trial % 3 == 2) std::fill_n(A.begin() + 2 * M, M, 0.0f);
+    const SolverRun fast = solveOnPath(true, M, N, L, A, B);
+    const SolverRun reference = solveOnPath(false, M, N, L, A, B);
+    ASSERT_EQ(fast.status, reference.status) << scale.name << " trial " << trial;
+    ASSERT_EQ(fast.P, reference.P);
+    ASSERT_TRUE(sameBits(fast.A, reference.A)) << scale.name << " trial " << trial;
+    ASSERT_TRUE(sameBits(fast.B, reference.B));
+    ASSERT_TRUE(sameBits(fast.X, reference.X));
+    ASSERT_TRUE(sameBits(fast.W, reference.W));
+  }
+  EXPECT_GT(fastPathCounts(FastKernel::Arithmetic).values, before);  // the fast path did run
+}
+
+TEST_F(FastKernels, HarmonicAnglesAreTheRoundedProducts) {
+  // Every scale of phase, and orders up to the largest the double product holds exactly.
+  std::mt19937 rng(3);
+  std::vector<float> phases;
+  for (int i = 0; i < 4000; ++i) phases.push_back(signedPowerOfTwoScaled(rng, -149 + i % 150, -149 + i % 150 + 3));
+  phases.insert(phases.end(), {0.0f, -0.0f, 6.2831855f, -3.1415927f, 0x1.fffffep127f});
+  for (const std::int64_t k : {std::int64_t{1}, std::int64_t{2}, std::int64_t{7}, std::int64_t{50},
+                               std::int64_t{12345}, (std::int64_t{1} << 29) - 1, std::int64_t{1} << 29}) {
+    std::vector<float> fast(phases.size()), reference(phases.size());
+    harmonicAngles(k, phases, fast);
+    for (std::size_t i = 0; i < phases.size(); ++i) reference[i] = harmonicAngle(k, phases[i]);
+    EXPECT_TRUE(sameBits(fast, reference)) << "k = " << k;
+  }
+}
+
+// --- Sine and cosine. ---
+
+// The angles whose double results lie near a float boundary, found by tools/verify_sincos over
+// every float of magnitude below 2^10 (each is recomputed, with either sign).
+const float kHardAngles[] = {
+    0x1p-12f, 0x1.d12edp-12f, 0x1.d12ed2p-12f, 0x1.1e377ap-11f, 0x1.250bfep-11f,
+    0x1.a6a58ep-11f, 0x1.a8872ap-11f, 0x1.0a403p-10f, 0x1.61246ep-10f, 0x1.869c24p-9f,
+    0x1.20ffccp-7f, 0x1.404b8cp-6f, 0x1.f9f7fep-6f, 0x1.0ca1d4p-5f, 0x1.b141d4p-5f,
+    0x1.589f8p-4f, 0x1.9eab2ep-4f, 0x1.c4dfap-4f, 0x1.bf4e1cp-3f, 0x1.41cddep-2f,
+    0x1.e64002p-2f, 0x1.e7061ep-2f, 0x1.fd825cp-2f, 0x1.0c4d4ap+0f, 0x1.41f49cp+0f,
+    0x1.544ce4p+0f, 0x1.b6781cp+0f, 0x1.21497ep+1f, 0x1.3e42p+1f, 0x1.4b3ef8p+1f,
+    0x1.ce1026p+2f, 0x1.2b7fcp+5f, 0x1.6f1b7p+5f, 0x1.8f219cp+5f, 0x1.2e2296p+6f,
+    0x1.a88a5p+6f, 0x1.e35bc6p+7f, 0x1.09e25p+8f, 0x1.2ee95ep+8f, 0x1.ea8098p+9f,
+};
+
+std::size_t compareSineCosines(const std::vector<float>& angles) {
+  std::vector<float> fs(angles.size()), fc(angles.size()), rs(angles.size()), rc(angles.size());
+  const std::size_t recomputed = fastSineCosines(angles, fs, fc);
+  referenceSineCosines(angles, rs, rc);
+  EXPECT_TRUE(sameBits(fs, rs));
+  EXPECT_TRUE(sameBits(fc, rc));
+  return recomputed;
+}
+
+TEST_F(FastKernels, SineCosineRecomputeTheHardAngles) {
+  std::vector<float> angles;
+  for (const float a : kHardAngles) angles.insert(angles.end(), {a, -a});
+  EXPECT_EQ(compareSineCosines(angles), angles.size());
+  // Their float neighbours are decided in double (but for the hard ones among them).
+  std::vector<float> neighbours;
+  const auto hard = [](float a) { return std::find(std::begin(kHardAngles), std::end(kHardAngles), a) != std::end(kHardAngles); };
+  for (const float a : kHardAngles) {
+    for (const float n : {std::nextafter(a, 0.0f), std::nextafter(a, 1e9f)}) {
+      if (!hard(n)) neighbours.push_back(n);
+    }
+  }
+  EXPECT_GT(neighbours.size(), std::size(kHardAngles));
+  EXPECT_EQ(compareSineCosines(neighbours), 0u);
+}
+
+TEST_F(FastKernels, SineCosineNearMultiplesOfAQuarterTurn) {
+  // The floats around k pi/2 for every k up to 652 (angles below 1024), where the sine or the
+  // cosine passes through 0 and the other through +-1.
+  std::vector<float> angles;
+  for (int k = 0; k <= 652; ++k) {
+    float a = static_cast<float>(k * (std::numbers::pi / 2));
+    for (int step = 0; step < 12; ++step) a = std::nextafter(a, -1e9f);
+    for (int step = 0; step < 25; ++step, a = std::nextafter(a, 1e9f)) angles.insert(angles.end(), {a, -a});
+  }
+  compareSineCosines(angles);
+}
+
+TEST_F(FastKernels, SineCosineBelowTheNormalFloatsAndNotFinite) {
+  // Sines below 2^-126 (and zero) are left to the reference; so are infinite and NaN angles.
+  const std::vector<float> angles{0.0f, -0.0f, 0x1p-149f, -0x1p-130f, 0x1.fffffcp-127f,
+                                  INFINITY, -INFINITY, NAN, 0x1p-125f, 1.0f, 3.0f};
+  EXPECT_EQ(compareSineCosines(angles), 8u);
+}
+
+TEST_F(FastKernels, SineCosineOverAStrideOfAllAngles) {
+  // Every 4099th float of magnitude below 2^10, both signs (tools/verify_sincos takes all).
+  std::vector<float> angles;
+  const std::uint32_t end = std::bit_cast<std::uint32_t>(1024.0f);
+  for (std::uint32_t bits = 0; bits < end; bits += 4099) {
+    const float a = std::bit_cast<float>(bits);
+    angles.insert(angles.end(), {a, -a});
+  }
+  EXPECT_GT(compareSineCosines(angles), 0u);
+}
+
+}  // namespace
+}  // namespace lcfit
