@@ -80,12 +80,12 @@ std::string scatterBar(float barFactor, float dsp) {
 RunEnd emitFit(RunOutput& out, const Trial& trial, const TrialFit& fit) {
   if (!(trial.period > 0.0)) {
     out.solution.valid = false;
-    out.console.putRecord(" Period must be positive - fit run ended.", false);
+    writeMessage(out.console, "Period must be positive - fit run ended.");
     return RunEnd::Ended;
   }
   keepFit(fit, out.solution);
   if (fit.tablesTooLarge) {
-    out.console.putRecord(" Not enough memory for this fit - fit run ended.", false);
+    writeMessage(out.console, "Not enough memory for this fit - fit run ended.");
     return RunEnd::Ended;
   }
   if (fit.status != 0) {

@@ -20,6 +20,7 @@
 #include "fit/harmonic.h"
 #include "fit/solver.h"
 #include "fit/solver_kernels.h"
+#include "tests/case_names.h"
 
 namespace lcfit {
 namespace {
@@ -144,7 +145,7 @@ TEST_P(FastKernelsAtScale, GiveTheReferenceBits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, FastKernelsAtScale, ::testing::ValuesIn(kScales),
-                         [](const auto& info) { return info.param.name; });
+                         ::lcfit::testing::CaseName());
 
 // --- Values built to land on a float rounding boundary in double. ---
 
@@ -218,7 +219,7 @@ TEST_P(FastChains, DecideOrRecomputeEveryTerm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FastChains, ::testing::ValuesIn(kChainCases),
-                         [](const auto& info) { return info.param.name; });
+                         ::lcfit::testing::CaseName());
 
 TEST_F(FastKernels, SumsOfSquaresRecomputeAMidpointInAnyLane) {
   // 2^-38 + 4097^2 as in square_above_midpoint, in a sum of squares.
