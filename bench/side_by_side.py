@@ -11,6 +11,7 @@ subtracted. It prints the figures and the ratios (astropy time / lcfit time), an
 values lcfit's fast path had to recompute on its reference path.
 
   bench/side_by_side.py [--lcfit build/lcfit] [--repeat 3] [--cases 1,2,3] [--taskset CPUS]
+                        [--threads N] [--reference]
 """
 
 import argparse
@@ -92,6 +93,7 @@ def main():
     parser.add_argument("--cases", default="1,2,3")
     parser.add_argument("--taskset", default="", help="CPU list for lcfit, e.g. 0 for one core")
     parser.add_argument("--reference", action="store_true", help="also time lcfit's reference path")
+    parser.add_argument("--threads", default="", help="LCFIT_THREADS for lcfit (default: every CPU it may use)")
     args = parser.parse_args()
     binary = os.path.abspath(args.lcfit)
 
@@ -105,6 +107,8 @@ def main():
                 f.write(text)
             scan = "BENCH\n%d,%r,%r,%d\n" % (order, period, increment, trials)
             env = dict(os.environ, LCFIT_FAST_PATH_STATS="1")
+            if args.threads:
+                env["LCFIT_THREADS"] = args.threads
             load, _ = best_of(args.repeat, lambda: run_lcfit(binary, directory, "BENCH\n", env, args.taskset))
             total, stats = best_of(args.repeat, lambda: run_lcfit(binary, directory, scan, env, args.taskset))
             fits = max(total - load, 1e-9)
@@ -124,7 +128,8 @@ def main():
                 regular, method="fastchi2", assume_regular_frequency=True)))
 
         us = lambda seconds: seconds / trials * 1e6
-        print("case %s: %s%s" % (key, title, " (taskset -c %s)" % args.taskset if args.taskset else ""))
+        print("case %s: %s%s%s" % (key, title, " (taskset -c %s)" % args.taskset if args.taskset else "",
+                                   " (LCFIT_THREADS=%s)" % args.threads if args.threads else ""))
         print("  lcfit            %10.1f us per trial period (run %.3f s, of which loading %.3f s)" % (us(fits), total, load))
         if reference is not None:
             print("  lcfit reference  %10.1f us per trial period (fast path %.1fx faster)" % (us(reference), reference / fits))

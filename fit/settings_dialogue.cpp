@@ -2,6 +2,7 @@
 
 #include "fit/fit_layouts.h"
 #include "records/layout.h"
+#include "records/rounding.h"
 
 namespace lcfit {
 
@@ -23,9 +24,9 @@ void setUpRatioScan(const SettingsEntry& entry, FitSettings& settings) {
   settings.fitOrder = -settings.orderEntry;
   if (entry.period > 0.0) settings.period = entry.period;
   if (entry.increment != 0.0) settings.scanIncrement = entry.increment;
-  settings.scanRatio = static_cast<double>(
-      1.0L + 2.0L * static_cast<long double>(settings.scanIncrement) /
-                 static_cast<long double>(settings.period));
+  // 1 + (2 x increment) / period, the doubling exact, rounded once to 64 bits.
+  settings.scanRatio = rounded::plusQuotient<double>(
+      1.0L, 2.0L * rounded::widen(settings.scanIncrement), settings.period);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "fit/solver_kernels.h"
 #include "records/rounding.h"
@@ -151,11 +152,10 @@ void interchange(const Problem& q, std::int64_t k, std::int64_t p) {
   for (std::int64_t i = k; i <= q.M; ++i) std::swap(q.A(i, k), q.A(i, p));
 }
 
-// Step 4b. From step 2 on, the norm is recomputed from the active part of the column itself;
-// the downdated norms of step 4f only choose pivots, they are never used as sigma.
-float activeNorm(const Problem& q, std::int64_t k) {
-  return squareRoot(solver_kernels::sumOfSquares(q.A.columnFrom(k, k)));
-}
+// Step 4b. From step 2 on, the norm is recomputed from the active part of the column itself (the
+// reflection of the previous step sums its squares as it updates it); the downdated norms of
+// step 4f only choose pivots, they are never used as sigma.
+float activeNorm(float squaredNorm) { return squareRoot(squaredNorm); }
 
 // Step 4b, rank test: a column whose remaining norm does not exceed the threshold adds no
 // dimension, so the rank is k - 1.
@@ -188,15 +188,7 @@ solver_kernels::ColumnBlock activeBlock(const Matrix& target, std::int64_t k, st
           static_cast<std::size_t>(last - first + 1)};
 }
 
-// Steps 4f and 4g, the reflections: I - beta u_k u_k' applied to the columns right of k and to
-// the right-hand sides (rows k..M). The columns are independent, so one kernel takes them all.
-void reflectRemainingColumnsAndRightHandSides(const Problem& q, std::int64_t k, float beta) {
-  const solver_kernels::ColumnBlock blocks[] = {activeBlock(q.A, k, k + 1, q.N),
-                                                activeBlock(q.B, k, 1, q.L)};
-  solver_kernels::applyReflector(q.A.columnFrom(k, k), beta, blocks);
-}
-
-// Step 4f, after the reflection: downdates the squared norms of the columns right of k by the
+// Step 4f, once row k is reflected: downdates the squared norms of the columns right of k by the
 // entry that has just joined the triangular factor, and chooses the next pivot.
 std::int64_t downdateNormsAndChoosePivot(const Problem& q, std::int64_t k) {
   PivotChoice choice{k + 1, 0.0f};
@@ -205,6 +197,47 @@ std::int64_t downdateNormsAndChoosePivot(const Problem& q, std::int64_t k) {
     if (isLarger(q.W(j), choice.maximum)) choice = {j, q.W(j)};
   }
   return choice.column;
+}
+
+// The scales of one reflection, one per column it updates; they only grow, per thread.
+std::span<float> reflectionScales(std::size_t count) {
+  thread_local std::vector<float> scales;
+  if (scales.size() < count) scales.resize(count);
+  return {scales.data(), count};
+}
+
+struct Reflected {
+  std::int64_t pivot;     // the pivot column of step k + 1 (step 4f)
+  float nextSquaredNorm;  // the sum of squares of its active part, rows k + 1..M (step 4b)
+};
+
+// Steps 4f and 4g, the reflection I - beta u_k u_k' of the columns right of k and of the
+// right-hand sides (rows k..M). Every column is reflected on its own, so the work is ordered for
+// the kernels: the scales of all columns, then row k of each column, from which the downdated
+// norms choose the next pivot, then rows k + 1..M, whose update also yields the sum of squares
+// that step k + 1 takes as its norm (the same sum, in the same order, as recomputing it).
+Reflected reflectRemainingColumnsAndRightHandSides(const Problem& q, std::int64_t k, float beta) {
+  const std::span<float> scales = reflectionScales(static_cast<std::size_t>(q.N - k + q.L));
+  const solver_kernels::ColumnBlock blocks[] = {activeBlock(q.A, k, k + 1, q.N),
+                                                activeBlock(q.B, k, 1, q.L)};
+  solver_kernels::reflectorScales(q.A.columnFrom(k, k), beta, blocks, scales);
+  const float pivotEntry = q.A(k, k);
+  for (std::int64_t j = k + 1; j <= q.N; ++j) {
+    q.A(k, j) = minusProduct(q.A(k, j), pivotEntry, scales[static_cast<std::size_t>(j - k - 1)]);
+  }
+  for (std::int64_t l = 1; l <= q.L; ++l) {
+    q.B(k, l) = minusProduct(q.B(k, l), pivotEntry, scales[static_cast<std::size_t>(q.N - k + l - 1)]);
+  }
+  Reflected result{k + 1, 0.0f};
+  if (k < q.N) result.pivot = downdateNormsAndChoosePivot(q, k);
+  if (k == q.M) return result;
+  const solver_kernels::ColumnBlock below[] = {activeBlock(q.A, k + 1, k + 1, q.N),
+                                               activeBlock(q.B, k + 1, 1, q.L)};
+  const std::size_t normColumn =
+      k < q.N ? static_cast<std::size_t>(result.pivot - k - 1) : solver_kernels::kNoColumn;
+  result.nextSquaredNorm =
+      solver_kernels::applyReflectorScales(q.A.columnFrom(k + 1, k), below, scales, normColumn);
+  return result;
 }
 
 // Step 5. Solves the triangular system from the last row up. Each row's component is computed
@@ -263,12 +296,13 @@ void solveLeastSquares(std::span<float> matrix, std::span<float> rhs, std::int32
 
   float sigma = start.sigma;
   std::int64_t p = first.column;
+  float squaredNorm = 0.0f;  // of the active part of the next pivot column
   for (std::int64_t k = 1; k <= N; ++k) {
     interchange(q, k, p);
     // The first pivot's norm is the root of a positive maximum: no rank test at step 1, so a
     // rank status is always at least 1 and status 0 always comes with a solution.
     if (k >= 2) {
-      sigma = activeNorm(q, k);
+      sigma = activeNorm(squaredNorm);
       if (isNegligible(sigma, start.threshold)) {
         status = static_cast<std::int32_t>(k - 1);
         return;
@@ -278,8 +312,9 @@ void solveLeastSquares(std::span<float> matrix, std::span<float> rhs, std::int32
     sigma = signedNorm(h, sigma);
     recordPivot(q, k, p);
     const float beta = householderVector(q, k, h, sigma);
-    reflectRemainingColumnsAndRightHandSides(q, k, beta);
-    if (k < N) p = downdateNormsAndChoosePivot(q, k);
+    const Reflected reflected = reflectRemainingColumnsAndRightHandSides(q, k, beta);
+    p = reflected.pivot;
+    squaredNorm = reflected.nextSquaredNorm;
   }
 
   status = 0;

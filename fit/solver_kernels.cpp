@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
-#include <limits>
+#include <thread>
+#include <vector>
 
 #include "fit/fast_path.h"
+#include "fit/fit_pipeline.h"
 #include "fit/solver_kernels_simd.h"
 #include "records/rounding.h"
 
@@ -55,14 +58,27 @@ void subtractMultiple(std::span<float> x, std::span<const float> u, float t) {
   for (std::size_t i = 0; i < u.size(); ++i) x[i] = rounded::minusProduct(x[i], u[i], t);
 }
 
-void applyReflector(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks) {
+void reflectorScales(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks,
+                     std::span<float> scales) {
+  std::size_t n = 0;
   for (const ColumnBlock& block : blocks) {
-    for (std::size_t c = 0; c < block.count; ++c) {
+    reference::dotProducts(u, block, scales.subspan(n, block.count));
+    for (std::size_t c = 0; c < block.count; ++c, ++n) scales[n] = rounded::product(beta, scales[n]);
+  }
+}
+
+float applyReflectorScales(std::span<const float> u, std::span<const ColumnBlock> blocks,
+                           std::span<const float> scales, std::size_t normColumn) {
+  std::size_t n = 0;
+  float norm = 0.0f;
+  for (const ColumnBlock& block : blocks) {
+    for (std::size_t c = 0; c < block.count; ++c, ++n) {
       const std::span<float> column = block.columns.subspan(c * block.leadingDimension, u.size());
-      const float t = rounded::product(beta, dotProduct(u, column));
-      subtractMultiple(column, u, t);
+      reference::subtractMultiple(column, u, scales[n]);
+      if (n == normColumn) norm = reference::sumOfSquares(column);
     }
   }
+  return norm;
 }
 
 float minusRowProducts(float start, std::span<const float> row, std::size_t stride,
@@ -107,9 +123,50 @@ float plusProduct(float s, float a, float b, std::size_t& recomputed) {
   return reference::plusProduct(s, a, b);
 }
 
-// The vector kernels index a column group with 32-bit offsets.
-bool fitsGatherOffsets(std::size_t leadingDimension) {
-  return leadingDimension <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 16);
+// A kernel over this many entries or more splits its columns over the fit workers.
+constexpr std::size_t kSplitEntries = std::size_t{1} << 20;
+
+// Only one kernel call at a time splits its work; the others (say, the fits of a threaded run)
+// take their own thread, so that the threads never multiply.
+std::atomic<bool> splitting{false};
+
+class SplitLease {
+ public:
+  explicit SplitLease(std::size_t entries)
+      : owned_(entries >= kSplitEntries && fitWorkerCount() > 1 && !splitting.exchange(true)) {}
+  ~SplitLease() {
+    if (owned_) splitting.store(false);
+  }
+  SplitLease(const SplitLease&) = delete;
+  SplitLease& operator=(const SplitLease&) = delete;
+  std::size_t parts() const { return owned_ ? static_cast<std::size_t>(fitWorkerCount()) : 1; }
+
+ private:
+  bool owned_;
+};
+
+// Runs body(first, last, recomputed) over up to `parts` contiguous ranges of [0, n), each but the
+// first on a thread of its own; returns the sum of their counts. The columns of a kernel are
+// independent, so the ranges may run in any order.
+template <class Body>
+std::size_t inParts(std::size_t n, std::size_t parts, const Body& body) {
+  parts = std::min(parts, n);
+  if (parts <= 1) {
+    std::size_t recomputed = 0;
+    body(std::size_t{0}, n, recomputed);
+    return recomputed;
+  }
+  std::vector<std::size_t> counts(parts, 0);
+  std::vector<std::thread> threads;
+  threads.reserve(parts - 1);
+  for (std::size_t p = 1; p < parts; ++p) {
+    threads.emplace_back([&, p] { body(p * n / parts, (p + 1) * n / parts, counts[p]); });
+  }
+  body(std::size_t{0}, n / parts, counts[0]);
+  for (std::thread& thread : threads) thread.join();
+  std::size_t recomputed = 0;
+  for (const std::size_t c : counts) recomputed += c;
+  return recomputed;
 }
 
 }  // namespace
@@ -124,14 +181,12 @@ float sumOfSquares(std::span<const float> x, std::size_t& recomputed) {
 void sumsOfSquares(std::span<const float> columns, std::size_t rows, std::size_t leadingDimension,
                    std::size_t count, std::span<float> out, std::size_t& recomputed) {
   if (count == 0) return;
-  if (!fitsGatherOffsets(leadingDimension)) {
-    for (std::size_t c = 0; c < count; ++c) {
-      out[c] = sumOfSquares(columns.subspan(c * leadingDimension, rows), recomputed);
-    }
-    return;
-  }
-  const simd::ColumnGroup group{columns.data(), leadingDimension, count, out.data()};
-  recomputed += simd::sumsOfSquares(rows, &group, 1);
+  const SplitLease lease(rows * count);
+  recomputed += inParts(count, lease.parts(), [&](std::size_t first, std::size_t last, std::size_t& r) {
+    const simd::ColumnGroup group{columns.data() + first * leadingDimension, leadingDimension,
+                                  last - first, out.data() + first};
+    r += simd::sumsOfSquares(rows, &group, 1);
+  });
 }
 
 float dotProduct(std::span<const float> u, std::span<const float> x, std::size_t& recomputed) {
@@ -143,14 +198,12 @@ float dotProduct(std::span<const float> u, std::span<const float> x, std::size_t
 void dotProducts(std::span<const float> u, const ColumnBlock& block, std::span<float> out,
                  std::size_t& recomputed) {
   if (block.count == 0) return;
-  if (!fitsGatherOffsets(block.leadingDimension)) {
-    for (std::size_t c = 0; c < block.count; ++c) {
-      out[c] = dotProduct(u, block.columns.subspan(c * block.leadingDimension, u.size()), recomputed);
-    }
-    return;
-  }
-  const simd::ColumnGroup group{block.columns.data(), block.leadingDimension, block.count, out.data()};
-  recomputed += simd::dotProducts(u.data(), u.size(), &group, 1);
+  const SplitLease lease(u.size() * block.count);
+  recomputed += inParts(block.count, lease.parts(), [&](std::size_t first, std::size_t last, std::size_t& r) {
+    const simd::ColumnGroup group{block.columns.data() + first * block.leadingDimension,
+                                  block.leadingDimension, last - first, out.data() + first};
+    r += simd::dotProducts(u.data(), u.size(), &group, 1);
+  });
 }
 
 void subtractMultiple(std::span<float> x, std::span<const float> u, float t,
@@ -158,48 +211,53 @@ void subtractMultiple(std::span<float> x, std::span<const float> u, float t,
   recomputed += simd::subtractMultiple(x.data(), u.data(), u.size(), t);
 }
 
-void applyReflector(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks,
-                    std::size_t& recomputed) {
-  // The products of up to kBatch columns run together; their scales live on the stack.
-  constexpr std::size_t kBatch = 64;
+void reflectorScales(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks,
+                     std::span<float> scales, std::size_t& recomputed) {
+  // Small work: every block's columns in one pass, packed into the same vectors. Large work: each
+  // block split over the workers.
   constexpr std::size_t kMaxGroups = 8;
-  std::array<float, kBatch> scales;
-  std::array<simd::ColumnGroup, kMaxGroups> groups;
-  std::size_t groupCount = 0;
-  std::size_t batched = 0;
-  const auto flush = [&] {
+  std::size_t columns = 0;
+  for (const ColumnBlock& block : blocks) columns += block.count;
+  if (blocks.size() <= kMaxGroups && u.size() * columns < kSplitEntries) {
+    std::array<simd::ColumnGroup, kMaxGroups> groups;
+    std::size_t groupCount = 0;
+    std::size_t n = 0;
+    for (const ColumnBlock& block : blocks) {
+      if (block.count == 0) continue;
+      groups[groupCount++] = {block.columns.data(), block.leadingDimension, block.count, scales.data() + n};
+      n += block.count;
+    }
     recomputed += simd::dotProducts(u.data(), u.size(), groups.data(), groupCount);
-    for (std::size_t g = 0; g < groupCount; ++g) {
-      for (std::size_t c = 0; c < groups[g].count; ++c) {
-        float* column = const_cast<float*>(groups[g].first) + c * groups[g].leadingDimension;
-        const float t = rounded::product(beta, groups[g].out[c]);
-        recomputed += simd::subtractMultiple(column, u.data(), u.size(), t);
-      }
-    }
-    groupCount = 0;
-    batched = 0;
-  };
-  for (const ColumnBlock& block : blocks) {
-    if (!fitsGatherOffsets(block.leadingDimension)) {
-      for (std::size_t c = 0; c < block.count; ++c) {
-        const std::span<float> column = block.columns.subspan(c * block.leadingDimension, u.size());
-        const float t = rounded::product(beta, dotProduct(u, column, recomputed));
-        subtractMultiple(column, u, t, recomputed);
-      }
-      continue;
-    }
-    for (std::size_t first = 0; first < block.count;) {
-      const std::size_t n = std::min(kBatch - batched, block.count - first);
-      // The whole group lies inside the block's span.
-      const std::span<float> columns =
-          block.columns.subspan(first * block.leadingDimension, (n - 1) * block.leadingDimension + u.size());
-      groups[groupCount++] = {columns.data(), block.leadingDimension, n, scales.data() + batched};
-      batched += n;
-      first += n;
-      if (batched == kBatch || groupCount == kMaxGroups) flush();
+  } else {
+    std::size_t n = 0;
+    for (const ColumnBlock& block : blocks) {
+      fast::dotProducts(u, block, scales.subspan(n, block.count), recomputed);
+      n += block.count;
     }
   }
-  if (groupCount > 0) flush();
+  for (std::size_t n = 0; n < columns; ++n) scales[n] = rounded::product(beta, scales[n]);
+}
+
+float applyReflectorScales(std::span<const float> u, std::span<const ColumnBlock> blocks,
+                           std::span<const float> scales, std::size_t normColumn,
+                           std::size_t& recomputed) {
+  float norm = 0.0f;
+  std::size_t n = 0;  // columns of the blocks before this one
+  for (const ColumnBlock& block : blocks) {
+    if (block.count == 0) continue;
+    const std::span<float> columns =
+        block.columns.subspan(0, (block.count - 1) * block.leadingDimension + u.size());
+    const SplitLease lease(u.size() * block.count);
+    recomputed += inParts(block.count, lease.parts(), [&](std::size_t first, std::size_t last, std::size_t& r) {
+      const simd::UpdateGroup group{columns.data() + first * block.leadingDimension,
+                                    block.leadingDimension, last - first, scales.data() + n + first};
+      const bool hasNorm = normColumn != kNoColumn && normColumn >= n + first && normColumn < n + last;
+      const float* normStart = hasNorm ? columns.data() + (normColumn - n) * block.leadingDimension : nullptr;
+      r += simd::updateColumns(u.data(), u.size(), &group, 1, normStart, hasNorm ? &norm : nullptr);
+    });
+    n += block.count;
+  }
+  return norm;
 }
 
 float minusRowProducts(float start, std::span<const float> row, std::size_t stride,
@@ -272,13 +330,25 @@ void subtractMultiple(std::span<float> x, std::span<const float> u, float t) {
   count(u.size(), recomputed);
 }
 
-void applyReflector(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks) {
-  if (!fastPathEnabled()) return reference::applyReflector(u, beta, blocks);
+void reflectorScales(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks,
+                     std::span<float> scales) {
+  if (!fastPathEnabled()) return reference::reflectorScales(u, beta, blocks, scales);
   std::size_t recomputed = 0;
-  fast::applyReflector(u, beta, blocks, recomputed);
+  fast::reflectorScales(u, beta, blocks, scales, recomputed);
   std::size_t columns = 0;
   for (const ColumnBlock& block : blocks) columns += block.count;
-  count(2 * u.size() * columns, recomputed);
+  count(u.size() * columns, recomputed);
+}
+
+float applyReflectorScales(std::span<const float> u, std::span<const ColumnBlock> blocks,
+                           std::span<const float> scales, std::size_t normColumn) {
+  if (!fastPathEnabled()) return reference::applyReflectorScales(u, blocks, scales, normColumn);
+  std::size_t recomputed = 0;
+  const float norm = fast::applyReflectorScales(u, blocks, scales, normColumn, recomputed);
+  std::size_t columns = normColumn == kNoColumn ? 0 : 1;
+  for (const ColumnBlock& block : blocks) columns += block.count;
+  count(u.size() * columns, recomputed);
+  return norm;
 }
 
 float minusRowProducts(float start, std::span<const float> row, std::size_t stride,

@@ -39,11 +39,19 @@ void dotProducts(std::span<const float> u, const ColumnBlock& block, std::span<f
 // x(i) = x(i) - u(i) t, for the update of a column by a reflector.
 void subtractMultiple(std::span<float> x, std::span<const float> u, float t);
 
-// Applies the reflection I - beta u u' to every column of the blocks, rows 0..u.size()-1:
-// t = beta x (u' column), then the column update by u and t. The columns are independent of each
-// other, so the blocks may be, say, the remaining columns of a matrix and its right-hand sides;
-// they must not overlap.
-void applyReflector(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks);
+// The scales t(c) = beta x (u' column c) of the reflection I - beta u u', for every column of
+// the blocks in order (rows 0..u.size()-1). The blocks may be, say, the remaining columns of a
+// matrix and its right-hand sides; they must not overlap.
+void reflectorScales(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks,
+                     std::span<float> scales);
+
+// The update of the reflection: column c(i) = c(i) - u(i) t(c) for every column of the blocks,
+// rows 0..u.size()-1. Returns the sum of squares of the updated column number `normColumn`
+// (counted through the blocks in order), which the next elimination step needs, or 0 for
+// kNoColumn.
+inline constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+float applyReflectorScales(std::span<const float> u, std::span<const ColumnBlock> blocks,
+                           std::span<const float> scales, std::size_t normColumn);
 
 // start - sum of row(j) x(j) over j = 0..x.size()-1, rounded after every term, where row(j) is
 // element j x stride of `row`: one row of the back substitution.
@@ -60,7 +68,10 @@ void sumsOfSquares(std::span<const float> columns, std::size_t rows, std::size_t
 float dotProduct(std::span<const float> u, std::span<const float> x);
 void dotProducts(std::span<const float> u, const ColumnBlock& block, std::span<float> out);
 void subtractMultiple(std::span<float> x, std::span<const float> u, float t);
-void applyReflector(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks);
+void reflectorScales(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks,
+                     std::span<float> scales);
+float applyReflectorScales(std::span<const float> u, std::span<const ColumnBlock> blocks,
+                           std::span<const float> scales, std::size_t normColumn);
 float minusRowProducts(float start, std::span<const float> row, std::size_t stride,
                        std::span<const float> x);
 void quotients(std::span<float> a, std::span<const float> b);
@@ -76,8 +87,11 @@ void dotProducts(std::span<const float> u, const ColumnBlock& block, std::span<f
                  std::size_t& recomputed);
 void subtractMultiple(std::span<float> x, std::span<const float> u, float t,
                       std::size_t& recomputed);
-void applyReflector(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks,
-                    std::size_t& recomputed);
+void reflectorScales(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks,
+                     std::span<float> scales, std::size_t& recomputed);
+float applyReflectorScales(std::span<const float> u, std::span<const ColumnBlock> blocks,
+                           std::span<const float> scales, std::size_t normColumn,
+                           std::size_t& recomputed);
 float minusRowProducts(float start, std::span<const float> row, std::size_t stride,
                        std::span<const float> x, std::size_t& recomputed);
 void quotients(std::span<float> a, std::span<const float> b, std::size_t& recomputed);

@@ -15,6 +15,12 @@
 // spaced differently below it; above it lies infinity), are recomputed on the reference path,
 // unless d is itself a float. Every kernel returns how many values it recomputed.
 
+// The chains load four rows of four columns at once, for four double lanes; machines with wider
+// vectors run the AVX2 code.
+#ifndef HWY_DISABLED_TARGETS
+#define HWY_DISABLED_TARGETS (HWY_AVX3 | HWY_AVX3_DL)
+#endif
+
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "fit/solver_kernels_simd.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -30,7 +36,6 @@ namespace {
 namespace hn = hwy::HWY_NAMESPACE;
 using DoubleTag = hn::ScalableTag<double>;
 using FloatTag = hn::Rebind<float, DoubleTag>;
-using IndexTag = hn::Rebind<std::int32_t, DoubleTag>;
 using BitsTag = hn::RebindToSigned<DoubleTag>;
 
 constexpr std::int64_t kLowBitsMask = (std::int64_t{1} << 29) - 1;
@@ -61,6 +66,33 @@ hn::Mask<DoubleTag> Undecided(hn::Vec<DoubleTag> d) {
   return hn::AndNot(hn::Eq(ToFloatAndBack(d), d), suspect);
 }
 
+// The cheaper test of the chains, which the rare rows that fail it refine: d exactly on a float
+// midpoint, or outside the normal float range and not zero.
+hn::Mask<DoubleTag> Suspect(hn::Vec<DoubleTag> d) {
+  const BitsTag di;
+  const auto bits = hn::BitCast(di, d);
+  const auto onMidpoint =
+      hn::Eq(hn::And(bits, hn::Set(di, kLowBitsMask)), hn::Set(di, kMidpointBits));
+  const auto magnitude = hn::And(bits, hn::Set(di, kMagnitudeMask));
+  const auto outside =
+      hn::Or(hn::Lt(magnitude, hn::Set(di, kSmallestNormalFloatExponent << 52)),
+             hn::Gt(magnitude, hn::Set(di, kLargestNormalFloatBits)));
+  const auto nonZero = hn::Ne(magnitude, hn::Zero(di));
+  return hn::RebindMask(DoubleTag(), hn::Or(onMidpoint, hn::And(outside, nonZero)));
+}
+
+// The float nearest d, as a double, for d in the normal float range or zero: the 52-bit fraction
+// rounded to 23 bits, to nearest even, in integer arithmetic (shorter than a conversion to float
+// and back, which matters in a chain). A carry out of the fraction steps the exponent, as it
+// should.
+hn::Vec<DoubleTag> RoundToFloat(hn::Vec<DoubleTag> d) {
+  const BitsTag di;
+  const auto bits = hn::BitCast(di, d);
+  const auto lowestKept = hn::And(hn::ShiftRight<29>(bits), hn::Set(di, 1));
+  const auto rounded = hn::Add(hn::Add(bits, hn::Set(di, kMidpointBits - 1)), lowestKept);
+  return hn::BitCast(DoubleTag(), hn::AndNot(hn::Set(di, kLowBitsMask), rounded));
+}
+
 // The same test for one value.
 bool DecidedInDouble(double d) {
   std::int64_t bits;
@@ -76,11 +108,11 @@ bool DecidedInDouble(double d) {
 // that their latencies overlap. `Square` chains sum x^2, the others u(i) x.
 constexpr std::size_t kMaxVectors = 4;
 
+// The columns of one vector of chains, one a lane; they may come from different tables.
 struct ChainVector {
-  const float* base;
-  std::size_t leadingDimension;
-  std::size_t count;  // lanes in use; the others repeat the first column and are not stored
-  float* out;
+  const float* columns[hn::MaxLanes(DoubleTag())];  // lanes beyond `count` repeat the first
+  float* outs[hn::MaxLanes(DoubleTag())];
+  std::size_t count;  // lanes in use
 };
 
 // The rare row where some lane cannot be decided in double: those lanes take the reference.
@@ -97,12 +129,15 @@ HWY_NOINLINE hn::Vec<DoubleTag> RecomputeLanes(hn::Vec<DoubleTag> sum, hn::Vec<D
   HWY_ALIGN double decided[kLanes];
   HWY_ALIGN float xs[kLanes];
   HWY_ALIGN std::int64_t flags[kLanes];
+  HWY_ALIGN double exact[kLanes];
   hn::Store(sum, dd, previous);
   hn::Store(ToFloatAndBack(next), dd, decided);
+  hn::Store(next, dd, exact);
   hn::Store(entries, df, xs);
-  hn::Store(hn::VecFromMask(dbits, hn::RebindMask(dbits, Undecided(next))), dbits, flags);
+  hn::Store(hn::VecFromMask(dbits, hn::RebindMask(dbits, Suspect(next))), dbits, flags);
   for (std::size_t lane = 0; lane < hn::Lanes(dd); ++lane) {
-    if (flags[lane] == 0) continue;
+    // A suspect value that is itself a float (zero, or below the normal range) is decided.
+    if (flags[lane] == 0 || decided[lane] == exact[lane]) continue;
     const float b = Square ? xs[lane] : u;
     decided[lane] =
         solver_kernels::reference::plusProduct(static_cast<float>(previous[lane]), b, xs[lane]);
@@ -111,8 +146,18 @@ HWY_NOINLINE hn::Vec<DoubleTag> RecomputeLanes(hn::Vec<DoubleTag> sum, hn::Vec<D
   return hn::Load(dd, decided);
 }
 
-// One row of every chain: sums(v) = float(sums(v) + u x(v)) (or x(v)^2).
-template <bool Square, std::size_t V>
+// The lanes exactly on a float midpoint.
+hn::Mask<DoubleTag> OnMidpoint(hn::Vec<DoubleTag> d) {
+  const BitsTag di;
+  const auto bits = hn::BitCast(di, d);
+  return hn::RebindMask(DoubleTag(),
+                        hn::Eq(hn::And(bits, hn::Set(di, kLowBitsMask)), hn::Set(di, kMidpointBits)));
+}
+
+// One row of every chain: sums(v) = float(sums(v) + u x(v)) (or x(v)^2). With InRange the
+// caller has shown that no running sum can leave the normal float range (or zero), so only
+// the midpoints need the test.
+template <bool Square, bool InRange, std::size_t V>
 HWY_INLINE void ChainStep(float u, const hn::Vec<FloatTag> (&entries)[V],
                           hn::Vec<DoubleTag> (&sums)[V], const ChainVector* vectors,
                           std::size_t& recomputed) {
@@ -126,10 +171,10 @@ HWY_INLINE void ChainStep(float u, const hn::Vec<FloatTag> (&entries)[V],
     } else {
       next[v] = hn::MulAdd(hn::Set(dd, static_cast<double>(u)), x, sums[v]);
     }
-    undecided = hn::Or(undecided, Undecided(next[v]));
+    undecided = hn::Or(undecided, InRange ? OnMidpoint(next[v]) : Suspect(next[v]));
   }
   if (HWY_LIKELY(hn::AllFalse(dd, undecided))) {
-    for (std::size_t v = 0; v < V; ++v) sums[v] = ToFloatAndBack(next[v]);
+    for (std::size_t v = 0; v < V; ++v) sums[v] = RoundToFloat(next[v]);
   } else {
     for (std::size_t v = 0; v < V; ++v) {
       sums[v] = RecomputeLanes<Square>(sums[v], next[v], entries[v], u, vectors[v].count, recomputed);
@@ -137,11 +182,10 @@ HWY_INLINE void ChainStep(float u, const hn::Vec<FloatTag> (&entries)[V],
   }
 }
 
-template <bool Square, std::size_t V>
+template <bool Square, bool InRange, std::size_t V>
 std::size_t ChainVectors(const float* u, std::size_t rows, const ChainVector* vectors) {
   const DoubleTag dd;
   const FloatTag df;
-  const IndexTag di;
   hn::Vec<DoubleTag> sums[V];
   for (std::size_t v = 0; v < V; ++v) sums[v] = hn::Zero(dd);
   std::size_t recomputed = 0;
@@ -150,19 +194,13 @@ std::size_t ChainVectors(const float* u, std::size_t rows, const ChainVector* ve
   if constexpr (hn::MaxLanes(DoubleTag()) == 4) {
     // Four rows at a time: four loads along each column, transposed into four rows of lanes.
     const hn::RepartitionToWide<decltype(df)> d64;
-    const float* columns[V][4];
-    for (std::size_t v = 0; v < V; ++v) {
-      for (std::size_t lane = 0; lane < 4; ++lane) {
-        columns[v][lane] = vectors[v].base + (lane < vectors[v].count ? lane * vectors[v].leadingDimension : 0);
-      }
-    }
     for (; i + 4 <= rows; i += 4) {
       hn::Vec<FloatTag> byRow[4][V];
       for (std::size_t v = 0; v < V; ++v) {
-        const auto a = hn::LoadU(df, columns[v][0] + i);
-        const auto b = hn::LoadU(df, columns[v][1] + i);
-        const auto c = hn::LoadU(df, columns[v][2] + i);
-        const auto e = hn::LoadU(df, columns[v][3] + i);
+        const auto a = hn::LoadU(df, vectors[v].columns[0] + i);
+        const auto b = hn::LoadU(df, vectors[v].columns[1] + i);
+        const auto c = hn::LoadU(df, vectors[v].columns[2] + i);
+        const auto e = hn::LoadU(df, vectors[v].columns[3] + i);
         const auto ab0 = hn::BitCast(d64, hn::InterleaveLower(df, a, b));  // a0 b0 a1 b1
         const auto ce0 = hn::BitCast(d64, hn::InterleaveLower(df, c, e));  // c0 e0 c1 e1
         const auto ab2 = hn::BitCast(d64, hn::InterleaveUpper(df, a, b));  // a2 b2 a3 b3
@@ -173,60 +211,142 @@ std::size_t ChainVectors(const float* u, std::size_t rows, const ChainVector* ve
         byRow[3][v] = hn::BitCast(df, hn::InterleaveUpper(d64, ab2, ce2));
       }
       for (std::size_t r = 0; r < 4; ++r) {
-        ChainStep<Square, V>(Square ? 0.0f : u[i + r], byRow[r], sums, vectors, recomputed);
+        ChainStep<Square, InRange, V>(Square ? 0.0f : u[i + r], byRow[r], sums, vectors, recomputed);
       }
     }
   }
 #endif
-  hn::Vec<IndexTag> offsets[V];
-  for (std::size_t v = 0; v < V; ++v) {
-    const auto lane = hn::Iota(di, 0);
-    const auto used = hn::Lt(lane, hn::Set(di, static_cast<std::int32_t>(vectors[v].count)));
-    offsets[v] = hn::IfThenElseZero(
-        used, hn::Mul(lane, hn::Set(di, static_cast<std::int32_t>(vectors[v].leadingDimension))));
-  }
+  // The rows left over (all rows where vectors are not four lanes wide), one entry at a time.
+  const std::size_t lanes = hn::Lanes(dd);
   for (; i < rows; ++i) {
     hn::Vec<FloatTag> entries[V];
-    for (std::size_t v = 0; v < V; ++v) entries[v] = hn::GatherIndex(df, vectors[v].base + i, offsets[v]);
-    ChainStep<Square, V>(Square ? 0.0f : u[i], entries, sums, vectors, recomputed);
+    for (std::size_t v = 0; v < V; ++v) {
+      HWY_ALIGN float row[hn::MaxLanes(DoubleTag())];
+      for (std::size_t lane = 0; lane < lanes; ++lane) row[lane] = vectors[v].columns[lane][i];
+      entries[v] = hn::Load(df, row);
+    }
+    ChainStep<Square, InRange, V>(Square ? 0.0f : u[i], entries, sums, vectors, recomputed);
   }
   for (std::size_t v = 0; v < V; ++v) {
     HWY_ALIGN float result[hn::MaxLanes(DoubleTag())];
     hn::Store(hn::DemoteTo(df, sums[v]), df, result);
-    for (std::size_t lane = 0; lane < vectors[v].count; ++lane) vectors[v].out[lane] = result[lane];
+    for (std::size_t lane = 0; lane < vectors[v].count; ++lane) *vectors[v].outs[lane] = result[lane];
   }
   return recomputed;
 }
 
-template <bool Square>
+template <bool Square, bool InRange>
 std::size_t RunChains(const float* u, std::size_t rows, const ChainVector* vectors, std::size_t n) {
   switch (n) {
-    case 1: return ChainVectors<Square, 1>(u, rows, vectors);
-    case 2: return ChainVectors<Square, 2>(u, rows, vectors);
-    case 3: return ChainVectors<Square, 3>(u, rows, vectors);
-    default: return ChainVectors<Square, 4>(u, rows, vectors);
+    case 1: return ChainVectors<Square, InRange, 1>(u, rows, vectors);
+    case 2: return ChainVectors<Square, InRange, 2>(u, rows, vectors);
+    case 3: return ChainVectors<Square, InRange, 3>(u, rows, vectors);
+    default: return ChainVectors<Square, InRange, 4>(u, rows, vectors);
   }
 }
 
-// Splits column groups into vectors of lanes and runs them kMaxVectors at a time.
+// The smallest nonzero and the largest magnitude among n floats (as bit patterns; a NaN counts
+// as larger than infinity). With no nonzero value the smallest stays 0xFFFFFFFF.
+void MagnitudeRange(const float* p, std::size_t n, std::uint32_t& smallest, std::uint32_t& largest) {
+  const hn::ScalableTag<std::uint32_t> du;
+  const std::size_t lanes = hn::Lanes(du);
+  const auto magnitude = hn::Set(du, 0x7FFFFFFFu);
+  const auto one = hn::Set(du, 1u);
+  auto low = hn::Set(du, 0xFFFFFFFFu);
+  auto high = hn::Zero(du);
+  std::size_t i = 0;
+  for (; i + lanes <= n; i += lanes) {
+    const auto bits = hn::And(hn::LoadU(du, reinterpret_cast<const std::uint32_t*>(p + i)), magnitude);
+    high = hn::Max(high, bits);
+    low = hn::Min(low, hn::Sub(bits, one));  // zero wraps to the top
+  }
+  HWY_ALIGN std::uint32_t lows[hn::MaxLanes(du)];
+  HWY_ALIGN std::uint32_t highs[hn::MaxLanes(du)];
+  hn::Store(low, du, lows);
+  hn::Store(high, du, highs);
+  for (std::size_t lane = 0; lane < lanes; ++lane) {
+    smallest = std::min(smallest, lows[lane]);
+    largest = std::max(largest, highs[lane]);
+  }
+  for (; i < n; ++i) {
+    std::uint32_t bits;
+    __builtin_memcpy(&bits, p + i, sizeof bits);
+    bits &= 0x7FFFFFFFu;
+    largest = std::max(largest, bits);
+    smallest = std::min(smallest, bits - 1u);
+  }
+}
+
+float FromBits(std::uint32_t bits) {
+  float value;
+  __builtin_memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// Whether every running sum of the chains stays in the normal float range or at zero. Every
+// product of an entry of u (or of the columns, for squares) and an entry of the columns is a
+// multiple of g = ulp(smallest u) x ulp(smallest x), and so is every rounded running sum; with
+// smallest u x smallest x >= 2^-78, g > 2^-78 x 2^-48 = 2^-126. And no sum exceeds
+// rows x largest u x largest x, times (1 + 2^-24)^rows for the roundings, which stays below
+// 2^127 when twice the first factor does (for fewer than 2^24 rows).
+bool ChainsStayInRange(const float* u, std::size_t rows, const simd::ColumnGroup* groups,
+                       std::size_t groupCount) {
+  if (rows >= (std::size_t{1} << 24)) return false;
+  // Beyond the caches a scan costs more than the range tests it saves.
+  std::size_t entries = 0;
+  for (std::size_t g = 0; g < groupCount; ++g) entries += groups[g].count * rows;
+  if (entries > (std::size_t{1} << 18)) return false;
+  std::uint32_t xLow = 0xFFFFFFFFu, xHigh = 0;
+  for (std::size_t g = 0; g < groupCount; ++g) {
+    for (std::size_t c = 0; c < groups[g].count; ++c) {
+      MagnitudeRange(groups[g].first + c * groups[g].leadingDimension, rows, xLow, xHigh);
+    }
+  }
+  std::uint32_t uLow = xLow, uHigh = xHigh;
+  if (u != nullptr) {
+    uLow = 0xFFFFFFFFu;
+    uHigh = 0;
+    MagnitudeRange(u, rows, uLow, uHigh);
+  }
+  if (xHigh >= 0x7F800000u || uHigh >= 0x7F800000u) return false;  // infinity or NaN
+  if (xLow == 0xFFFFFFFFu || uLow == 0xFFFFFFFFu) return true;     // all products are zero
+  const double smallest = static_cast<double>(FromBits(uLow + 1)) * static_cast<double>(FromBits(xLow + 1));
+  const double largest = static_cast<double>(FromBits(uHigh)) * static_cast<double>(FromBits(xHigh));
+  return smallest >= 0x1p-78 && 2.0 * static_cast<double>(rows) * largest < 0x1p127;
+}
+
+// Packs the columns of all groups into vectors of lanes and runs them kMaxVectors at a time.
 template <bool Square>
 std::size_t Chains(const float* u, std::size_t rows, const simd::ColumnGroup* groups,
                    std::size_t groupCount) {
   const std::size_t lanes = hn::Lanes(DoubleTag());
   ChainVector vectors[kMaxVectors];
   std::size_t n = 0;
+  std::size_t lane = 0;
   std::size_t recomputed = 0;
+  const bool inRange = ChainsStayInRange(Square ? nullptr : u, rows, groups, groupCount);
+  const auto run = [&] {
+    recomputed += inRange ? RunChains<Square, true>(u, rows, vectors, n)
+                          : RunChains<Square, false>(u, rows, vectors, n);
+    n = 0;
+  };
   for (std::size_t g = 0; g < groupCount; ++g) {
-    for (std::size_t c = 0; c < groups[g].count; c += lanes) {
-      vectors[n] = {groups[g].first + c * groups[g].leadingDimension, groups[g].leadingDimension,
-                    groups[g].count - c < lanes ? groups[g].count - c : lanes, groups[g].out + c};
-      if (++n == kMaxVectors) {
-        recomputed += RunChains<Square>(u, rows, vectors, n);
-        n = 0;
+    for (std::size_t c = 0; c < groups[g].count; ++c) {
+      vectors[n].columns[lane] = groups[g].first + c * groups[g].leadingDimension;
+      vectors[n].outs[lane] = groups[g].out + c;
+      if (++lane == lanes) {
+        vectors[n].count = lanes;
+        lane = 0;
+        if (++n == kMaxVectors) run();
       }
     }
   }
-  if (n > 0) recomputed += RunChains<Square>(u, rows, vectors, n);
+  if (lane > 0) {
+    vectors[n].count = lane;
+    for (; lane < lanes; ++lane) vectors[n].columns[lane] = vectors[n].columns[0];
+    ++n;
+  }
+  if (n > 0) run();
   return recomputed;
 }
 
@@ -239,6 +359,68 @@ std::size_t SumsOfSquares(std::size_t rows, const simd::ColumnGroup* groups, std
 std::size_t DotProducts(const float* u, std::size_t rows, const simd::ColumnGroup* groups,
                         std::size_t groupCount) {
   return Chains<false>(u, rows, groups, groupCount);
+}
+
+namespace {
+
+// s + v^2 for one running float sum.
+HWY_INLINE float SquareStep(float s, float v, std::size_t& recomputed) {
+  const double d = static_cast<double>(s) + static_cast<double>(v) * static_cast<double>(v);
+  if (HWY_LIKELY(DecidedInDouble(d))) return static_cast<float>(d);
+  ++recomputed;
+  return solver_kernels::reference::plusProduct(s, v, v);
+}
+
+// x - u t for one value.
+HWY_INLINE float MinusProductStep(float x, float u, float t, std::size_t& recomputed) {
+  const double d = static_cast<double>(x) - static_cast<double>(u) * static_cast<double>(t);
+  if (HWY_LIKELY(DecidedInDouble(d))) return static_cast<float>(d);
+  ++recomputed;
+  return solver_kernels::reference::minusProduct(x, u, t);
+}
+
+}  // namespace
+
+// The update of every column of the groups, a block of rows at a time (vectors along the
+// rows), with the running sum of squares of one of the columns advanced behind each block: the
+// chain's latency overlaps the updates of the other columns.
+std::size_t UpdateColumns(const float* u, std::size_t rows, const simd::UpdateGroup* groups,
+                          std::size_t groupCount, const float* normColumn, float* norm) {
+  const DoubleTag dd;
+  const FloatTag df;
+  const std::size_t lanes = hn::Lanes(dd);
+  std::size_t recomputed = 0;
+  float s = 0.0f;
+  std::size_t i = 0;
+  for (; i + lanes <= rows; i += lanes) {
+    const auto uv = hn::PromoteTo(dd, hn::LoadU(df, u + i));
+    for (std::size_t g = 0; g < groupCount; ++g) {
+      for (std::size_t c = 0; c < groups[g].count; ++c) {
+        float* x = groups[g].first + c * groups[g].leadingDimension + i;
+        const float t = groups[g].scales[c];
+        const auto next = hn::NegMulAdd(uv, hn::Set(dd, static_cast<double>(t)), hn::PromoteTo(dd, hn::LoadU(df, x)));
+        if (HWY_LIKELY(hn::AllFalse(dd, Undecided(next)))) {
+          hn::StoreU(hn::DemoteTo(df, next), df, x);
+        } else {
+          for (std::size_t j = 0; j < lanes; ++j) x[j] = MinusProductStep(x[j], u[i + j], t, recomputed);
+        }
+      }
+    }
+    if (normColumn != nullptr) {
+      for (std::size_t j = 0; j < lanes; ++j) s = SquareStep(s, normColumn[i + j], recomputed);
+    }
+  }
+  for (; i < rows; ++i) {
+    for (std::size_t g = 0; g < groupCount; ++g) {
+      for (std::size_t c = 0; c < groups[g].count; ++c) {
+        float* x = groups[g].first + c * groups[g].leadingDimension + i;
+        *x = MinusProductStep(*x, u[i], groups[g].scales[c], recomputed);
+      }
+    }
+    if (normColumn != nullptr) s = SquareStep(s, normColumn[i], recomputed);
+  }
+  if (norm != nullptr) *norm = s;
+  return recomputed;
 }
 
 // x(i) = x(i) - u(i) t across the rows.
@@ -315,6 +497,12 @@ HWY_EXPORT(SumsOfSquares);
 HWY_EXPORT(DotProducts);
 HWY_EXPORT(SubtractMultiple);
 HWY_EXPORT(Quotients);
+HWY_EXPORT(UpdateColumns);
+
+std::size_t updateColumns(const float* u, std::size_t rows, const UpdateGroup* groups,
+                          std::size_t groupCount, const float* normColumn, float* norm) {
+  return HWY_DYNAMIC_DISPATCH(UpdateColumns)(u, rows, groups, groupCount, normColumn, norm);
+}
 
 std::size_t sumsOfSquares(std::size_t rows, const ColumnGroup* groups, std::size_t groupCount) {
   return HWY_DYNAMIC_DISPATCH(SumsOfSquares)(rows, groups, groupCount);

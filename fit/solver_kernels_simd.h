@@ -22,7 +22,7 @@ namespace lcfit::simd {
 // Each returns how many values it recomputed on the reference path.
 
 // `count` columns of the same length, column c starting at first + c x leadingDimension, whose
-// results go to out(0..count-1). leadingDimension x 16 must fit in 32 bits.
+// results go to out(0..count-1).
 struct ColumnGroup {
   const float* first;
   std::size_t leadingDimension;
@@ -34,6 +34,20 @@ struct ColumnGroup {
 std::size_t sumsOfSquares(std::size_t rows, const ColumnGroup* groups, std::size_t groupCount);
 std::size_t dotProducts(const float* u, std::size_t rows, const ColumnGroup* groups,
                         std::size_t groupCount);
+// `count` columns of `rows` entries, column c at first + c x leadingDimension, updated by
+// column(i) = column(i) - u(i) scales(c).
+struct UpdateGroup {
+  float* first;
+  std::size_t leadingDimension;
+  std::size_t count;
+  const float* scales;
+};
+
+// Updates every column of the groups; when `normColumn` is the first entry of one of them, also
+// writes the sum of squares of its updated entries to *norm.
+std::size_t updateColumns(const float* u, std::size_t rows, const UpdateGroup* groups,
+                          std::size_t groupCount, const float* normColumn, float* norm);
+
 // x(i) = x(i) - u(i) t.
 std::size_t subtractMultiple(float* x, const float* u, std::size_t n, float t);
 // a(i) = a(i) / b(i).

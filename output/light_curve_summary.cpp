@@ -1,9 +1,9 @@
 #include "output/light_curve_summary.h"
 
-#include <cmath>
 
 #include "output/output_layouts.h"
 #include "records/layout.h"
+#include "records/rounding.h"
 
 namespace lcfit {
 
@@ -25,14 +25,13 @@ LightCurveScatter lightCurveScatter(const LightCurveSums& sums, std::int32_t cou
                                     float singleUncertainty, std::int32_t totalCount,
                                     float degreesOfFreedom) {
   if (count < 2) return LightCurveScatter{1.0f, singleUncertainty};
-  const float radicand = static_cast<float>(static_cast<long double>(totalCount) *
-                                            static_cast<long double>(sums.squaredResiduals) /
-                                            static_cast<long double>(count - 1) /
-                                            static_cast<long double>(degreesOfFreedom));
+  using rounded::widen;
+  // One chain of three operations in extended, rounded once.
+  const float radicand = static_cast<float>(widen(totalCount) * widen(sums.squaredResiduals) /
+                                            widen(count - 1) / widen(degreesOfFreedom));
   LightCurveScatter scatter;
-  scatter.DSP = static_cast<float>(std::sqrt(static_cast<long double>(radicand)));
-  scatter.PE = static_cast<float>(static_cast<long double>(scatter.DSP) /
-                                  std::sqrt(static_cast<long double>(sums.weights)));
+  scatter.DSP = rounded::squareRoot(radicand);
+  scatter.PE = rounded::quotientByRoot(scatter.DSP, sums.weights);
   return scatter;
 }
 

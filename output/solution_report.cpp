@@ -3,6 +3,7 @@
 #include "output/coefficient_list.h"
 #include "output/output_layouts.h"
 #include "records/layout.h"
+#include "records/rounding.h"
 
 namespace lcfit {
 
@@ -16,8 +17,7 @@ const RecordLayout& reportLayout() {
 }  // namespace
 
 double stepBackToLastFit(FitSettings& settings) {
-  const double lastPeriod = static_cast<double>(static_cast<long double>(settings.period) -
-                                                static_cast<long double>(settings.scanIncrement));
+  const double lastPeriod = rounded::difference<double>(settings.period, settings.scanIncrement);
   if (settings.scanIncrement == 0.0) settings.fitOrder -= 1;
   return lastPeriod;
 }

@@ -113,8 +113,15 @@ TEST_P(FastKernelsAtScale, GiveTheReferenceBits) {
       const float beta = GetParam().draw(rng_);
       const sk::ColumnBlock fastBlocks[] = {{fastColumns, ld, count}, {fastRhs, rows, 1}};
       const sk::ColumnBlock referenceBlocks[] = {{referenceColumns, ld, count}, {referenceRhs, rows, 1}};
-      sk::fast::applyReflector(u, beta, fastBlocks, recomputed);
-      sk::reference::applyReflector(u, beta, referenceBlocks);
+      std::vector<float> fastScales(count + 1), referenceScales(count + 1);
+      sk::fast::reflectorScales(u, beta, fastBlocks, fastScales, recomputed);
+      sk::reference::reflectorScales(u, beta, referenceBlocks, referenceScales);
+      ASSERT_TRUE(sameBits(fastScales, referenceScales)) << "reflector scales " << rows << "x" << count;
+      const std::size_t normColumn = rng_() % (count + 2);  // a column, the right-hand side or none
+      const std::size_t chosen = normColumn > count ? sk::kNoColumn : normColumn;
+      const float fastNorm = sk::fast::applyReflectorScales(u, fastBlocks, fastScales, chosen, recomputed);
+      const float referenceNorm = sk::reference::applyReflectorScales(u, referenceBlocks, referenceScales, chosen);
+      ASSERT_TRUE(sameBits(fastNorm, referenceNorm)) << "norm of column " << normColumn;
       ASSERT_TRUE(sameBits(fastColumns, referenceColumns)) << "reflection " << rows << "x" << count;
       ASSERT_TRUE(sameBits(fastRhs, referenceRhs)) << "reflection of the right-hand side " << rows;
 
@@ -146,6 +153,35 @@ TEST_P(FastKernelsAtScale, GiveTheReferenceBits) {
 
 INSTANTIATE_TEST_SUITE_P(Scales, FastKernelsAtScale, ::testing::ValuesIn(kScales),
                          ::lcfit::testing::CaseName());
+
+TEST_F(FastKernels, LargeKernelsSplitOverTheWorkersGiveTheReferenceBits) {
+  // Above 2^20 entries the kernels split their columns over threads (when the machine has more
+  // than one CPU); the norm column lies in a later part.
+  std::mt19937 rng(5);
+  const std::size_t rows = 70001, ld = rows + 3, count = 17;
+  std::vector<float> columns(ld * count), u(rows), rhs(rows);
+  for (float& x : columns) x = signedPowerOfTwoScaled(rng, -3, 3);
+  for (float& x : u) x = signedPowerOfTwoScaled(rng, -3, 3);
+  for (float& x : rhs) x = signedPowerOfTwoScaled(rng, -3, 3);
+  std::vector<float> fastOut(count), referenceOut(count);
+  std::size_t recomputed = 0;
+  sk::fast::sumsOfSquares(columns, rows, ld, count, fastOut, recomputed);
+  sk::reference::sumsOfSquares(columns, rows, ld, count, referenceOut);
+  ASSERT_TRUE(sameBits(fastOut, referenceOut));
+
+  std::vector<float> fastColumns = columns, referenceColumns = columns, fastRhs = rhs, referenceRhs = rhs;
+  const sk::ColumnBlock fastBlocks[] = {{fastColumns, ld, count}, {fastRhs, rows, 1}};
+  const sk::ColumnBlock referenceBlocks[] = {{referenceColumns, ld, count}, {referenceRhs, rows, 1}};
+  std::vector<float> fastScales(count + 1), referenceScales(count + 1);
+  sk::fast::reflectorScales(u, 0x1.5p-18f, fastBlocks, fastScales, recomputed);
+  sk::reference::reflectorScales(u, 0x1.5p-18f, referenceBlocks, referenceScales);
+  ASSERT_TRUE(sameBits(fastScales, referenceScales));
+  const float fastNorm = sk::fast::applyReflectorScales(u, fastBlocks, fastScales, 13, recomputed);
+  const float referenceNorm = sk::reference::applyReflectorScales(u, referenceBlocks, referenceScales, 13);
+  EXPECT_TRUE(sameBits(fastNorm, referenceNorm));
+  EXPECT_TRUE(sameBits(fastColumns, referenceColumns));
+  EXPECT_TRUE(sameBits(fastRhs, referenceRhs));
+}
 
 // --- Values built to land on a float rounding boundary in double. ---
 

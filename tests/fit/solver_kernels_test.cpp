@@ -45,15 +45,26 @@ TEST(SubtractMultiple, EachEntryIsOneRoundingOfTheExactValue) {
   EXPECT_EQ(x[2], 5.0f);  // 5 + 2^-23 is within half an ulp (2^-21) of 5
 }
 
-TEST(ApplyReflector, ReflectsEachColumnWithItsOwnRoundedScale) {
+TEST(Reflection, ScalesEachColumnAndSumsTheSquaresOfTheChosenOne) {
   // u = (1, 1), beta = 1: t = 1 x (u'c); c - u t. Column 1 (3, 5): t = 8, (-5, -3).
   // Column 2 (1, 2^-24): u'c = 1 + 2^-24, which ties to 1: t = 1, (0, 2^-24 - 1), the latter
-  // exactly -(1 - 2^-24). Column 3 is beyond `count` and stays.
+  // exactly -(1 - 2^-24). The right-hand side (2, 2): t = 4, (-2, -2). Column 3 is beyond the
+  // block's count and stays.
   const std::vector<float> u{1.0f, 1.0f};
   std::vector<float> columns{3.0f, 5.0f, 99.0f, 1.0f, 0x1p-24f, 99.0f, 7.0f, 7.0f};
-  const ColumnBlock block{columns, 3, 2};
-  applyReflector(u, 1.0f, std::span(&block, 1));
+  std::vector<float> rhs{2.0f, 2.0f};
+  const ColumnBlock blocks[] = {{columns, 3, 2}, {rhs, 2, 1}};
+  std::vector<float> scales(3);
+  reflectorScales(u, 1.0f, blocks, scales);
+  EXPECT_EQ(scales, (std::vector<float>{8.0f, 1.0f, 4.0f}));
+  // The sum of squares of column 1 after the update: 25 + 9.
+  EXPECT_EQ(applyReflectorScales(u, blocks, scales, 0), 34.0f);
   EXPECT_EQ(columns, (std::vector<float>{-5.0f, -3.0f, 99.0f, 0.0f, -0x1.fffffep-1f, 99.0f, 7.0f, 7.0f}));
+  EXPECT_EQ(rhs, (std::vector<float>{-2.0f, -2.0f}));
+  // Counted through the blocks: number 2 is the right-hand side, (-2 - 1 x 1)^2 + ... after a
+  // second update with the same scales: (-2 - 4)^2 + (-2 - 4)^2 = 72.
+  EXPECT_EQ(applyReflectorScales(u, blocks, scales, 2), 72.0f);
+  EXPECT_EQ(applyReflectorScales(u, blocks, scales, kNoColumn), 0.0f);
 }
 
 TEST(MinusRowProducts, WalksTheRowWithItsStride) {
