@@ -22,12 +22,23 @@ namespace lcfit {
 
 namespace {
 
-void runInOrder(const ObservationSet& set, FitPlan& plan, FitTables& tables, const TakeFit& take) {
+// Fits the trial and renders its texts; a period that is not positive is never fitted (the run
+// ends there), and its text stays unrendered.
+void computeTrial(const ObservationSet& set, const Trial& trial, FitTables& tables,
+                  const RenderFit& render, TrialFit& fit, FitText& text) {
+  text.rendered = false;
+  if (!(trial.period > 0.0)) return;
+  fitTrial(set, trial, tables, fit);
+  if (render) render(trial, fit, text);
+}
+
+void runInOrder(const ObservationSet& set, FitPlan& plan, FitTables& tables, const RenderFit& render,
+                const TakeFit& take) {
   TrialFit fit;
+  FitText text;
   while (const std::optional<Trial> trial = nextTrial(plan)) {
-    // A period that is not positive is never fitted: the run ends there.
-    if (trial->period > 0.0) fitTrial(set, *trial, tables, fit);
-    if (!take(*trial, fit)) return;
+    computeTrial(set, *trial, tables, render, fit, text);
+    if (!take(*trial, fit, text)) return;
   }
 }
 
@@ -38,13 +49,14 @@ struct Slot {
   bool ready = false;
   Trial trial;
   TrialFit fit;
+  FitText text;
   std::exception_ptr error;
 };
 
 class Pipeline {
  public:
-  Pipeline(const ObservationSet& set, FitPlan plan, std::int32_t workers)
-      : set_(set), plan_(std::move(plan)), slots_(8 * static_cast<std::size_t>(workers)) {}
+  Pipeline(const ObservationSet& set, FitPlan plan, std::int32_t workers, const RenderFit& render)
+      : set_(set), render_(render), plan_(std::move(plan)), slots_(8 * static_cast<std::size_t>(workers)) {}
 
   ~Pipeline() { stop(); }
   Pipeline(const Pipeline&) = delete;
@@ -87,7 +99,7 @@ class Pipeline {
         if (!(slot.index == index && slot.ready)) return;  // every step was taken
       }
       if (slot.error) std::rethrow_exception(slot.error);
-      const bool more = take(slot.trial, slot.fit);
+      const bool more = take(slot.trial, slot.fit, slot.text);
       {
         std::lock_guard lock(mutex_);
         taken_ = index + 1;
@@ -134,7 +146,7 @@ class Pipeline {
       slot.error = nullptr;
       lock.unlock();
       try {
-        if (trial->period > 0.0) fitTrial(set_, *trial, tables, slot.fit);
+        computeTrial(set_, *trial, tables, render_, slot.fit, slot.text);
       } catch (...) {
         slot.error = std::current_exception();
       }
@@ -146,6 +158,7 @@ class Pipeline {
   }
 
   const ObservationSet& set_;
+  const RenderFit& render_;
   std::mutex mutex_;
   std::condition_variable slotFree_;     // a slot was taken, or the run stops
   std::condition_variable resultReady_;  // a slot became ready, or the plan ended
@@ -165,14 +178,14 @@ std::int64_t tableBytes(std::int64_t rows, std::int64_t columns) {
 }  // namespace
 
 void runPipeline(const ObservationSet& set, FitPlan plan, std::int32_t workers, FitTables& tables,
-                 const TakeFit& take) {
+                 const RenderFit& render, const TakeFit& take) {
   if (workers <= 1) {
-    runInOrder(set, plan, tables, take);
+    runInOrder(set, plan, tables, render, take);
     return;
   }
-  Pipeline pipeline(set, plan, workers);
+  Pipeline pipeline(set, plan, workers, render);
   if (!pipeline.start(workers, tables)) {
-    runInOrder(set, plan, tables, take);
+    runInOrder(set, plan, tables, render, take);
     return;
   }
   pipeline.takeInOrder(take);
