@@ -100,13 +100,18 @@ class Pipeline {
       }
       if (slot.error) std::rethrow_exception(slot.error);
       const bool more = take(slot.trial, slot.fit, slot.text);
+      bool wake = false;
       {
         std::lock_guard lock(mutex_);
         taken_ = index + 1;
+        // Workers wait here only when every slot is claimed, so the writing stage is the
+        // slower one: waking one of them per slot taken would cost the writer a wake-up per
+        // fit. They are woken together once half the slots are free, long before the writer
+        // could run short of computed trials.
+        wake = waitingWorkers_ > 0 &&
+               taken_ + static_cast<std::int64_t>(slots_.size()) - claimed_ >= wakeWhenFree();
       }
-      // One slot came free, so one more trial may be claimed: waking every worker for it would
-      // only have them queue on the lock.
-      slotFree_.notify_one();
+      if (wake) slotFree_.notify_all();
       if (!more) return;
     }
   }
@@ -126,9 +131,14 @@ class Pipeline {
     std::unique_lock lock(mutex_);
     for (;;) {
       // Bounded lookahead: a trial is claimed only when its slot has been taken.
-      slotFree_.wait(lock, [&] {
+      const auto mayGoOn = [&] {
         return stopping_ || planEnded_ || claimed_ < taken_ + static_cast<std::int64_t>(slots_.size());
-      });
+      };
+      if (!mayGoOn()) {
+        ++waitingWorkers_;
+        slotFree_.wait(lock, mayGoOn);
+        --waitingWorkers_;
+      }
       if (stopping_ || planEnded_) return;
       const std::optional<Trial> trial = nextTrial(plan_);
       if (!trial) {
@@ -157,6 +167,10 @@ class Pipeline {
     }
   }
 
+  // Free slots at which waiting workers are woken; never more than all of them, so that the
+  // writer cannot wait for a trial nobody was woken to claim.
+  std::int64_t wakeWhenFree() const { return std::max<std::int64_t>(1, static_cast<std::int64_t>(slots_.size()) / 2); }
+
   const ObservationSet& set_;
   const RenderFit& render_;
   std::mutex mutex_;
@@ -166,6 +180,7 @@ class Pipeline {
   std::vector<Slot> slots_;
   std::int64_t claimed_ = 0;             // trials handed to workers
   std::int64_t taken_ = 0;               // trials taken in order
+  std::int32_t waitingWorkers_ = 0;      // workers waiting for a free slot
   bool planEnded_ = false;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
