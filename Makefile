@@ -80,6 +80,5 @@ bench:
 	/usr/bin/python3 bench/side_by_side.py --lcfit build-bench/lcfit --taskset 0 --cases 1
 	./build-bench/lcfit_bench
 
-
 clean:
 	rm -rf build build-test build-sanitize build-tsan build-fuzz build-bench

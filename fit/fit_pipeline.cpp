@@ -22,12 +22,23 @@ namespace lcfit {
 
 namespace {
 
-void runInOrder(const ObservationSet& set, FitPlan& plan, FitTables& tables, const TakeFit& take) {
+// Fits the trial and renders its texts; a period that is not positive is never fitted (the run
+// ends there), and its text stays unrendered.
+void computeTrial(const ObservationSet& set, const Trial& trial, FitTables& tables,
+                  const RenderFit& render, TrialFit& fit, FitText& text) {
+  text.rendered = false;
+  if (!(trial.period > 0.0)) return;
+  fitTrial(set, trial, tables, fit);
+  if (render) render(trial, fit, text);
+}
+
+void runInOrder(const ObservationSet& set, FitPlan& plan, FitTables& tables, const RenderFit& render,
+                const TakeFit& take) {
   TrialFit fit;
+  FitText text;
   while (const std::optional<Trial> trial = nextTrial(plan)) {
-    // A period that is not positive is never fitted: the run ends there.
-    if (trial->period > 0.0) fitTrial(set, *trial, tables, fit);
-    if (!take(*trial, fit)) return;
+    computeTrial(set, *trial, tables, render, fit, text);
+    if (!take(*trial, fit, text)) return;
   }
 }
 
@@ -38,13 +49,14 @@ struct Slot {
   bool ready = false;
   Trial trial;
   TrialFit fit;
+  FitText text;
   std::exception_ptr error;
 };
 
 class Pipeline {
  public:
-  Pipeline(const ObservationSet& set, FitPlan plan, std::int32_t workers)
-      : set_(set), plan_(std::move(plan)), slots_(8 * static_cast<std::size_t>(workers)) {}
+  Pipeline(const ObservationSet& set, FitPlan plan, std::int32_t workers, const RenderFit& render)
+      : set_(set), render_(render), plan_(std::move(plan)), slots_(8 * static_cast<std::size_t>(workers)) {}
 
   ~Pipeline() { stop(); }
   Pipeline(const Pipeline&) = delete;
@@ -87,12 +99,19 @@ class Pipeline {
         if (!(slot.index == index && slot.ready)) return;  // every step was taken
       }
       if (slot.error) std::rethrow_exception(slot.error);
-      const bool more = take(slot.trial, slot.fit);
+      const bool more = take(slot.trial, slot.fit, slot.text);
+      bool wake = false;
       {
         std::lock_guard lock(mutex_);
         taken_ = index + 1;
+        // Workers wait here only when every slot is claimed, so the writing stage is the
+        // slower one: waking one of them per slot taken would cost the writer a wake-up per
+        // fit. They are woken together once half the slots are free, long before the writer
+        // could run short of computed trials.
+        wake = waitingWorkers_ > 0 &&
+               taken_ + static_cast<std::int64_t>(slots_.size()) - claimed_ >= wakeWhenFree();
       }
-      slotFree_.notify_all();
+      if (wake) slotFree_.notify_all();
       if (!more) return;
     }
   }
@@ -112,9 +131,14 @@ class Pipeline {
     std::unique_lock lock(mutex_);
     for (;;) {
       // Bounded lookahead: a trial is claimed only when its slot has been taken.
-      slotFree_.wait(lock, [&] {
+      const auto mayGoOn = [&] {
         return stopping_ || planEnded_ || claimed_ < taken_ + static_cast<std::int64_t>(slots_.size());
-      });
+      };
+      if (!mayGoOn()) {
+        ++waitingWorkers_;
+        slotFree_.wait(lock, mayGoOn);
+        --waitingWorkers_;
+      }
       if (stopping_ || planEnded_) return;
       const std::optional<Trial> trial = nextTrial(plan_);
       if (!trial) {
@@ -132,17 +156,23 @@ class Pipeline {
       slot.error = nullptr;
       lock.unlock();
       try {
-        if (trial->period > 0.0) fitTrial(set_, *trial, tables, slot.fit);
+        computeTrial(set_, *trial, tables, render_, slot.fit, slot.text);
       } catch (...) {
         slot.error = std::current_exception();
       }
       lock.lock();
       slot.ready = true;
-      resultReady_.notify_all();
+      // The taking thread waits for the oldest trial not yet taken, and only for that one.
+      if (index == taken_) resultReady_.notify_one();
     }
   }
 
+  // Free slots at which waiting workers are woken; never more than all of them, so that the
+  // writer cannot wait for a trial nobody was woken to claim.
+  std::int64_t wakeWhenFree() const { return std::max<std::int64_t>(1, static_cast<std::int64_t>(slots_.size()) / 2); }
+
   const ObservationSet& set_;
+  const RenderFit& render_;
   std::mutex mutex_;
   std::condition_variable slotFree_;     // a slot was taken, or the run stops
   std::condition_variable resultReady_;  // a slot became ready, or the plan ended
@@ -150,6 +180,7 @@ class Pipeline {
   std::vector<Slot> slots_;
   std::int64_t claimed_ = 0;             // trials handed to workers
   std::int64_t taken_ = 0;               // trials taken in order
+  std::int32_t waitingWorkers_ = 0;      // workers waiting for a free slot
   bool planEnded_ = false;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
@@ -162,14 +193,14 @@ std::int64_t tableBytes(std::int64_t rows, std::int64_t columns) {
 }  // namespace
 
 void runPipeline(const ObservationSet& set, FitPlan plan, std::int32_t workers, FitTables& tables,
-                 const TakeFit& take) {
+                 const RenderFit& render, const TakeFit& take) {
   if (workers <= 1) {
-    runInOrder(set, plan, tables, take);
+    runInOrder(set, plan, tables, render, take);
     return;
   }
-  Pipeline pipeline(set, plan, workers);
+  Pipeline pipeline(set, plan, workers, render);
   if (!pipeline.start(workers, tables)) {
-    runInOrder(set, plan, tables, take);
+    runInOrder(set, plan, tables, render, take);
     return;
   }
   pipeline.takeInOrder(take);

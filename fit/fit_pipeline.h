@@ -1,7 +1,7 @@
 #pragma once
 // The fits of one run on several workers, handed on strictly in order: each worker fits the
-// next trial of the plan in tables of its own, and the caller's thread takes the results one by
-// one, in step order, as soon as the one it waits for is ready.
+// next trial of the plan in tables of its own and renders its texts, and the caller's thread
+// takes the results one by one, in step order, as soon as the one it waits for is ready.
 
 #include <cstdint>
 #include <functional>
@@ -9,22 +9,29 @@
 #include "fit/fit_once.h"
 #include "fit/fit_plan.h"
 #include "fit/fit_tables.h"
+#include "fit/fit_text.h"
 #include "input/observation_set.h"
 
 namespace lcfit {
 
+// Renders the texts of a trial right after its fit, on the thread that made it; called on
+// several threads at once, each with a text of its own.
+using RenderFit = std::function<void(const Trial&, const TrialFit&, FitText&)>;
+
 // The stage that takes the computed trials in order; it returns false to end the run there.
 // Trials computed beyond that point are dropped unseen.
-using TakeFit = std::function<bool(const Trial&, const TrialFit&)>;
+using TakeFit = std::function<bool(const Trial&, const TrialFit&, const FitText&)>;
 
-// Runs the plan to its end or until `take` ends it. With one worker every fit is made on the
+// Runs the plan to its end or until `take` ends it. A trial whose period is not positive is
+// neither fitted nor rendered. `render` may be empty: the texts then reach `take` unrendered.
+// With one worker every fit is made on the
 // caller's thread, in `tables`, right before it is taken: the plain order of a run. Otherwise
 // the first worker uses `tables` and the others tables of their own, and at most eight trials per
 // worker are computed ahead of the one being taken. A fit that throws, or a `take` that throws,
 // ends the run; the exception reaches the caller once every worker has stopped, and only after
 // all the trials before it were taken.
 void runPipeline(const ObservationSet& set, FitPlan plan, std::int32_t workers, FitTables& tables,
-                 const TakeFit& take);
+                 const RenderFit& render, const TakeFit& take);
 
 // Workers for the fits of a run: LCFIT_THREADS when it holds a whole number from 1 up (at most
 // 1024), else the number of CPUs this process may run on.

@@ -3,8 +3,8 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <cmath>
-#include <optional>
+#include <bit>
+#include <cstdint>
 
 #include "fit/fit_layouts.h"
 #include "fit/fit_once.h"
@@ -16,29 +16,9 @@ namespace lcfit {
 
 namespace {
 
-constexpr int kBarWidth = 30;
-
-const RecordLayout& scanRecordLayout() {
-  static const RecordLayout layout = parseLayout(kScanRecordLayout);
-  return layout;
-}
-const RecordLayout& progressLayout() {
-  static const RecordLayout layout = parseLayout(kProgressLineLayout);
-  return layout;
-}
 const RecordLayout& failureLayout() {
   static const RecordLayout layout = parseLayout(kInversionErrorLayout);
   return layout;
-}
-
-void writeProgressLine(ConsoleSink& console, const FitSettings& settings, const FitSolution& solution,
-                       float scaledPE, float barFactor, std::int32_t step) {
-  const std::string bar = scatterBar(barFactor, solution.DSP);
-  Values values{settings.fitOrder, settings.period, solution.DSP};
-  for (char c : bar) values.emplace_back(std::string(1, c));
-  values.insert(values.end(), {Value{solution.PE}, Value{scaledPE}, Value{step},
-                               Value{settings.scanLength}});
-  writeRecords(console, progressLayout(), values);
 }
 
 // Blocks Ctrl-C for the calling thread while it lives.
@@ -58,34 +38,24 @@ class InterruptsHeld {
   sigset_t previous_;
 };
 
+// The texts were rendered from the trial; they stand for this step only if the settings the run
+// has advanced to hold the same order and the same period, to the bit.
+bool renderedFor(const FitText& text, const FitSettings& settings) {
+  return text.rendered && text.fitOrder == settings.fitOrder &&
+         std::bit_cast<std::uint64_t>(text.period) == std::bit_cast<std::uint64_t>(settings.period);
+}
+
 }  // namespace
 
-std::int32_t barPosition(float barFactor, float dsp) {
-  if (!std::isfinite(dsp)) return 0;
-  // The product and the sum are 32-bit values, each rounded as it is formed.
-  const float product = rounded::product(barFactor, dsp);
-  const float position = rounded::sum(product, 0.5L);
-  if (!(position >= 0.0f)) return 0;
-  if (position >= kBarWidth) return kBarWidth;
-  return static_cast<std::int32_t>(position);
-}
-
-std::string scatterBar(float barFactor, float dsp) {
-  std::string bar(kBarWidth, ' ');
-  const std::int32_t position = barPosition(barFactor, dsp);
-  if (position >= 1) bar[static_cast<std::size_t>(position - 1)] = '+';
-  return bar;
-}
-
-RunEnd emitFit(RunOutput& out, const Trial& trial, const TrialFit& fit) {
+RunEnd emitFit(RunOutput& out, const Trial& trial, const TrialFit& fit, const FitText* text) {
   if (!(trial.period > 0.0)) {
     out.solution.valid = false;
-    out.console.putRecord(" Period must be positive - fit run ended.", false);
+    writeMessage(out.console, "Period must be positive - fit run ended.");
     return RunEnd::Ended;
   }
   keepFit(fit, out.solution);
   if (fit.tablesTooLarge) {
-    out.console.putRecord(" Not enough memory for this fit - fit run ended.", false);
+    writeMessage(out.console, "Not enough memory for this fit - fit run ended.");
     return RunEnd::Ended;
   }
   if (fit.status != 0) {
@@ -93,9 +63,21 @@ RunEnd emitFit(RunOutput& out, const Trial& trial, const TrialFit& fit) {
     writeRecords(out.console, failureLayout(), status);
     return RunEnd::Ended;
   }
-  const Value scanRecord[] = {out.settings.period, out.solution.DSP};
-  writeRecords(out.scanFile, scanRecordLayout(), scanRecord);
-  writeProgressLine(out.console, out.settings, out.solution, fit.scaledPE, out.barFactor, trial.step);
+  if (text != nullptr && renderedFor(*text, out.settings)) {
+    text->scanRecord.putInto(out.scanFile);
+    text->progressLine.putInto(out.console);
+  } else {
+    writeScanRecord(out.scanFile, out.settings.period, out.solution.DSP);
+    writeProgressLine(out.console,
+                      ProgressFigures{.fitOrder = out.settings.fitOrder,
+                                      .period = out.settings.period,
+                                      .DSP = out.solution.DSP,
+                                      .PE = out.solution.PE,
+                                      .scaledPE = fit.scaledPE,
+                                      .step = trial.step,
+                                      .run = {.barFactor = out.barFactor,
+                                              .scanLength = out.settings.scanLength}});
+  }
   advanceSettings(out.settings);
   return RunEnd::Continues;
 }
@@ -104,20 +86,26 @@ void runFits(ConsoleSink& console, RecordSink& scanFile, const ObservationSet& s
              FitSettings& settings, FitSolution& solution, FitTables& tables,
              const RunControl& control) {
   RunOutput out{console, scanFile, settings, solution, runBarFactor(settings)};
+  const RunFigures figures{.barFactor = out.barFactor, .scanLength = settings.scanLength};
   FitPlan plan = planRun(settings);
   const std::int32_t workers = workersForRun(control.workers, set, plan);
-  runPipeline(set, std::move(plan), workers, tables, [&](const Trial& trial, const TrialFit& fit) {
-    if (control.interrupted == nullptr) return emitFit(out, trial, fit) == RunEnd::Continues;
+  // Called on the workers, each with its own text: it only reads `figures`.
+  const RenderFit render = [&figures](const Trial& trial, const TrialFit& fit, FitText& text) {
+    renderFitText(trial, fit, figures, text);
+  };
+  const TakeFit take = [&](const Trial& trial, const TrialFit& fit, const FitText& text) {
+    if (control.interrupted == nullptr) return emitFit(out, trial, fit, &text) == RunEnd::Continues;
     RunEnd end;
     {
       // The record and the line of one fit are shown together: held back, a second Ctrl-C
       // (which ends the program) takes effect only after both are out.
       const InterruptsHeld held;
-      end = emitFit(out, trial, fit);
+      end = emitFit(out, trial, fit, &text);
       console.flush();
     }
     return end == RunEnd::Continues && !control.interrupted->load();
-  });
+  };
+  runPipeline(set, std::move(plan), workers, tables, render, take);
 }
 
 float runBarFactor(const FitSettings& settings) {

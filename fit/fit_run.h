@@ -11,13 +11,15 @@
 #include "fit/fit_settings.h"
 #include "fit/fit_solution.h"
 #include "fit/fit_tables.h"
+#include "fit/fit_text.h"
 #include "input/observation_set.h"
 #include "records/sink.h"
 
 namespace lcfit {
 
 // A run in three stages: the plan (fit_plan.h) gives the trials in order, fitTrial computes each
-// one on its own, and emitFit writes them in order and decides where the run ends.
+// one on its own (and renderFitText its texts), and emitFit writes them in order and decides
+// where the run ends.
 struct RunControl {
   std::int32_t workers = 1;  // fits computed at the same time; 1 makes each right before it is written
   // Set (by a signal handler) to end the run after the fit being written; never when null.
@@ -41,17 +43,12 @@ enum class RunEnd { Continues, Ended };
 
 // Writes one computed trial, the next in order: its scan record and progress line, and the
 // settings advanced past it; or the message that ends the run (a period that is not positive,
-// a failed fit), with the solution as the failed fit leaves it.
-RunEnd emitFit(RunOutput& out, const Trial& trial, const TrialFit& fit);
+// a failed fit), with the solution as the failed fit leaves it. The texts come from `text` when
+// it was rendered for the order and period the settings stand at (bit for bit), else they are
+// written here from the settings and the solution.
+RunEnd emitFit(RunOutput& out, const Trial& trial, const TrialFit& fit, const FitText* text = nullptr);
 
 // 30 / plotScale, in 32 bits, fixed for the whole run.
 float runBarFactor(const FitSettings& settings);
-
-// The 30-column scatter bar with "+" where the DSP falls on the plot scale (no mark for a
-// position of 0 or a DSP that is not finite).
-std::string scatterBar(float barFactor, float dsp);
-
-// Position of the "+" (0 = none), clamped to 0..30.
-std::int32_t barPosition(float barFactor, float dsp);
 
 }  // namespace lcfit

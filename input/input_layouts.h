@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "records/layout.h"
+#include "records/observation_layouts.h"
 
 namespace lcfit {
 
@@ -11,11 +12,12 @@ namespace lcfit {
 inline constexpr std::string_view kFileRecordLayout = "(A80)";
 // The echo of a header, comment or end record.
 inline constexpr std::string_view kRecordEchoLayout = "(1X, A80)";
-// An observation record ("V" in column 1): time, magnitude, uncertainty.
-inline constexpr std::string_view kObservationLayout = "(10X, F11.5, 7X, F6.3, F5.3)";
+// An observation record ("V" in column 1): time, magnitude, uncertainty; the same layout that
+// writers of observation files use.
+inline constexpr std::string_view kObservationLayout = kObservationRecordLayout;
 inline constexpr std::string_view kObservationEchoLayout = "(1X, F11.5, F7.3, F5.3)";
 // A header record: the title, and the label and phase text of the next light curve.
-inline constexpr std::string_view kHeaderLayout = "(A9, A12, 14X, A6)";
+inline constexpr std::string_view kHeaderLayout = kHeaderRecordLayout;
 
 inline constexpr NamedLayout kInputLayouts[] = {
     {"FileRecord", kFileRecordLayout},     {"RecordEcho", kRecordEchoLayout},

@@ -84,8 +84,27 @@ void FileSink::close() {
   if (std::fclose(file) != 0) throw fileErrorFromErrno(errno, name_);
 }
 
+void RenderedRecords::putRecord(std::string_view record, bool leaveOpen) {
+  text_ += record;
+  ends_.push_back(End{text_.size(), leaveOpen});
+}
+
+void RenderedRecords::putInto(RecordSink& sink) const {
+  std::size_t start = 0;
+  for (const End& end : ends_) {
+    sink.putRecord(std::string_view(text_).substr(start, end.at - start), end.leaveOpen);
+    start = end.at;
+  }
+}
+
+void RenderedRecords::clear() {
+  text_.clear();
+  ends_.clear();
+}
+
 void MemorySink::putRecord(std::string_view record, bool leaveOpen) {
   records.emplace_back(record);
   lastLeftOpen = leaveOpen;
 }
+
 }  // namespace lcfit

@@ -70,6 +70,26 @@ class FileSink final : public RecordSink {
   std::int64_t recordsEnd_;  // the end of the last whole record written, or -1
 };
 
+// Records written ahead of the moment they are due, put out later exactly as a direct write
+// would have put them: each record goes to the sink's own putRecord with its own leave-open
+// mark, so the console's spacing control and a file's cut-back to the last whole record on a
+// failed write hold as before. Clearing keeps the storage, so a reused one allocates nothing.
+class RenderedRecords final : public RecordSink {
+ public:
+  void putRecord(std::string_view record, bool leaveOpen) override;
+  void putInto(RecordSink& sink) const;
+  void clear();
+  bool empty() const { return ends_.empty(); }
+
+ private:
+  struct End {
+    std::size_t at;  // end of the record in text_
+    bool leaveOpen;
+  };
+  std::string text_;
+  std::vector<End> ends_;
+};
+
 // Records kept in memory (file style: no spacing control), for tests.
 class MemorySink final : public RecordSink {
  public:

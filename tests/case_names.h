@@ -12,16 +12,16 @@
 
 namespace lcfit::testing {
 
-// A test name of letters, digits and underscores made from any text: letters and digits stay,
-// a blank becomes "_", a point "p", a minus "m", a plus "P", a comma "c", a tab "t"; double
-// quotes, "=" and parentheses are dropped; any other character becomes "x" and its two hex
-// digits. An empty text is named "empty". Should two cases of a suite come out alike, gtest
-// refuses to run it, so a clash cannot go unseen.
+// A test name of letters, digits and underscores made from any text: letters, digits and
+// underscores stay, a blank becomes "_", a point "p", a minus "m", a plus "P", a comma "c", a tab
+// "t"; double quotes, "=" and parentheses are dropped; any other character becomes "x" and its
+// two hex digits. An empty text is named "empty". Should two cases of a suite come out alike,
+// gtest refuses to run it, so a clash cannot go unseen.
 inline std::string testNameFrom(std::string_view text) {
   std::string name;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte)) {
+    if (std::isalnum(byte) || c == '_') {
       name += c;
       continue;
     }

@@ -114,7 +114,7 @@ TEST_P(DialogueCaseOnReferencePath, TranscriptAndFilesMatch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DialogueCaseOnReferencePath, ::testing::ValuesIn(caseNames()),
-                         [](const auto& info) { return info.param; });
+                         ::lcfit::testing::CaseName());
 
 // The switch reaches the program: with LCFIT_FAST_PATH_STATS the program reports at its end how
 // many values its fast path computed; none on the reference path.

@@ -20,6 +20,7 @@
 #include "fit/harmonic.h"
 #include "fit/solver.h"
 #include "fit/solver_kernels.h"
+#include "tests/case_names.h"
 
 namespace lcfit {
 namespace {
@@ -151,7 +152,7 @@ TEST_P(FastKernelsAtScale, GiveTheReferenceBits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, FastKernelsAtScale, ::testing::ValuesIn(kScales),
-                         [](const auto& info) { return info.param.name; });
+                         ::lcfit::testing::CaseName());
 
 TEST_F(FastKernels, LargeKernelsSplitOverTheWorkersGiveTheReferenceBits) {
   // Above 2^20 entries the kernels split their columns over threads (when the machine has more
@@ -254,7 +255,7 @@ TEST_P(FastChains, DecideOrRecomputeEveryTerm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FastChains, ::testing::ValuesIn(kChainCases),
-                         [](const auto& info) { return info.param.name; });
+                         ::lcfit::testing::CaseName());
 
 TEST_F(FastKernels, SumsOfSquaresRecomputeAMidpointInAnyLane) {
   // 2^-38 + 4097^2 as in square_above_midpoint, in a sum of squares.

@@ -30,11 +30,20 @@ struct Taken {
   std::uint32_t dsp;
   std::uint32_t scaledPE;
   std::vector<std::uint32_t> coefficients;
+  std::vector<std::string> texts;  // the rendered scan record and progress line, file style
   bool operator==(const Taken&) const = default;
 };
 
-Taken taken(const Trial& trial, const TrialFit& fit) {
-  Taken t{trial.step, trial.fitOrder, trial.period, fit.status, 0, 0, {}};
+std::vector<std::string> textsOf(const FitText& text) {
+  if (!text.rendered) return {};
+  MemorySink sink;
+  text.scanRecord.putInto(sink);
+  text.progressLine.putInto(sink);
+  return sink.records;
+}
+
+Taken taken(const Trial& trial, const TrialFit& fit, const FitText& text) {
+  Taken t{trial.step, trial.fitOrder, trial.period, fit.status, 0, 0, {}, textsOf(text)};
   if (fit.status == 0) {
     t.dsp = std::bit_cast<std::uint32_t>(fit.DSP);
     t.scaledPE = std::bit_cast<std::uint32_t>(fit.scaledPE);
@@ -77,15 +86,22 @@ TEST_P(Pipeline, HandsOnTheTrialsOfThePlainOrderAndStopsWhereTheRunEnds) {
   };
   for (const Scenario& scenario : scenarios) {
     SCOPED_TRACE(scenario.name);
-    // The plain order, written out here: fit, take, stop at a failure.
+    const RunFigures figures{.barFactor = 3.0f, .scanLength = scenario.settings.scanLength};
+    const RenderFit render = [&](const Trial& trial, const TrialFit& fit, FitText& text) {
+      renderFitText(trial, fit, figures, text);
+    };
+    // The plain order, written out here: fit, render, take, stop at a failure.
     std::vector<Taken> expected;
     {
       FitPlan plan = planRun(scenario.settings);
       FitTables tables;
       TrialFit fit;
+      FitText text;
       while (const auto trial = nextTrial(plan)) {
         fitTrial(set, *trial, tables, fit);
-        expected.push_back(taken(*trial, fit));
+        renderFitText(*trial, fit, figures, text);
+        ASSERT_EQ(text.rendered, fit.status == 0);
+        expected.push_back(taken(*trial, fit, text));
         if (fit.status != 0 || trial->step == scenario.stopAfterStep ||
             trial->step == scenario.throwAtStep)
           break;
@@ -95,16 +111,16 @@ TEST_P(Pipeline, HandsOnTheTrialsOfThePlainOrderAndStopsWhereTheRunEnds) {
 
     std::vector<Taken> seen;
     FitTables tables;
-    auto take = [&](const Trial& trial, const TrialFit& fit) {
-      seen.push_back(taken(trial, fit));
+    auto take = [&](const Trial& trial, const TrialFit& fit, const FitText& text) {
+      seen.push_back(taken(trial, fit, text));
       if (trial.step == scenario.throwAtStep) throw std::runtime_error("disk full");
       return fit.status == 0 && trial.step != scenario.stopAfterStep;
     };
     if (scenario.throwAtStep != 0) {
-      EXPECT_THROW(runPipeline(set, planRun(scenario.settings), GetParam(), tables, take),
+      EXPECT_THROW(runPipeline(set, planRun(scenario.settings), GetParam(), tables, render, take),
                    std::runtime_error);
     } else {
-      runPipeline(set, planRun(scenario.settings), GetParam(), tables, take);
+      runPipeline(set, planRun(scenario.settings), GetParam(), tables, render, take);
     }
     EXPECT_EQ(seen, expected);
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,35 @@ INSTANTIATE_TEST_SUITE_P(
                  {0.02, 0.01, 0.0, -0.01}, 1, -0.02, -0.01},
         PlanCase{"NoSteps", make(4, 4, 10.0, 0.01, 0), {}, {}, 4, 10.0, 0.01}),
     ::lcfit::testing::CaseName());
+
+// The writing stage advances the settings after every fit while the trials were planned ahead
+// by the same advance; the texts rendered for a trial stand for the step only if both agree to
+// the bit, over long scans too, where any other way to the n-th period would drift.
+TEST(PlannedTrials, AreTheSettingsTheRunAdvancesTo) {
+  const struct {
+    const char* name;
+    FitSettings settings;
+  } cases[] = {
+      {"linear scan", make(4, 4, 7.0, 0.0003, 30000)},
+      {"falling linear scan", make(2, 2, 30.0, -0.000123456789, 20000)},
+      {"ratio scan", make(4, -4, 10.0, 0.1, 3000, 1.0002)},
+      {"order stepping", make(1, 1, 12.345678901, 0.0, 200)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FitSettings settings = c.settings;
+    FitPlan plan = planRun(c.settings);
+    std::int32_t steps = 0;
+    while (const auto trial = nextTrial(plan)) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(trial->period), std::bit_cast<std::uint64_t>(settings.period))
+          << "step " << trial->step;
+      ASSERT_EQ(trial->fitOrder, settings.fitOrder) << "step " << trial->step;
+      advanceSettings(settings);
+      ++steps;
+    }
+    EXPECT_EQ(steps, c.settings.scanLength);
+  }
+}
 
 using testing::syntheticSet;
 

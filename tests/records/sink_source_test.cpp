@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 
 #include <ostream>
@@ -269,6 +272,80 @@ TEST(MemorySource, HoldsOneRecord) {
   EXPECT_TRUE(memory.inMemory());
   EXPECT_EQ(memory.nextRecord(), "line");
   EXPECT_EQ(memory.nextRecord(), std::nullopt);
+}
+
+// Records written ahead and put out later reach a sink as the same calls a direct write makes.
+TEST(RenderedRecords, PutOutLaterAreWhatTheDirectWriteWrites) {
+  const struct {
+    const char* layout;
+    Values values;
+  } cases[] = {
+      {"(6H0NLC =, I3/' text  ', 2X)", Values{std::int32_t{2}}},
+      {"(' prompt:',\\)", Values{}},
+      {"('1page'/'0gap'//I4)", Values{std::int32_t{12345}}},
+      {"(2F9.5)", Values{1234.5, 0.25f}},
+      {"()", Values{}},
+  };
+  ScratchDirectory directory;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    const RecordLayout layout = parseLayout(c.layout);
+    RenderedRecords rendered;
+    rendered.putRecord(" stale", true);  // cleared below
+    rendered.clear();
+    EXPECT_TRUE(rendered.empty());
+    writeRecords(rendered, layout, c.values);
+    EXPECT_FALSE(rendered.empty());
+
+    std::ostringstream directScreen;
+    std::ostringstream laterScreen;
+    ConsoleSink direct(directScreen);
+    ConsoleSink later(laterScreen);
+    writeRecords(direct, layout, c.values);
+    rendered.putInto(later);
+    EXPECT_EQ(laterScreen.str(), directScreen.str());
+    EXPECT_EQ(later.cursorBehindPrompt(), direct.cursorBehindPrompt());
+
+    const std::string directPath = directory.file("DIRECT");
+    const std::string laterPath = directory.file("LATER");
+    auto directFile = FileSink::create(directPath);
+    auto laterFile = FileSink::create(laterPath);
+    writeRecords(*directFile, layout, c.values);
+    rendered.putInto(*laterFile);
+    rendered.putInto(*laterFile);  // may be put out again: putting does not use it up
+    writeRecords(*directFile, layout, c.values);
+    directFile->close();
+    laterFile->close();
+    EXPECT_EQ(ScratchDirectory::contents(laterPath), ScratchDirectory::contents(directPath));
+  }
+}
+
+// A file that refuses part of a record put out later keeps only the whole records before it,
+// as with a direct write: here the limit on the file size cuts the second record short.
+TEST(RenderedRecords, AFileThatFillsUpKeepsTheWholeRecordsOnly) {
+  ScratchDirectory directory;
+  const std::string path = directory.file("OUT.SCN");
+  auto file = FileSink::create(path);
+  RenderedRecords rendered;
+  writeRecords(rendered, parseLayout("(2F9.5)"), Values{10.25, 0.125f});
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = saved;
+  limit.rlim_cur = 30;  // one record of 18 columns and CR LF, and part of the next
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  rendered.putInto(*file);
+  bool refused = false;
+  try {
+    rendered.putInto(*file);
+  } catch (const FatalError&) {
+    refused = true;
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedSignal);
+  EXPECT_TRUE(refused);
+  file.reset();
+  EXPECT_EQ(ScratchDirectory::contents(path), " 10.25000   .12500\r\n");
 }
 
 TEST(MemorySink, KeepsRecordsAndTheOpenFlag) {
