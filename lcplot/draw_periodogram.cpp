@@ -33,16 +33,9 @@ std::string shortPeriod(double hours) {
 void drawPeriodogram(Picture& picture, const std::string& scanName, const Periodogram& periodogram,
                      std::span<const Minimum> minima) {
   plstream& plot = picture.plot();
-  AxisRange periods, dsps;
-  for (const auto& run : periodogram.runs)
-    for (const ScanRecord& record : run) {
-      periods.add(record.period);
-      dsps.add(record.dsp);
-    }
-  for (const ScanRecord& record : periodogram.points) {
-    periods.add(record.period);
-    dsps.add(record.dsp);
-  }
+  const PeriodogramExtent extent = extentOf(periodogram);
+  const AxisRange periods{extent.periods.low, extent.periods.high};
+  const AxisRange dsps{extent.dsps.low, extent.dsps.high};
   const AxisRange x = periods.padded(0.02);
   const AxisRange y = dsps.padded(0.08);
 

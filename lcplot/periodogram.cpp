@@ -113,4 +113,16 @@ std::string settingsLine(const Minimum& minimum, int order) {
   return line;
 }
 
+PeriodogramExtent extentOf(const Periodogram& periodogram) {
+  PeriodogramExtent extent;
+  const auto add = [&extent](const ScanRecord& record) {
+    extent.periods.add(record.period);
+    extent.dsps.add(record.dsp);
+  };
+  for (const auto& run : periodogram.runs)
+    for (const ScanRecord& record : run) add(record);
+  for (const ScanRecord& record : periodogram.points) add(record);
+  return extent;
+}
+
 }  // namespace lcfit::lcplot

@@ -2,7 +2,9 @@
 // The scan file cut into what was scanned: runs whose period moves one way (drawn as lines) and
 // fits repeated at one period with rising orders (drawn as points); and the deepest minima.
 
+#include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +23,23 @@ struct Periodogram {
 // the step changes by more than a factor of four (a new scan with another increment; a ratio
 // scan grows its step far more slowly).
 Periodogram splitRuns(std::span<const ScanRecord> records);
+
+// The smallest and largest value of one quantity; empty until a value is added.
+struct ValueRange {
+  double low = std::numeric_limits<double>::infinity();
+  double high = -std::numeric_limits<double>::infinity();
+  void add(double value) {
+    low = std::min(low, value);
+    high = std::max(high, value);
+  }
+};
+
+// The periods and DSPs of every record of the runs and points, which every drawing spans.
+struct PeriodogramExtent {
+  ValueRange periods;
+  ValueRange dsps;
+};
+PeriodogramExtent extentOf(const Periodogram& periodogram);
 
 struct Minimum {
   ScanRecord lowest;       // the record with the lowest DSP of the dip

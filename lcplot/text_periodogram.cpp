@@ -15,12 +15,8 @@ constexpr int kLabelWidth = 10;
 constexpr int kChartColumns = kTextColumns - kLabelWidth - 2;
 
 struct Range {
-  double low = std::numeric_limits<double>::infinity();
-  double high = -std::numeric_limits<double>::infinity();
-  void add(double value) {
-    low = std::min(low, value);
-    high = std::max(high, value);
-  }
+  double low;
+  double high;
   // A range of one value still needs a width to place things in.
   void widen() {
     if (high - low <= 0) {
@@ -40,16 +36,9 @@ int cell(double value, const Range& range, int cells) {
 
 std::string textPeriodogram(const std::string& scanName, const Periodogram& periodogram,
                             std::span<const Minimum> minima, int rows) {
-  Range periods, dsps;
-  for (const auto& run : periodogram.runs)
-    for (const ScanRecord& record : run) {
-      periods.add(record.period);
-      dsps.add(record.dsp);
-    }
-  for (const ScanRecord& record : periodogram.points) {
-    periods.add(record.period);
-    dsps.add(record.dsp);
-  }
+  const PeriodogramExtent extent = extentOf(periodogram);
+  Range periods{extent.periods.low, extent.periods.high};
+  Range dsps{extent.dsps.low, extent.dsps.high};
   periods.widen();
   dsps.widen();
 
