@@ -49,12 +49,13 @@ std::unique_ptr<RecordSink> scanFileFor(bool realFile) {
 }
 
 // range(0): 1 = texts rendered ahead (as by the workers, in batches outside the timing);
-// range(1): 1 = scan file on disk (else in memory); range(2): 1 = console flushed and Ctrl-C
-// held per fit, as in the program.
+// range(1): 1 = scan file on disk (else in memory); range(2): 1 = console flushed per fit,
+// 2 = flushed with Ctrl-C held around the fit's writes, as in the program.
 void BM_EmitFit(benchmark::State& state) {
   const bool rendered = state.range(0) != 0;
   const bool realFile = state.range(1) != 0;
-  const bool interruptible = state.range(2) != 0;
+  const bool flushed = state.range(2) != 0;
+  const bool interruptible = state.range(2) == 2;
   Writer w(scanFileFor(realFile));
   auto* memory = dynamic_cast<MemorySink*>(w.scanFile.get());
   const RunFigures figures{.barFactor = 3.0f, .scanLength = w.settings.scanLength};
@@ -87,6 +88,7 @@ void BM_EmitFit(benchmark::State& state) {
       pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     } else {
       emitFit(w.out, trial, w.fit, text);
+      if (flushed) w.console.flush();
     }
     if (memory != nullptr) memory->records.clear();
   }
@@ -98,6 +100,7 @@ BENCHMARK(BM_EmitFit)
     ->Args({1, 0, 0})
     ->Args({1, 1, 0})
     ->Args({1, 1, 1})
-    ->Args({0, 1, 1});
+    ->Args({1, 1, 2})
+    ->Args({0, 1, 2});
 
 }  // namespace

@@ -7,10 +7,12 @@
 
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fit/fit_run.h"
@@ -124,6 +126,38 @@ TEST_P(Pipeline, HandsOnTheTrialsOfThePlainOrderAndStopsWhereTheRunEnds) {
     }
     EXPECT_EQ(seen, expected);
   }
+}
+
+// A writing stage slower than the fits: the workers fill every slot and wait, and are woken
+// again only once half the slots are free. Every trial must still come, once, in order.
+TEST_P(Pipeline, KeepsTheWorkersGoingBehindASlowWriter) {
+  const ObservationSet set = syntheticSet({{12, 10.0f}}, 10.0, 0.3f, -0.2f);
+  const FitSettings settings = scanSettings(1, 9.0, 0.001, 400);
+  const RunFigures figures{.barFactor = 3.0f, .scanLength = settings.scanLength};
+  const RenderFit render = [&](const Trial& trial, const TrialFit& fit, FitText& text) {
+    renderFitText(trial, fit, figures, text);
+  };
+  std::vector<Taken> expected;
+  {
+    FitPlan plan = planRun(settings);
+    FitTables tables;
+    TrialFit fit;
+    FitText text;
+    while (const auto trial = nextTrial(plan)) {
+      fitTrial(set, *trial, tables, fit);
+      renderFitText(*trial, fit, figures, text);
+      expected.push_back(taken(*trial, fit, text));
+    }
+  }
+  std::vector<Taken> seen;
+  FitTables tables;
+  runPipeline(set, planRun(settings), GetParam(), tables, render,
+              [&](const Trial& trial, const TrialFit& fit, const FitText& text) {
+                seen.push_back(taken(trial, fit, text));
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+                return true;
+              });
+  EXPECT_EQ(seen, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, Pipeline, ::testing::Values(1, 2, 3, 8),
