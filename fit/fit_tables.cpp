@@ -14,9 +14,10 @@ void grow(std::vector<T>& table, std::int64_t size) {
 }
 
 // A table larger than the physical memory would only be killed by the system part-way.
+// The machine's memory does not change during a run: asked once, not on every fit of a scan.
 bool fitsInMemory(std::int64_t bytes) {
-  const long pages = ::sysconf(_SC_PHYS_PAGES);
-  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  static const long pages = ::sysconf(_SC_PHYS_PAGES);
+  static const long pageSize = ::sysconf(_SC_PAGESIZE);
   if (pages <= 0 || pageSize <= 0) return true;
   return bytes / pageSize < pages;
 }
