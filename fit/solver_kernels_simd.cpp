@@ -81,18 +81,6 @@ hn::Mask<DoubleTag> Suspect(hn::Vec<DoubleTag> d) {
   return hn::RebindMask(DoubleTag(), hn::Or(onMidpoint, hn::And(outside, nonZero)));
 }
 
-// The float nearest d, as a double, for d in the normal float range or zero: the 52-bit fraction
-// rounded to 23 bits, to nearest even, in integer arithmetic (shorter than a conversion to float
-// and back, which matters in a chain). A carry out of the fraction steps the exponent, as it
-// should.
-hn::Vec<DoubleTag> RoundToFloat(hn::Vec<DoubleTag> d) {
-  const BitsTag di;
-  const auto bits = hn::BitCast(di, d);
-  const auto lowestKept = hn::And(hn::ShiftRight<29>(bits), hn::Set(di, 1));
-  const auto rounded = hn::Add(hn::Add(bits, hn::Set(di, kMidpointBits - 1)), lowestKept);
-  return hn::BitCast(DoubleTag(), hn::AndNot(hn::Set(di, kLowBitsMask), rounded));
-}
-
 // The same test for one value.
 bool DecidedInDouble(double d) {
   std::int64_t bits;
@@ -115,35 +103,55 @@ struct ChainVector {
   std::size_t count;  // lanes in use
 };
 
-// The rare row where some lane cannot be decided in double: those lanes take the reference.
-// Returns the new running sums; `recomputed` counts the lanes in use that were recomputed.
+// The rare row where some lane cannot be decided in double: those lanes take the reference,
+// the others keep `rounded`. Returns the new running sums; `recomputed` counts the lanes in use
+// that were recomputed.
 template <bool Square>
-HWY_NOINLINE hn::Vec<DoubleTag> RecomputeLanes(hn::Vec<DoubleTag> sum, hn::Vec<DoubleTag> next,
-                                               hn::Vec<FloatTag> entries, float u,
-                                               std::size_t lanesInUse, std::size_t& recomputed) {
+HWY_NOINLINE hn::Vec<FloatTag> RecomputeLanes(hn::Vec<FloatTag> sum, hn::Vec<DoubleTag> next,
+                                              hn::Vec<FloatTag> rounded, hn::Vec<FloatTag> entries,
+                                              float u, std::size_t lanesInUse, std::size_t& recomputed) {
   const DoubleTag dd;
   const FloatTag df;
   const BitsTag dbits;
   constexpr std::size_t kLanes = hn::MaxLanes(DoubleTag());
-  HWY_ALIGN double previous[kLanes];
-  HWY_ALIGN double decided[kLanes];
+  HWY_ALIGN float previous[kLanes];
+  HWY_ALIGN float decided[kLanes];
   HWY_ALIGN float xs[kLanes];
   HWY_ALIGN std::int64_t flags[kLanes];
+  HWY_ALIGN double asFloat[kLanes];
   HWY_ALIGN double exact[kLanes];
-  hn::Store(sum, dd, previous);
-  hn::Store(ToFloatAndBack(next), dd, decided);
+  hn::Store(sum, df, previous);
+  hn::Store(rounded, df, decided);
+  hn::Store(ToFloatAndBack(next), dd, asFloat);
   hn::Store(next, dd, exact);
   hn::Store(entries, df, xs);
   hn::Store(hn::VecFromMask(dbits, hn::RebindMask(dbits, Suspect(next))), dbits, flags);
   for (std::size_t lane = 0; lane < hn::Lanes(dd); ++lane) {
     // A suspect value that is itself a float (zero, or below the normal range) is decided.
-    if (flags[lane] == 0 || decided[lane] == exact[lane]) continue;
+    if (flags[lane] == 0 || asFloat[lane] == exact[lane]) continue;
     const float b = Square ? xs[lane] : u;
-    decided[lane] =
-        solver_kernels::reference::plusProduct(static_cast<float>(previous[lane]), b, xs[lane]);
+    decided[lane] = solver_kernels::reference::plusProduct(previous[lane], b, xs[lane]);
     if (lane < lanesInUse) ++recomputed;
   }
-  return hn::Load(dd, decided);
+  return hn::Load(df, decided);
+}
+
+// s + a x rounded once to float, for the lanes that double decides (d is s + a x in double).
+// With a fused float multiply-add that is its result, the nearest float to the exact value: the
+// double d and the exact value lie on the same side of every float rounding boundary unless d is
+// one, which the caller's test catches. The chain then waits only on the multiply-add, while d
+// and its test run beside it. Without a fused float operation, d rounded to float.
+HWY_INLINE hn::Vec<FloatTag> RoundedPlusProduct(hn::Vec<FloatTag> s, hn::Vec<FloatTag> a,
+                                                hn::Vec<FloatTag> x, hn::Vec<DoubleTag> d) {
+#if HWY_NATIVE_FMA
+  (void)d;
+  return hn::MulAdd(a, x, s);
+#else
+  (void)s;
+  (void)a;
+  (void)x;
+  return hn::DemoteTo(FloatTag(), d);
+#endif
 }
 
 // The lanes exactly on a float midpoint.
@@ -159,25 +167,27 @@ hn::Mask<DoubleTag> OnMidpoint(hn::Vec<DoubleTag> d) {
 // the midpoints need the test.
 template <bool Square, bool InRange, std::size_t V>
 HWY_INLINE void ChainStep(float u, const hn::Vec<FloatTag> (&entries)[V],
-                          hn::Vec<DoubleTag> (&sums)[V], const ChainVector* vectors,
+                          hn::Vec<FloatTag> (&sums)[V], const ChainVector* vectors,
                           std::size_t& recomputed) {
   const DoubleTag dd;
+  const FloatTag df;
   hn::Vec<DoubleTag> next[V];
+  hn::Vec<FloatTag> rounded[V];
   auto undecided = hn::FirstN(dd, 0);
   for (std::size_t v = 0; v < V; ++v) {
     const auto x = hn::PromoteTo(dd, entries[v]);
-    if constexpr (Square) {
-      next[v] = hn::MulAdd(x, x, sums[v]);
-    } else {
-      next[v] = hn::MulAdd(hn::Set(dd, static_cast<double>(u)), x, sums[v]);
-    }
+    const auto a = Square ? x : hn::Set(dd, static_cast<double>(u));
+    // The product of two floats is exact in double: one rounding, as a fused operation gives.
+    next[v] = hn::Add(hn::Mul(a, x), hn::PromoteTo(dd, sums[v]));
+    rounded[v] = RoundedPlusProduct(sums[v], Square ? entries[v] : hn::Set(df, u), entries[v], next[v]);
     undecided = hn::Or(undecided, InRange ? OnMidpoint(next[v]) : Suspect(next[v]));
   }
   if (HWY_LIKELY(hn::AllFalse(dd, undecided))) {
-    for (std::size_t v = 0; v < V; ++v) sums[v] = RoundToFloat(next[v]);
+    for (std::size_t v = 0; v < V; ++v) sums[v] = rounded[v];
   } else {
     for (std::size_t v = 0; v < V; ++v) {
-      sums[v] = RecomputeLanes<Square>(sums[v], next[v], entries[v], u, vectors[v].count, recomputed);
+      sums[v] = RecomputeLanes<Square>(sums[v], next[v], rounded[v], entries[v], u, vectors[v].count,
+                                       recomputed);
     }
   }
 }
@@ -186,8 +196,8 @@ template <bool Square, bool InRange, std::size_t V>
 std::size_t ChainVectors(const float* u, std::size_t rows, const ChainVector* vectors) {
   const DoubleTag dd;
   const FloatTag df;
-  hn::Vec<DoubleTag> sums[V];
-  for (std::size_t v = 0; v < V; ++v) sums[v] = hn::Zero(dd);
+  hn::Vec<FloatTag> sums[V];
+  for (std::size_t v = 0; v < V; ++v) sums[v] = hn::Zero(df);
   std::size_t recomputed = 0;
   std::size_t i = 0;
 #if HWY_TARGET != HWY_SCALAR
@@ -229,7 +239,7 @@ std::size_t ChainVectors(const float* u, std::size_t rows, const ChainVector* ve
   }
   for (std::size_t v = 0; v < V; ++v) {
     HWY_ALIGN float result[hn::MaxLanes(DoubleTag())];
-    hn::Store(hn::DemoteTo(df, sums[v]), df, result);
+    hn::Store(sums[v], df, result);
     for (std::size_t lane = 0; lane < vectors[v].count; ++lane) *vectors[v].outs[lane] = result[lane];
   }
   return recomputed;

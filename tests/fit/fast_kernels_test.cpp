@@ -222,6 +222,33 @@ const ChainCase kChainCases[] = {
     // 2^64 x 2^64 = 2^128 overflows the floats: infinity (recomputed); infinity + 1 stays
     // infinity (decided).
     {"overflow", 0x1p64f, 0x1p64f, 1.0f, 1.0f, INFINITY, 1},
+    // (1 - 2^-23)(1 + 2^-23) 2^-24 = 2^-24 - 2^-70: the exact sum lies below the midpoint, but
+    // closer than the extended format resolves, so the reference lands on it and ties to the even
+    // 1 + 2^-22, where a single rounding of the exact sum (a fused float operation) gives
+    // 1 + 2^-23. Double lands on the midpoint: recomputed.
+    {"extended_rounds_onto_midpoint", 1.0f, 0x1.000002p0f, 0x1.fffffcp-1f, 0x1.000002p-24f, 0x1.000004p0f, 1},
+    // At the top of a binade: 2 - 2^-23, then + (1 - 2^-18)(1 + 2^-18) 2^-24: the exact sum
+    // 2 - 2^-24 - 2^-60 lies below the midpoint 2 - 2^-24 (between 2 - 2^-23 and 2), so
+    // 2 - 2^-23; in double it lands on the midpoint.
+    {"binade_top_below_midpoint", 1.0f, 0x1.fffffep0f, 0x1.ffff8p-1f, 0x1.00004p-24f, 0x1.fffffep0f, 1},
+    // 17 x 15790321 2^-52 = 2^-24 + 2^-52: one double ulp above that midpoint, exact in double,
+    // decided, and up into the next binade: 2.
+    {"binade_top_one_double_ulp_above", 1.0f, 0x1.fffffep0f, 17.0f, 0x1.e1e1e2p-29f, 2.0f, 0},
+    // 1247 x 215265 2^-52 = 2^-24 - 2^-52: one double ulp below it, decided: 2 - 2^-23.
+    {"binade_top_one_double_ulp_below", 1.0f, 0x1.fffffep0f, 1247.0f, 0x1.a4708p-35f, 0x1.fffffep0f, 0},
+    // Down a binade: 1 - (1 - 2^-18)(1 + 2^-18) 2^-25 = 1 - 2^-25 + 2^-61, above the midpoint
+    // 1 - 2^-25 of 1 - 2^-24 and 1, so 1; double lands on the midpoint.
+    {"cancellation_down_a_binade", 1.0f, 1.0f, -0x1.ffff8p-1f, 0x1.00004p-25f, 1.0f, 1},
+    // 2^-63 2^-63 = 2^-126, the smallest normal float; minus 2^-75 2^-74 = 2^-149 gives the
+    // largest float below the normal range, exact, so decided though outside it.
+    {"smallest_normal_minus_one_step", 0x1p-63f, 0x1p-63f, -0x1p-75f, 0x1p-74f, 0x1.fffffcp-127f, 0},
+    // The largest float (2^64 x (2 - 2^-23) 2^63) plus 1: double keeps the largest float, a
+    // float in range, decided.
+    {"largest_float_decided", 0x1p64f, 0x1.fffffep63f, 1.0f, 1.0f, 0x1.fffffep127f, 0},
+    // Zeros of either sign: 0 + (-0) 1 = +0, and +0 + 1 (-0) = +0 in both formats.
+    {"negative_zero_entries", -0.0f, 1.0f, 1.0f, -0.0f, 0.0f, 0},
+    // -(1 + 2^-23) + (1 + 2^-23): an exact cancellation gives +0.
+    {"cancellation_to_zero", -1.0f, 0x1.000002p0f, 0x1.000002p0f, 1.0f, 0.0f, 0},
 };
 
 class FastChains : public FastKernels, public ::testing::WithParamInterface<ChainCase> {};
