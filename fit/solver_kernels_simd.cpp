@@ -373,10 +373,17 @@ std::size_t DotProducts(const float* u, std::size_t rows, const simd::ColumnGrou
 
 namespace {
 
-// s + v^2 for one running float sum.
+// s + v^2 for one running float sum; as in the chains, where double decides, the fused float
+// multiply-add gives the value and the running sum waits on nothing else.
 HWY_INLINE float SquareStep(float s, float v, std::size_t& recomputed) {
   const double d = static_cast<double>(s) + static_cast<double>(v) * static_cast<double>(v);
-  if (HWY_LIKELY(DecidedInDouble(d))) return static_cast<float>(d);
+#if HWY_NATIVE_FMA
+  const hn::CappedTag<float, 1> d1;
+  const float fused = hn::GetLane(hn::MulAdd(hn::Set(d1, v), hn::Set(d1, v), hn::Set(d1, s)));
+#else
+  const float fused = static_cast<float>(d);
+#endif
+  if (HWY_LIKELY(DecidedInDouble(d))) return fused;
   ++recomputed;
   return solver_kernels::reference::plusProduct(s, v, v);
 }
@@ -391,36 +398,111 @@ HWY_INLINE float MinusProductStep(float x, float u, float t, std::size_t& recomp
 
 }  // namespace
 
-// The update of every column of the groups, a block of rows at a time (vectors along the
-// rows), with the running sum of squares of one of the columns advanced behind each block: the
-// chain's latency overlaps the updates of the other columns.
-std::size_t UpdateColumns(const float* u, std::size_t rows, const simd::UpdateGroup* groups,
-                          std::size_t groupCount, const float* normColumn, float* norm) {
+// The cheaper test of one double, as Suspect: exactly on a float midpoint, or outside the normal
+// float range and not zero. The values that fail it take the full test.
+HWY_INLINE bool SuspectValue(double d) {
+  std::int64_t bits;
+  __builtin_memcpy(&bits, &d, sizeof bits);
+  const std::int64_t magnitude = bits & kMagnitudeMask;
+  const bool outside = magnitude < (kSmallestNormalFloatExponent << 52) || magnitude > kLargestNormalFloatBits;
+  return (bits & kLowBitsMask) == kMidpointBits || (outside && magnitude != 0);
+}
+
+// Where the update of the blocks of rows stands: the block from `row`, whose columns before
+// (`group`, `column`) are updated, and the running sum of squares of the norm column before it.
+// `group` = groupCount: every column of the block is updated.
+struct UpdatePosition {
+  std::size_t row;
+  std::size_t group;
+  std::size_t column;
+  float sum;
+};
+
+// The blocks of rows (vectors along the rows) while the cheaper tests decide every value, with
+// the running sum of squares of the norm column advanced behind each block, so that the chain's
+// latency overlaps the updates of the other columns. Stops at the first value that fails its
+// test, before storing it; nothing here calls out, so the running sum stays in a register.
+HWY_NOINLINE void UpdateDecidedBlocks(const float* u, std::size_t rows, const simd::UpdateGroup* groups,
+                                      std::size_t groupCount, const float* normColumn,
+                                      UpdatePosition& position) {
   const DoubleTag dd;
   const FloatTag df;
   const std::size_t lanes = hn::Lanes(dd);
-  std::size_t recomputed = 0;
-  float s = 0.0f;
-  std::size_t i = 0;
+  float s = position.sum;
+  std::size_t i = position.row;
   for (; i + lanes <= rows; i += lanes) {
     const auto uv = hn::PromoteTo(dd, hn::LoadU(df, u + i));
     for (std::size_t g = 0; g < groupCount; ++g) {
       for (std::size_t c = 0; c < groups[g].count; ++c) {
         float* x = groups[g].first + c * groups[g].leadingDimension + i;
-        const float t = groups[g].scales[c];
-        const auto next = hn::NegMulAdd(uv, hn::Set(dd, static_cast<double>(t)), hn::PromoteTo(dd, hn::LoadU(df, x)));
-        if (HWY_LIKELY(hn::AllFalse(dd, Undecided(next)))) {
-          hn::StoreU(hn::DemoteTo(df, next), df, x);
-        } else {
-          for (std::size_t j = 0; j < lanes; ++j) x[j] = MinusProductStep(x[j], u[i + j], t, recomputed);
+        const auto next = hn::NegMulAdd(uv, hn::Set(dd, static_cast<double>(groups[g].scales[c])),
+                                        hn::PromoteTo(dd, hn::LoadU(df, x)));
+        if (HWY_UNLIKELY(!hn::AllFalse(dd, Suspect(next)))) {
+          position = {i, g, c, s};
+          return;
         }
+        hn::StoreU(hn::DemoteTo(df, next), df, x);
       }
     }
     if (normColumn != nullptr) {
-      for (std::size_t j = 0; j < lanes; ++j) s = SquareStep(s, normColumn[i + j], recomputed);
+      const float before = s;
+      bool suspect = false;
+      for (std::size_t j = 0; j < lanes; ++j) {
+        const float v = normColumn[i + j];
+        const double d = static_cast<double>(s) + static_cast<double>(v) * static_cast<double>(v);
+        suspect |= SuspectValue(d);
+#if HWY_NATIVE_FMA
+        // Where double decides, the fused float multiply-add gives the value, and the running
+        // sum waits on nothing else (see RoundedPlusProduct).
+        const hn::CappedTag<float, 1> d1;
+        s = hn::GetLane(hn::MulAdd(hn::Set(d1, v), hn::Set(d1, v), hn::Set(d1, s)));
+#else
+        s = static_cast<float>(d);
+#endif
+      }
+      if (HWY_UNLIKELY(suspect)) {
+        position = {i, groupCount, 0, before};
+        return;
+      }
     }
   }
-  for (; i < rows; ++i) {
+  position = {i, groupCount, 0, s};
+}
+
+// The rest of the block at `position`, one value at a time with the full test, then its rows of
+// the running sum of squares.
+HWY_NOINLINE void UpdateBlockValueByValue(const float* u, const simd::UpdateGroup* groups,
+                                          std::size_t groupCount, const float* normColumn,
+                                          UpdatePosition& position, std::size_t& recomputed) {
+  const std::size_t lanes = hn::Lanes(DoubleTag());
+  const std::size_t i = position.row;
+  for (std::size_t g = position.group; g < groupCount; ++g) {
+    for (std::size_t c = g == position.group ? position.column : 0; c < groups[g].count; ++c) {
+      float* x = groups[g].first + c * groups[g].leadingDimension + i;
+      for (std::size_t j = 0; j < lanes; ++j) x[j] = MinusProductStep(x[j], u[i + j], groups[g].scales[c], recomputed);
+    }
+  }
+  float s = position.sum;
+  if (normColumn != nullptr) {
+    for (std::size_t j = 0; j < lanes; ++j) s = SquareStep(s, normColumn[i + j], recomputed);
+  }
+  position = {i + lanes, 0, 0, s};
+}
+
+// The update of every column of the groups, with the sum of squares of the norm column's
+// updated entries.
+std::size_t UpdateColumns(const float* u, std::size_t rows, const simd::UpdateGroup* groups,
+                          std::size_t groupCount, const float* normColumn, float* norm) {
+  const std::size_t lanes = hn::Lanes(DoubleTag());
+  std::size_t recomputed = 0;
+  UpdatePosition position{0, 0, 0, 0.0f};
+  for (;;) {
+    UpdateDecidedBlocks(u, rows, groups, groupCount, normColumn, position);
+    if (position.row + lanes > rows) break;
+    UpdateBlockValueByValue(u, groups, groupCount, normColumn, position, recomputed);
+  }
+  float s = position.sum;
+  for (std::size_t i = position.row; i < rows; ++i) {
     for (std::size_t g = 0; g < groupCount; ++g) {
       for (std::size_t c = 0; c < groups[g].count; ++c) {
         float* x = groups[g].first + c * groups[g].leadingDimension + i;

@@ -317,6 +317,35 @@ TEST_F(FastKernels, ColumnUpdateRecomputesAMidpoint) {
   }
 }
 
+TEST_F(FastKernels, ReflectionRecomputesAMidpointInItsUpdateAndInItsNorm) {
+  // The update of column 0 lands on a midpoint at row r (as in ColumnUpdateRecomputesAMidpoint),
+  // and the sum of squares of the norm column, left as it is by a zero scale, lands on one at
+  // row r + 1 (as in square_above_midpoint): in the row blocks, across two of them and in the
+  // rows after them.
+  const std::size_t rows = 11, count = 3;
+  for (std::size_t r = 0; r + 1 < rows; ++r) {
+    for (const std::size_t normColumn : {1u, 2u}) {
+      std::vector<float> columns(rows * count, 0.0f), u(rows, 0.0f);
+      columns[r] = 0x1.000002p0f;
+      u[r] = -0x1.ffff8p-1f;
+      for (std::size_t i = 0; i < rows; ++i) columns[(3 - normColumn) * rows + i] = 3.0f;
+      columns[normColumn * rows + r] = 0x1p-19f;
+      columns[normColumn * rows + r + 1] = 4097.0f;
+      const std::vector<float> scales{0x1.00004p-24f, 0.0f, 0.0f};
+      std::vector<float> reference = columns;
+      const sk::ColumnBlock fastBlocks[] = {{columns, rows, count}};
+      const sk::ColumnBlock referenceBlocks[] = {{reference, rows, count}};
+      std::size_t recomputed = 0;
+      const float norm = sk::fast::applyReflectorScales(u, fastBlocks, scales, normColumn, recomputed);
+      EXPECT_TRUE(sameBits(norm, 16785410.0f)) << r << " " << std::hexfloat << norm;
+      EXPECT_TRUE(sameBits(norm, sk::reference::applyReflectorScales(u, referenceBlocks, scales, normColumn)));
+      EXPECT_EQ(columns[r], 0x1.000002p0f) << r;
+      EXPECT_TRUE(sameBits(columns, reference)) << r;
+      EXPECT_EQ(recomputed, 2u) << r << " norm column " << normColumn;
+    }
+  }
+}
+
 TEST_F(FastKernels, QuotientsBelowTheNormalFloatsAreRecomputed) {
   // A float quotient is never within half a double ulp of a float midpoint (53 >= 2 x 24 + 2),
   // so only the results below the normal floats that are no floats need the reference:
