@@ -408,6 +408,10 @@ HWY_INLINE bool SuspectValue(double d) {
   return (bits & kLowBitsMask) == kMidpointBits || (outside && magnitude != 0);
 }
 
+// A block of rows of the column update is this many vectors long: the work of one column per
+// block outweighs the loop's own.
+constexpr std::size_t kUpdateVectors = 4;
+
 // Where the update of the blocks of rows stands: the block from `row`, whose columns before
 // (`group`, `column`) are updated, and the running sum of squares of the norm column before it.
 // `group` = groupCount: every column of the block is updated.
@@ -428,26 +432,33 @@ HWY_NOINLINE void UpdateDecidedBlocks(const float* u, std::size_t rows, const si
   const DoubleTag dd;
   const FloatTag df;
   const std::size_t lanes = hn::Lanes(dd);
+  const std::size_t block = lanes * kUpdateVectors;
   float s = position.sum;
   std::size_t i = position.row;
-  for (; i + lanes <= rows; i += lanes) {
-    const auto uv = hn::PromoteTo(dd, hn::LoadU(df, u + i));
+  for (; i + block <= rows; i += block) {
+    hn::Vec<DoubleTag> uv[kUpdateVectors];
+    for (std::size_t v = 0; v < kUpdateVectors; ++v) uv[v] = hn::PromoteTo(dd, hn::LoadU(df, u + i + v * lanes));
     for (std::size_t g = 0; g < groupCount; ++g) {
       for (std::size_t c = 0; c < groups[g].count; ++c) {
         float* x = groups[g].first + c * groups[g].leadingDimension + i;
-        const auto next = hn::NegMulAdd(uv, hn::Set(dd, static_cast<double>(groups[g].scales[c])),
-                                        hn::PromoteTo(dd, hn::LoadU(df, x)));
-        if (HWY_UNLIKELY(!hn::AllFalse(dd, Suspect(next)))) {
+        const auto t = hn::Set(dd, static_cast<double>(groups[g].scales[c]));
+        hn::Vec<DoubleTag> next[kUpdateVectors];
+        auto suspect = hn::FirstN(dd, 0);
+        for (std::size_t v = 0; v < kUpdateVectors; ++v) {
+          next[v] = hn::NegMulAdd(uv[v], t, hn::PromoteTo(dd, hn::LoadU(df, x + v * lanes)));
+          suspect = hn::Or(suspect, Suspect(next[v]));
+        }
+        if (HWY_UNLIKELY(!hn::AllFalse(dd, suspect))) {
           position = {i, g, c, s};
           return;
         }
-        hn::StoreU(hn::DemoteTo(df, next), df, x);
+        for (std::size_t v = 0; v < kUpdateVectors; ++v) hn::StoreU(hn::DemoteTo(df, next[v]), df, x + v * lanes);
       }
     }
     if (normColumn != nullptr) {
       const float before = s;
       bool suspect = false;
-      for (std::size_t j = 0; j < lanes; ++j) {
+      for (std::size_t j = 0; j < block; ++j) {
         const float v = normColumn[i + j];
         const double d = static_cast<double>(s) + static_cast<double>(v) * static_cast<double>(v);
         suspect |= SuspectValue(d);
@@ -474,31 +485,31 @@ HWY_NOINLINE void UpdateDecidedBlocks(const float* u, std::size_t rows, const si
 HWY_NOINLINE void UpdateBlockValueByValue(const float* u, const simd::UpdateGroup* groups,
                                           std::size_t groupCount, const float* normColumn,
                                           UpdatePosition& position, std::size_t& recomputed) {
-  const std::size_t lanes = hn::Lanes(DoubleTag());
+  const std::size_t block = hn::Lanes(DoubleTag()) * kUpdateVectors;
   const std::size_t i = position.row;
   for (std::size_t g = position.group; g < groupCount; ++g) {
     for (std::size_t c = g == position.group ? position.column : 0; c < groups[g].count; ++c) {
       float* x = groups[g].first + c * groups[g].leadingDimension + i;
-      for (std::size_t j = 0; j < lanes; ++j) x[j] = MinusProductStep(x[j], u[i + j], groups[g].scales[c], recomputed);
+      for (std::size_t j = 0; j < block; ++j) x[j] = MinusProductStep(x[j], u[i + j], groups[g].scales[c], recomputed);
     }
   }
   float s = position.sum;
   if (normColumn != nullptr) {
-    for (std::size_t j = 0; j < lanes; ++j) s = SquareStep(s, normColumn[i + j], recomputed);
+    for (std::size_t j = 0; j < block; ++j) s = SquareStep(s, normColumn[i + j], recomputed);
   }
-  position = {i + lanes, 0, 0, s};
+  position = {i + block, 0, 0, s};
 }
 
 // The update of every column of the groups, with the sum of squares of the norm column's
 // updated entries.
 std::size_t UpdateColumns(const float* u, std::size_t rows, const simd::UpdateGroup* groups,
                           std::size_t groupCount, const float* normColumn, float* norm) {
-  const std::size_t lanes = hn::Lanes(DoubleTag());
+  const std::size_t block = hn::Lanes(DoubleTag()) * kUpdateVectors;
   std::size_t recomputed = 0;
   UpdatePosition position{0, 0, 0, 0.0f};
   for (;;) {
     UpdateDecidedBlocks(u, rows, groups, groupCount, normColumn, position);
-    if (position.row + lanes > rows) break;
+    if (position.row + block > rows) break;
     UpdateBlockValueByValue(u, groups, groupCount, normColumn, position, recomputed);
   }
   float s = position.sum;

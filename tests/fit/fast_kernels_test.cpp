@@ -322,7 +322,7 @@ TEST_F(FastKernels, ReflectionRecomputesAMidpointInItsUpdateAndInItsNorm) {
   // and the sum of squares of the norm column, left as it is by a zero scale, lands on one at
   // row r + 1 (as in square_above_midpoint): in the row blocks, across two of them and in the
   // rows after them.
-  const std::size_t rows = 11, count = 3;
+  const std::size_t rows = 37, count = 3;
   for (std::size_t r = 0; r + 1 < rows; ++r) {
     for (const std::size_t normColumn : {1u, 2u}) {
       std::vector<float> columns(rows * count, 0.0f), u(rows, 0.0f);
