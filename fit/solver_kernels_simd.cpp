@@ -177,8 +177,9 @@ HWY_INLINE void ChainStep(float u, const hn::Vec<FloatTag> (&entries)[V],
   for (std::size_t v = 0; v < V; ++v) {
     const auto x = hn::PromoteTo(dd, entries[v]);
     const auto a = Square ? x : hn::Set(dd, static_cast<double>(u));
-    // The product of two floats is exact in double: one rounding, as a fused operation gives.
-    next[v] = hn::Add(hn::Mul(a, x), hn::PromoteTo(dd, sums[v]));
+    // The product of two floats is exact in double, so this is one rounding; the chain does not
+    // wait on it.
+    next[v] = hn::MulAdd(a, x, hn::PromoteTo(dd, sums[v]));
     rounded[v] = RoundedPlusProduct(sums[v], Square ? entries[v] : hn::Set(df, u), entries[v], next[v]);
     undecided = hn::Or(undecided, InRange ? OnMidpoint(next[v]) : Suspect(next[v]));
   }
