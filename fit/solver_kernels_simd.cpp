@@ -561,8 +561,8 @@ std::size_t SubtractMultiple(float* x, const float* u, std::size_t n, float t) {
   return recomputed;
 }
 
-// a(i) = a(i) / b(i).
-std::size_t Quotients(float* a, const float* b, std::size_t n) {
+// a(i) = a(i) / b(i) in double lanes.
+HWY_NOINLINE std::size_t QuotientsInDouble(float* a, const float* b, std::size_t n) {
   const DoubleTag dd;
   const FloatTag df;
   const std::size_t lanes = hn::Lanes(dd);
@@ -589,6 +589,34 @@ std::size_t Quotients(float* a, const float* b, std::size_t n) {
     }
   }
   return recomputed;
+}
+
+// a(i) = a(i) / b(i). The quotient of two floats is never a float midpoint, nor within half an
+// extended ulp of one, while it lies in the normal float range (a midpoint needs 25 significant
+// bits, and a quotient of 24-bit significands that is not one stays at least 2^-49 of its value
+// away from one): there the float division, one rounding of the exact quotient, gives the
+// reference bits. A vector with a result at or below the smallest normal float, infinite or not a
+// number goes through the double lanes.
+std::size_t Quotients(float* a, const float* b, std::size_t n) {
+  const hn::ScalableTag<float> df;
+  const hn::RebindToSigned<decltype(df)> di;
+  const std::size_t lanes = hn::Lanes(df);
+  const auto magnitude = hn::Set(di, 0x7FFFFFFF);
+  const auto smallestNormal = hn::Set(di, 0x00800000);
+  const auto infinity = hn::Set(di, 0x7F800000);
+  std::size_t recomputed = 0;
+  std::size_t i = 0;
+  for (; i + lanes <= n; i += lanes) {
+    const auto q = hn::Div(hn::LoadU(df, a + i), hn::LoadU(df, b + i));
+    const auto bits = hn::And(hn::BitCast(di, q), magnitude);
+    const auto outside = hn::Or(hn::Not(hn::Gt(bits, smallestNormal)), hn::Not(hn::Lt(bits, infinity)));
+    if (HWY_LIKELY(hn::AllFalse(di, outside))) {
+      hn::StoreU(q, df, a + i);
+    } else {
+      recomputed += QuotientsInDouble(a + i, b + i, lanes);
+    }
+  }
+  return recomputed + QuotientsInDouble(a + i, b + i, n - i);
 }
 
 }  // namespace lcfit::HWY_NAMESPACE

@@ -346,6 +346,41 @@ TEST_F(FastKernels, ReflectionRecomputesAMidpointInItsUpdateAndInItsNorm) {
   }
 }
 
+TEST_F(FastKernels, QuotientsAtTheEdgesOfTheNormalFloatsInEveryPosition) {
+  // Quotients of normal floats (and zeros) around one that falls below the normal floats
+  // (2^-140 / 3, recomputed), with beside it in turn: the smallest normal float (3 x 2^-126 / 3,
+  // a float, decided), the float two steps above it ((1 + 2^-22) 2^-126, decided), a quotient
+  // that overflows (2^127 / 2^-2: infinity, recomputed) and the largest float (decided); at
+  // every position of a column several vectors long.
+  struct Neighbour {
+    float a, b;
+    std::size_t recomputed;  // with the one below the normal floats
+  };
+  const std::size_t n = 37;
+  const Neighbour neighbours[] = {
+      {0x1.8p-125f, 3.0f, 1}, {0x1.800006p-125f, 3.0f, 1}, {0x1p127f, 0x1p-2f, 2}, {0x1.fffffep127f, 1.0f, 1}};
+  for (std::size_t at = 0; at < n; ++at) {
+    for (const Neighbour& neighbour : neighbours) {
+      std::vector<float> a(n), b(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        a[i] = i % 5 == 0 ? 0.0f : 0x1.3p0f * static_cast<float>(i);
+        b[i] = 0x1.8p-7f + static_cast<float>(i % 3);
+      }
+      a[at] = 0x1p-140f;
+      b[at] = 3.0f;
+      const std::size_t beside = (at + 1) % n;
+      a[beside] = neighbour.a;
+      b[beside] = neighbour.b;
+      std::vector<float> reference = a;
+      std::size_t recomputed = 0;
+      sk::fast::quotients(a, b, recomputed);
+      sk::reference::quotients(reference, b);
+      EXPECT_TRUE(sameBits(a, reference)) << at;
+      EXPECT_EQ(recomputed, neighbour.recomputed) << at << " beside " << std::hexfloat << neighbour.a;
+    }
+  }
+}
+
 TEST_F(FastKernels, QuotientsBelowTheNormalFloatsAreRecomputed) {
   // A float quotient is never within half a double ulp of a float midpoint (53 >= 2 x 24 + 2),
   // so only the results below the normal floats that are no floats need the reference:
