@@ -81,18 +81,6 @@ hn::Mask<DoubleTag> Suspect(hn::Vec<DoubleTag> d) {
   return hn::RebindMask(DoubleTag(), hn::Or(onMidpoint, hn::And(outside, nonZero)));
 }
 
-// The float nearest d, as a double, for d in the normal float range or zero: the 52-bit fraction
-// rounded to 23 bits, to nearest even, in integer arithmetic (shorter than a conversion to float
-// and back, which matters in a chain). A carry out of the fraction steps the exponent, as it
-// should.
-hn::Vec<DoubleTag> RoundToFloat(hn::Vec<DoubleTag> d) {
-  const BitsTag di;
-  const auto bits = hn::BitCast(di, d);
-  const auto lowestKept = hn::And(hn::ShiftRight<29>(bits), hn::Set(di, 1));
-  const auto rounded = hn::Add(hn::Add(bits, hn::Set(di, kMidpointBits - 1)), lowestKept);
-  return hn::BitCast(DoubleTag(), hn::AndNot(hn::Set(di, kLowBitsMask), rounded));
-}
-
 // The same test for one value.
 bool DecidedInDouble(double d) {
   std::int64_t bits;
@@ -115,35 +103,55 @@ struct ChainVector {
   std::size_t count;  // lanes in use
 };
 
-// The rare row where some lane cannot be decided in double: those lanes take the reference.
-// Returns the new running sums; `recomputed` counts the lanes in use that were recomputed.
+// The rare row where some lane cannot be decided in double: those lanes take the reference,
+// the others keep `rounded`. Returns the new running sums; `recomputed` counts the lanes in use
+// that were recomputed.
 template <bool Square>
-HWY_NOINLINE hn::Vec<DoubleTag> RecomputeLanes(hn::Vec<DoubleTag> sum, hn::Vec<DoubleTag> next,
-                                               hn::Vec<FloatTag> entries, float u,
-                                               std::size_t lanesInUse, std::size_t& recomputed) {
+HWY_NOINLINE hn::Vec<FloatTag> RecomputeLanes(hn::Vec<FloatTag> sum, hn::Vec<DoubleTag> next,
+                                              hn::Vec<FloatTag> rounded, hn::Vec<FloatTag> entries,
+                                              float u, std::size_t lanesInUse, std::size_t& recomputed) {
   const DoubleTag dd;
   const FloatTag df;
   const BitsTag dbits;
   constexpr std::size_t kLanes = hn::MaxLanes(DoubleTag());
-  HWY_ALIGN double previous[kLanes];
-  HWY_ALIGN double decided[kLanes];
+  HWY_ALIGN float previous[kLanes];
+  HWY_ALIGN float decided[kLanes];
   HWY_ALIGN float xs[kLanes];
   HWY_ALIGN std::int64_t flags[kLanes];
+  HWY_ALIGN double asFloat[kLanes];
   HWY_ALIGN double exact[kLanes];
-  hn::Store(sum, dd, previous);
-  hn::Store(ToFloatAndBack(next), dd, decided);
+  hn::Store(sum, df, previous);
+  hn::Store(rounded, df, decided);
+  hn::Store(ToFloatAndBack(next), dd, asFloat);
   hn::Store(next, dd, exact);
   hn::Store(entries, df, xs);
   hn::Store(hn::VecFromMask(dbits, hn::RebindMask(dbits, Suspect(next))), dbits, flags);
   for (std::size_t lane = 0; lane < hn::Lanes(dd); ++lane) {
     // A suspect value that is itself a float (zero, or below the normal range) is decided.
-    if (flags[lane] == 0 || decided[lane] == exact[lane]) continue;
+    if (flags[lane] == 0 || asFloat[lane] == exact[lane]) continue;
     const float b = Square ? xs[lane] : u;
-    decided[lane] =
-        solver_kernels::reference::plusProduct(static_cast<float>(previous[lane]), b, xs[lane]);
+    decided[lane] = solver_kernels::reference::plusProduct(previous[lane], b, xs[lane]);
     if (lane < lanesInUse) ++recomputed;
   }
-  return hn::Load(dd, decided);
+  return hn::Load(df, decided);
+}
+
+// s + a x rounded once to float, for the lanes that double decides (d is s + a x in double).
+// With a fused float multiply-add that is its result, the nearest float to the exact value: the
+// double d and the exact value lie on the same side of every float rounding boundary unless d is
+// one, which the caller's test catches. The chain then waits only on the multiply-add, while d
+// and its test run beside it. Without a fused float operation, d rounded to float.
+HWY_INLINE hn::Vec<FloatTag> RoundedPlusProduct(hn::Vec<FloatTag> s, hn::Vec<FloatTag> a,
+                                                hn::Vec<FloatTag> x, hn::Vec<DoubleTag> d) {
+#if HWY_NATIVE_FMA
+  (void)d;
+  return hn::MulAdd(a, x, s);
+#else
+  (void)s;
+  (void)a;
+  (void)x;
+  return hn::DemoteTo(FloatTag(), d);
+#endif
 }
 
 // The lanes exactly on a float midpoint.
@@ -159,25 +167,28 @@ hn::Mask<DoubleTag> OnMidpoint(hn::Vec<DoubleTag> d) {
 // the midpoints need the test.
 template <bool Square, bool InRange, std::size_t V>
 HWY_INLINE void ChainStep(float u, const hn::Vec<FloatTag> (&entries)[V],
-                          hn::Vec<DoubleTag> (&sums)[V], const ChainVector* vectors,
+                          hn::Vec<FloatTag> (&sums)[V], const ChainVector* vectors,
                           std::size_t& recomputed) {
   const DoubleTag dd;
+  const FloatTag df;
   hn::Vec<DoubleTag> next[V];
+  hn::Vec<FloatTag> rounded[V];
   auto undecided = hn::FirstN(dd, 0);
   for (std::size_t v = 0; v < V; ++v) {
     const auto x = hn::PromoteTo(dd, entries[v]);
-    if constexpr (Square) {
-      next[v] = hn::MulAdd(x, x, sums[v]);
-    } else {
-      next[v] = hn::MulAdd(hn::Set(dd, static_cast<double>(u)), x, sums[v]);
-    }
+    const auto a = Square ? x : hn::Set(dd, static_cast<double>(u));
+    // The product of two floats is exact in double, so this is one rounding; the chain does not
+    // wait on it.
+    next[v] = hn::MulAdd(a, x, hn::PromoteTo(dd, sums[v]));
+    rounded[v] = RoundedPlusProduct(sums[v], Square ? entries[v] : hn::Set(df, u), entries[v], next[v]);
     undecided = hn::Or(undecided, InRange ? OnMidpoint(next[v]) : Suspect(next[v]));
   }
   if (HWY_LIKELY(hn::AllFalse(dd, undecided))) {
-    for (std::size_t v = 0; v < V; ++v) sums[v] = RoundToFloat(next[v]);
+    for (std::size_t v = 0; v < V; ++v) sums[v] = rounded[v];
   } else {
     for (std::size_t v = 0; v < V; ++v) {
-      sums[v] = RecomputeLanes<Square>(sums[v], next[v], entries[v], u, vectors[v].count, recomputed);
+      sums[v] = RecomputeLanes<Square>(sums[v], next[v], rounded[v], entries[v], u, vectors[v].count,
+                                       recomputed);
     }
   }
 }
@@ -186,8 +197,8 @@ template <bool Square, bool InRange, std::size_t V>
 std::size_t ChainVectors(const float* u, std::size_t rows, const ChainVector* vectors) {
   const DoubleTag dd;
   const FloatTag df;
-  hn::Vec<DoubleTag> sums[V];
-  for (std::size_t v = 0; v < V; ++v) sums[v] = hn::Zero(dd);
+  hn::Vec<FloatTag> sums[V];
+  for (std::size_t v = 0; v < V; ++v) sums[v] = hn::Zero(df);
   std::size_t recomputed = 0;
   std::size_t i = 0;
 #if HWY_TARGET != HWY_SCALAR
@@ -229,7 +240,7 @@ std::size_t ChainVectors(const float* u, std::size_t rows, const ChainVector* ve
   }
   for (std::size_t v = 0; v < V; ++v) {
     HWY_ALIGN float result[hn::MaxLanes(DoubleTag())];
-    hn::Store(hn::DemoteTo(df, sums[v]), df, result);
+    hn::Store(sums[v], df, result);
     for (std::size_t lane = 0; lane < vectors[v].count; ++lane) *vectors[v].outs[lane] = result[lane];
   }
   return recomputed;
@@ -363,10 +374,17 @@ std::size_t DotProducts(const float* u, std::size_t rows, const simd::ColumnGrou
 
 namespace {
 
-// s + v^2 for one running float sum.
+// s + v^2 for one running float sum; as in the chains, where double decides, the fused float
+// multiply-add gives the value and the running sum waits on nothing else.
 HWY_INLINE float SquareStep(float s, float v, std::size_t& recomputed) {
   const double d = static_cast<double>(s) + static_cast<double>(v) * static_cast<double>(v);
-  if (HWY_LIKELY(DecidedInDouble(d))) return static_cast<float>(d);
+#if HWY_NATIVE_FMA
+  const hn::CappedTag<float, 1> d1;
+  const float fused = hn::GetLane(hn::MulAdd(hn::Set(d1, v), hn::Set(d1, v), hn::Set(d1, s)));
+#else
+  const float fused = static_cast<float>(d);
+#endif
+  if (HWY_LIKELY(DecidedInDouble(d))) return fused;
   ++recomputed;
   return solver_kernels::reference::plusProduct(s, v, v);
 }
@@ -381,36 +399,122 @@ HWY_INLINE float MinusProductStep(float x, float u, float t, std::size_t& recomp
 
 }  // namespace
 
-// The update of every column of the groups, a block of rows at a time (vectors along the
-// rows), with the running sum of squares of one of the columns advanced behind each block: the
-// chain's latency overlaps the updates of the other columns.
-std::size_t UpdateColumns(const float* u, std::size_t rows, const simd::UpdateGroup* groups,
-                          std::size_t groupCount, const float* normColumn, float* norm) {
+// The cheaper test of one double, as Suspect: exactly on a float midpoint, or outside the normal
+// float range and not zero. The values that fail it take the full test.
+HWY_INLINE bool SuspectValue(double d) {
+  std::int64_t bits;
+  __builtin_memcpy(&bits, &d, sizeof bits);
+  const std::int64_t magnitude = bits & kMagnitudeMask;
+  const bool outside = magnitude < (kSmallestNormalFloatExponent << 52) || magnitude > kLargestNormalFloatBits;
+  return (bits & kLowBitsMask) == kMidpointBits || (outside && magnitude != 0);
+}
+
+// A block of rows of the column update is this many vectors long: the work of one column per
+// block outweighs the loop's own.
+constexpr std::size_t kUpdateVectors = 4;
+
+// Where the update of the blocks of rows stands: the block from `row`, whose columns before
+// (`group`, `column`) are updated, and the running sum of squares of the norm column before it.
+// `group` = groupCount: every column of the block is updated.
+struct UpdatePosition {
+  std::size_t row;
+  std::size_t group;
+  std::size_t column;
+  float sum;
+};
+
+// The blocks of rows (vectors along the rows) while the cheaper tests decide every value, with
+// the running sum of squares of the norm column advanced behind each block, so that the chain's
+// latency overlaps the updates of the other columns. Stops at the first value that fails its
+// test, before storing it; nothing here calls out, so the running sum stays in a register.
+HWY_NOINLINE void UpdateDecidedBlocks(const float* u, std::size_t rows, const simd::UpdateGroup* groups,
+                                      std::size_t groupCount, const float* normColumn,
+                                      UpdatePosition& position) {
   const DoubleTag dd;
   const FloatTag df;
   const std::size_t lanes = hn::Lanes(dd);
-  std::size_t recomputed = 0;
-  float s = 0.0f;
-  std::size_t i = 0;
-  for (; i + lanes <= rows; i += lanes) {
-    const auto uv = hn::PromoteTo(dd, hn::LoadU(df, u + i));
+  const std::size_t block = lanes * kUpdateVectors;
+  float s = position.sum;
+  std::size_t i = position.row;
+  for (; i + block <= rows; i += block) {
+    hn::Vec<DoubleTag> uv[kUpdateVectors];
+    for (std::size_t v = 0; v < kUpdateVectors; ++v) uv[v] = hn::PromoteTo(dd, hn::LoadU(df, u + i + v * lanes));
     for (std::size_t g = 0; g < groupCount; ++g) {
       for (std::size_t c = 0; c < groups[g].count; ++c) {
         float* x = groups[g].first + c * groups[g].leadingDimension + i;
-        const float t = groups[g].scales[c];
-        const auto next = hn::NegMulAdd(uv, hn::Set(dd, static_cast<double>(t)), hn::PromoteTo(dd, hn::LoadU(df, x)));
-        if (HWY_LIKELY(hn::AllFalse(dd, Undecided(next)))) {
-          hn::StoreU(hn::DemoteTo(df, next), df, x);
-        } else {
-          for (std::size_t j = 0; j < lanes; ++j) x[j] = MinusProductStep(x[j], u[i + j], t, recomputed);
+        const auto t = hn::Set(dd, static_cast<double>(groups[g].scales[c]));
+        hn::Vec<DoubleTag> next[kUpdateVectors];
+        auto suspect = hn::FirstN(dd, 0);
+        for (std::size_t v = 0; v < kUpdateVectors; ++v) {
+          next[v] = hn::NegMulAdd(uv[v], t, hn::PromoteTo(dd, hn::LoadU(df, x + v * lanes)));
+          suspect = hn::Or(suspect, Suspect(next[v]));
         }
+        if (HWY_UNLIKELY(!hn::AllFalse(dd, suspect))) {
+          position = {i, g, c, s};
+          return;
+        }
+        for (std::size_t v = 0; v < kUpdateVectors; ++v) hn::StoreU(hn::DemoteTo(df, next[v]), df, x + v * lanes);
       }
     }
     if (normColumn != nullptr) {
-      for (std::size_t j = 0; j < lanes; ++j) s = SquareStep(s, normColumn[i + j], recomputed);
+      const float before = s;
+      bool suspect = false;
+      for (std::size_t j = 0; j < block; ++j) {
+        const float v = normColumn[i + j];
+        const double d = static_cast<double>(s) + static_cast<double>(v) * static_cast<double>(v);
+        suspect |= SuspectValue(d);
+#if HWY_NATIVE_FMA
+        // Where double decides, the fused float multiply-add gives the value, and the running
+        // sum waits on nothing else (see RoundedPlusProduct).
+        const hn::CappedTag<float, 1> d1;
+        s = hn::GetLane(hn::MulAdd(hn::Set(d1, v), hn::Set(d1, v), hn::Set(d1, s)));
+#else
+        s = static_cast<float>(d);
+#endif
+      }
+      if (HWY_UNLIKELY(suspect)) {
+        position = {i, groupCount, 0, before};
+        return;
+      }
     }
   }
-  for (; i < rows; ++i) {
+  position = {i, groupCount, 0, s};
+}
+
+// The rest of the block at `position`, one value at a time with the full test, then its rows of
+// the running sum of squares.
+HWY_NOINLINE void UpdateBlockValueByValue(const float* u, const simd::UpdateGroup* groups,
+                                          std::size_t groupCount, const float* normColumn,
+                                          UpdatePosition& position, std::size_t& recomputed) {
+  const std::size_t block = hn::Lanes(DoubleTag()) * kUpdateVectors;
+  const std::size_t i = position.row;
+  for (std::size_t g = position.group; g < groupCount; ++g) {
+    for (std::size_t c = g == position.group ? position.column : 0; c < groups[g].count; ++c) {
+      float* x = groups[g].first + c * groups[g].leadingDimension + i;
+      for (std::size_t j = 0; j < block; ++j) x[j] = MinusProductStep(x[j], u[i + j], groups[g].scales[c], recomputed);
+    }
+  }
+  float s = position.sum;
+  if (normColumn != nullptr) {
+    for (std::size_t j = 0; j < block; ++j) s = SquareStep(s, normColumn[i + j], recomputed);
+  }
+  position = {i + block, 0, 0, s};
+}
+
+// The update of every column of the groups, with the sum of squares of the norm column's
+// updated entries.
+std::size_t UpdateColumns(const float* u, std::size_t rows, const simd::UpdateGroup* groups,
+                          std::size_t groupCount, const float* normColumn, float* norm) {
+  const std::size_t block = hn::Lanes(DoubleTag()) * kUpdateVectors;
+  std::size_t recomputed = 0;
+  UpdatePosition position{0, 0, 0, 0.0f};
+  for (;;) {
+    UpdateDecidedBlocks(u, rows, groups, groupCount, normColumn, position);
+    if (position.row + block > rows) break;
+    UpdateBlockValueByValue(u, groups, groupCount, normColumn, position, recomputed);
+  }
+  float s = position.sum;
+  for (std::size_t i = position.row; i < rows; ++i) {
     for (std::size_t g = 0; g < groupCount; ++g) {
       for (std::size_t c = 0; c < groups[g].count; ++c) {
         float* x = groups[g].first + c * groups[g].leadingDimension + i;
@@ -457,8 +561,8 @@ std::size_t SubtractMultiple(float* x, const float* u, std::size_t n, float t) {
   return recomputed;
 }
 
-// a(i) = a(i) / b(i).
-std::size_t Quotients(float* a, const float* b, std::size_t n) {
+// a(i) = a(i) / b(i) in double lanes.
+HWY_NOINLINE std::size_t QuotientsInDouble(float* a, const float* b, std::size_t n) {
   const DoubleTag dd;
   const FloatTag df;
   const std::size_t lanes = hn::Lanes(dd);
@@ -485,6 +589,34 @@ std::size_t Quotients(float* a, const float* b, std::size_t n) {
     }
   }
   return recomputed;
+}
+
+// a(i) = a(i) / b(i). The quotient of two floats is never a float midpoint, nor within half an
+// extended ulp of one, while it lies in the normal float range (a midpoint needs 25 significant
+// bits, and a quotient of 24-bit significands that is not one stays at least 2^-49 of its value
+// away from one): there the float division, one rounding of the exact quotient, gives the
+// reference bits. A vector with a result at or below the smallest normal float, infinite or not a
+// number goes through the double lanes.
+std::size_t Quotients(float* a, const float* b, std::size_t n) {
+  const hn::ScalableTag<float> df;
+  const hn::RebindToSigned<decltype(df)> di;
+  const std::size_t lanes = hn::Lanes(df);
+  const auto magnitude = hn::Set(di, 0x7FFFFFFF);
+  const auto smallestNormal = hn::Set(di, 0x00800000);
+  const auto infinity = hn::Set(di, 0x7F800000);
+  std::size_t recomputed = 0;
+  std::size_t i = 0;
+  for (; i + lanes <= n; i += lanes) {
+    const auto q = hn::Div(hn::LoadU(df, a + i), hn::LoadU(df, b + i));
+    const auto bits = hn::And(hn::BitCast(di, q), magnitude);
+    const auto outside = hn::Or(hn::Not(hn::Gt(bits, smallestNormal)), hn::Not(hn::Lt(bits, infinity)));
+    if (HWY_LIKELY(hn::AllFalse(di, outside))) {
+      hn::StoreU(q, df, a + i);
+    } else {
+      recomputed += QuotientsInDouble(a + i, b + i, lanes);
+    }
+  }
+  return recomputed + QuotientsInDouble(a + i, b + i, n - i);
 }
 
 }  // namespace lcfit::HWY_NAMESPACE

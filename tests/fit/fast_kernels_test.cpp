@@ -222,6 +222,33 @@ const ChainCase kChainCases[] = {
     // 2^64 x 2^64 = 2^128 overflows the floats: infinity (recomputed); infinity + 1 stays
     // infinity (decided).
     {"overflow", 0x1p64f, 0x1p64f, 1.0f, 1.0f, INFINITY, 1},
+    // (1 - 2^-23)(1 + 2^-23) 2^-24 = 2^-24 - 2^-70: the exact sum lies below the midpoint, but
+    // closer than the extended format resolves, so the reference lands on it and ties to the even
+    // 1 + 2^-22, where a single rounding of the exact sum (a fused float operation) gives
+    // 1 + 2^-23. Double lands on the midpoint: recomputed.
+    {"extended_rounds_onto_midpoint", 1.0f, 0x1.000002p0f, 0x1.fffffcp-1f, 0x1.000002p-24f, 0x1.000004p0f, 1},
+    // At the top of a binade: 2 - 2^-23, then + (1 - 2^-18)(1 + 2^-18) 2^-24: the exact sum
+    // 2 - 2^-24 - 2^-60 lies below the midpoint 2 - 2^-24 (between 2 - 2^-23 and 2), so
+    // 2 - 2^-23; in double it lands on the midpoint.
+    {"binade_top_below_midpoint", 1.0f, 0x1.fffffep0f, 0x1.ffff8p-1f, 0x1.00004p-24f, 0x1.fffffep0f, 1},
+    // 17 x 15790321 2^-52 = 2^-24 + 2^-52: one double ulp above that midpoint, exact in double,
+    // decided, and up into the next binade: 2.
+    {"binade_top_one_double_ulp_above", 1.0f, 0x1.fffffep0f, 17.0f, 0x1.e1e1e2p-29f, 2.0f, 0},
+    // 1247 x 215265 2^-52 = 2^-24 - 2^-52: one double ulp below it, decided: 2 - 2^-23.
+    {"binade_top_one_double_ulp_below", 1.0f, 0x1.fffffep0f, 1247.0f, 0x1.a4708p-35f, 0x1.fffffep0f, 0},
+    // Down a binade: 1 - (1 - 2^-18)(1 + 2^-18) 2^-25 = 1 - 2^-25 + 2^-61, above the midpoint
+    // 1 - 2^-25 of 1 - 2^-24 and 1, so 1; double lands on the midpoint.
+    {"cancellation_down_a_binade", 1.0f, 1.0f, -0x1.ffff8p-1f, 0x1.00004p-25f, 1.0f, 1},
+    // 2^-63 2^-63 = 2^-126, the smallest normal float; minus 2^-75 2^-74 = 2^-149 gives the
+    // largest float below the normal range, exact, so decided though outside it.
+    {"smallest_normal_minus_one_step", 0x1p-63f, 0x1p-63f, -0x1p-75f, 0x1p-74f, 0x1.fffffcp-127f, 0},
+    // The largest float (2^64 x (2 - 2^-23) 2^63) plus 1: double keeps the largest float, a
+    // float in range, decided.
+    {"largest_float_decided", 0x1p64f, 0x1.fffffep63f, 1.0f, 1.0f, 0x1.fffffep127f, 0},
+    // Zeros of either sign: 0 + (-0) 1 = +0, and +0 + 1 (-0) = +0 in both formats.
+    {"negative_zero_entries", -0.0f, 1.0f, 1.0f, -0.0f, 0.0f, 0},
+    // -(1 + 2^-23) + (1 + 2^-23): an exact cancellation gives +0.
+    {"cancellation_to_zero", -1.0f, 0x1.000002p0f, 0x1.000002p0f, 1.0f, 0.0f, 0},
 };
 
 class FastChains : public FastKernels, public ::testing::WithParamInterface<ChainCase> {};
@@ -287,6 +314,70 @@ TEST_F(FastKernels, ColumnUpdateRecomputesAMidpoint) {
     EXPECT_EQ(recomputed, 1u) << at;
     // The others: 1 + 2^-23 + (1 + 2^-14)(1 + 2^-18) 2^-24, above the midpoint: 1 + 2^-22.
     EXPECT_EQ(x[(at + 1) % 11], 0x1.000004p0f);
+  }
+}
+
+TEST_F(FastKernels, ReflectionRecomputesAMidpointInItsUpdateAndInItsNorm) {
+  // The update of column 0 lands on a midpoint at row r (as in ColumnUpdateRecomputesAMidpoint),
+  // and the sum of squares of the norm column, left as it is by a zero scale, lands on one at
+  // row r + 1 (as in square_above_midpoint): in the row blocks, across two of them and in the
+  // rows after them.
+  const std::size_t rows = 37, count = 3;
+  for (std::size_t r = 0; r + 1 < rows; ++r) {
+    for (const std::size_t normColumn : {1u, 2u}) {
+      std::vector<float> columns(rows * count, 0.0f), u(rows, 0.0f);
+      columns[r] = 0x1.000002p0f;
+      u[r] = -0x1.ffff8p-1f;
+      for (std::size_t i = 0; i < rows; ++i) columns[(3 - normColumn) * rows + i] = 3.0f;
+      columns[normColumn * rows + r] = 0x1p-19f;
+      columns[normColumn * rows + r + 1] = 4097.0f;
+      const std::vector<float> scales{0x1.00004p-24f, 0.0f, 0.0f};
+      std::vector<float> reference = columns;
+      const sk::ColumnBlock fastBlocks[] = {{columns, rows, count}};
+      const sk::ColumnBlock referenceBlocks[] = {{reference, rows, count}};
+      std::size_t recomputed = 0;
+      const float norm = sk::fast::applyReflectorScales(u, fastBlocks, scales, normColumn, recomputed);
+      EXPECT_TRUE(sameBits(norm, 16785410.0f)) << r << " " << std::hexfloat << norm;
+      EXPECT_TRUE(sameBits(norm, sk::reference::applyReflectorScales(u, referenceBlocks, scales, normColumn)));
+      EXPECT_EQ(columns[r], 0x1.000002p0f) << r;
+      EXPECT_TRUE(sameBits(columns, reference)) << r;
+      EXPECT_EQ(recomputed, 2u) << r << " norm column " << normColumn;
+    }
+  }
+}
+
+TEST_F(FastKernels, QuotientsAtTheEdgesOfTheNormalFloatsInEveryPosition) {
+  // Quotients of normal floats (and zeros) around one that falls below the normal floats
+  // (2^-140 / 3, recomputed), with beside it in turn: the smallest normal float (3 x 2^-126 / 3,
+  // a float, decided), the float two steps above it ((1 + 2^-22) 2^-126, decided), a quotient
+  // that overflows (2^127 / 2^-2: infinity, recomputed) and the largest float (decided); at
+  // every position of a column several vectors long.
+  struct Neighbour {
+    float a, b;
+    std::size_t recomputed;  // with the one below the normal floats
+  };
+  const std::size_t n = 37;
+  const Neighbour neighbours[] = {
+      {0x1.8p-125f, 3.0f, 1}, {0x1.800006p-125f, 3.0f, 1}, {0x1p127f, 0x1p-2f, 2}, {0x1.fffffep127f, 1.0f, 1}};
+  for (std::size_t at = 0; at < n; ++at) {
+    for (const Neighbour& neighbour : neighbours) {
+      std::vector<float> a(n), b(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        a[i] = i % 5 == 0 ? 0.0f : 0x1.3p0f * static_cast<float>(i);
+        b[i] = 0x1.8p-7f + static_cast<float>(i % 3);
+      }
+      a[at] = 0x1p-140f;
+      b[at] = 3.0f;
+      const std::size_t beside = (at + 1) % n;
+      a[beside] = neighbour.a;
+      b[beside] = neighbour.b;
+      std::vector<float> reference = a;
+      std::size_t recomputed = 0;
+      sk::fast::quotients(a, b, recomputed);
+      sk::reference::quotients(reference, b);
+      EXPECT_TRUE(sameBits(a, reference)) << at;
+      EXPECT_EQ(recomputed, neighbour.recomputed) << at << " beside " << std::hexfloat << neighbour.a;
+    }
   }
 }
 
