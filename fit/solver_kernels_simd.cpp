@@ -50,22 +50,6 @@ hn::Vec<DoubleTag> ToFloatAndBack(hn::Vec<DoubleTag> d) {
   return hn::PromoteTo(DoubleTag(), hn::DemoteTo(FloatTag(), d));
 }
 
-// The lanes whose double result d cannot be rounded to float here: d is exactly on a float
-// midpoint, or outside the normal float range, and is not itself a float. (A d that is a float
-// is decided: the exact value lies within half a double ulp of it, far from any boundary.)
-hn::Mask<DoubleTag> Undecided(hn::Vec<DoubleTag> d) {
-  const BitsTag di;
-  const auto bits = hn::BitCast(di, d);
-  const auto onMidpoint =
-      hn::Eq(hn::And(bits, hn::Set(di, kLowBitsMask)), hn::Set(di, kMidpointBits));
-  const auto magnitude = hn::And(bits, hn::Set(di, kMagnitudeMask));
-  const auto outside =
-      hn::Or(hn::Lt(magnitude, hn::Set(di, kSmallestNormalFloatExponent << 52)),
-             hn::Gt(magnitude, hn::Set(di, kLargestNormalFloatBits)));
-  const auto suspect = hn::RebindMask(DoubleTag(), hn::Or(onMidpoint, outside));
-  return hn::AndNot(hn::Eq(ToFloatAndBack(d), d), suspect);
-}
-
 // The cheaper test of the chains, which the rare rows that fail it refine: d exactly on a float
 // midpoint, or outside the normal float range and not zero.
 hn::Mask<DoubleTag> Suspect(hn::Vec<DoubleTag> d) {
@@ -79,6 +63,13 @@ hn::Mask<DoubleTag> Suspect(hn::Vec<DoubleTag> d) {
              hn::Gt(magnitude, hn::Set(di, kLargestNormalFloatBits)));
   const auto nonZero = hn::Ne(magnitude, hn::Zero(di));
   return hn::RebindMask(DoubleTag(), hn::Or(onMidpoint, hn::And(outside, nonZero)));
+}
+
+// The lanes whose double result d cannot be rounded to float here: d is exactly on a float
+// midpoint, or outside the normal float range, and is not itself a float. (A d that is a float
+// is decided: the exact value lies within half a double ulp of it, far from any boundary.)
+hn::Mask<DoubleTag> Undecided(hn::Vec<DoubleTag> d) {
+  return hn::AndNot(hn::Eq(ToFloatAndBack(d), d), Suspect(d));
 }
 
 // The same test for one value.
