@@ -71,14 +71,10 @@ std::vector<std::string> splitLines(const std::string& text) {
   return lines;
 }
 
-RunResult runLcfit(const fs::path& dir, const std::string& dialogue, const std::string& launcher,
-                   const std::string& arguments) {
-  const fs::path io = dir.parent_path() / (dir.filename().string() + ".io");
+RunResult runCollecting(const std::string& commandLine, const fs::path& io) {
   fs::create_directories(io);
-  writeFile(io / "stdin", dialogue);
-  const std::string command = "cd '" + dir.string() + "' && " + launcher + " '" LCFIT_BINARY "' " +
-                              arguments + " < '" + (io / "stdin").string() + "' > '" +
-                              (io / "stdout").string() + "' 2> '" + (io / "stderr").string() + "'";
+  const std::string command = commandLine + " > '" + (io / "stdout").string() + "' 2> '" +
+                              (io / "stderr").string() + "'";
   const int raw = std::system(command.c_str());
   RunResult result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
@@ -87,6 +83,16 @@ RunResult runLcfit(const fs::path& dir, const std::string& dialogue, const std::
   std::error_code ignored;
   fs::remove_all(io, ignored);
   return result;
+}
+
+RunResult runLcfit(const fs::path& dir, const std::string& dialogue, const std::string& launcher,
+                   const std::string& arguments) {
+  const fs::path io = dir.parent_path() / (dir.filename().string() + ".io");
+  fs::create_directories(io);
+  writeFile(io / "stdin", dialogue);
+  return runCollecting("cd '" + dir.string() + "' && " + launcher + " '" LCFIT_BINARY "' " +
+                           arguments + " < '" + (io / "stdin").string() + "'",
+                       io);
 }
 
 }  // namespace lcfit::e2e

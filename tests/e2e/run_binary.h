@@ -29,6 +29,11 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Runs a shell command line with its standard output and error sent to files in the folder
+// `io` (created, and removed afterwards), and returns what it wrote and its exit status (128 +
+// the signal for a command killed by one).
+RunResult runCollecting(const std::string& commandLine, const std::filesystem::path& io);
+
 // Runs the binary in `dir` with `dialogue` as standard input; `launcher`, when given, is a
 // command line that the binary's path is appended to (e.g. one that drops privileges);
 // `arguments` follow the binary's path on the shell's command line, quoted as given.

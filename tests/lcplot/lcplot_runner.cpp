@@ -1,34 +1,19 @@
 #include "lcplot_runner.h"
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdlib>
 
 namespace lcfit::lcplot::e2e {
 
 namespace fs = std::filesystem;
-using lcfit::e2e::readFile;
-using lcfit::e2e::writeFile;
 
 RunResult runLcplot(const fs::path& dir, const std::vector<std::string>& arguments) {
-  const fs::path io = dir.parent_path() / (dir.filename().string() + ".plot-io");
-  fs::create_directories(io);
   // Under LeakSanitizer the libraries behind the cairo driver report what they keep for good.
   std::string command = "cd '" + dir.string() +
                         "' && LSAN_OPTIONS=suppressions='" LCFIT_SOURCE_DIR
                         "/tests/lcplot/lsan.supp':print_suppressions=0 '" LCPLOT_BINARY "'";
   for (const std::string& argument : arguments) command += " '" + argument + "'";
-  command +=
-      " < /dev/null > '" + (io / "stdout").string() + "' 2> '" + (io / "stderr").string() + "'";
-  const int raw = std::system(command.c_str());
-  RunResult result;
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  result.stdoutText = readFile(io / "stdout");
-  result.stderrText = readFile(io / "stderr");
-  std::error_code ignored;
-  fs::remove_all(io, ignored);
-  return result;
+  return lcfit::e2e::runCollecting(command + " < /dev/null",
+                                   dir.parent_path() / (dir.filename().string() + ".plot-io"));
 }
 
 namespace {
