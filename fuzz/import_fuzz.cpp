@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "input/load_observations.h"
-#include "lcimport/import_error.h"
-#include "lcimport/light_curves.h"
-#include "lcimport/observation_records.h"
+#include "import/import_error.h"
+#include "import/light_curves.h"
+#include "import/observation_records.h"
 #include "lcimport/run_import.h"
+#include "lcimport/import_command_line.h"
+#include "import/import_text.h"
 #include "records/source.h"
 
 using namespace lcfit;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "lcimport/light_curves.h"
-#include "lcimport/observation_fields.h"
+#include "import/light_curves.h"
+#include "import/observation_fields.h"
 #include "records/observation_layouts.h"
 #include "records/text.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "lcimport/imported_set.h"
+#include "import/imported_set.h"
 
 namespace lcfit::import {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lcimport/import_error.h"
+#include "import/import_error.h"
 #include "records/fatal_error.h"
 #include "records/sink.h"
 

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "lcimport/alcdef_reader.h"
-#include "lcimport/delimited_reader.h"
-#include "lcimport/light_curves.h"
+#include "import/alcdef_reader.h"
+#include "import/delimited_reader.h"
+#include "import/light_curves.h"
+#include "lcimport/import_command_line.h"
 #include "tests/case_names.h"
 
 namespace lcfit::import {

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "lcimport/imported_set.h"
+#include "import/imported_set.h"
 
 namespace lcfit::import {
 

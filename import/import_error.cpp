@@ -1,4 +1,4 @@
-#include "lcimport/import_error.h"
+#include "import/import_error.h"
 
 namespace lcfit::import {
 

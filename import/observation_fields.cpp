@@ -1,4 +1,4 @@
-#include "lcimport/observation_fields.h"
+#include "import/observation_fields.h"
 
 #include <charconv>
 #include <cmath>

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "lcimport/import_options.h"
-#include "lcimport/imported_set.h"
-#include "lcimport/input_text.h"
+#include "import/import_options.h"
+#include "import/imported_set.h"
+#include "import/input_text.h"
 
 namespace lcfit::import {
 

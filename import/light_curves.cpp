@@ -1,4 +1,4 @@
-#include "lcimport/light_curves.h"
+#include "import/light_curves.h"
 
 #include <algorithm>
 #include <cmath>

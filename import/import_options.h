@@ -1,6 +1,7 @@
 #pragma once
-// The command line of lcimport.
+// How an observer's file is read (and, for lcimport, where it is written).
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,12 +29,13 @@ struct ImportOptions {
   std::vector<std::string> bandOrder;  // empty: order of first appearance
 };
 
-// Nothing parsed but a message for a malformed command line.
-using ParsedOptions = std::variant<ImportOptions, std::string>;
-ParsedOptions parseOptions(std::span<const std::string> arguments);
-
-// The text of --help.
-std::string_view helpText();
+// Reads one of the options that say how an observer's file is read (--columns, --band,
+// --group-by, --blocks, --time-offset, --night-gap, --skip-bad), for every command that reads
+// such files. `value` gives the option's value (attached after "=" or the next argument).
+// Nothing when `name` is none of them; else an empty text, or the message for a bad value.
+std::optional<std::string> readImportOption(const std::string& name,
+                                            const std::function<std::optional<std::string>()>& value,
+                                            ImportOptions& options);
 
 // Splits "a,b,c" at commas; empty items are kept (and refused by the callers).
 std::vector<std::string> splitList(std::string_view list);

@@ -1,4 +1,4 @@
-#include "lcimport/observation_records.h"
+#include "import/observation_records.h"
 
 #include "records/layout.h"
 #include "records/observation_layouts.h"

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lcimport/import_error.h"
-#include "lcimport/imported_set.h"
+#include "import/import_error.h"
+#include "import/imported_set.h"
 
 namespace lcfit::import {
 

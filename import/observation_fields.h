@@ -8,8 +8,8 @@
 #include <string_view>
 #include <variant>
 
-#include "lcimport/import_error.h"
-#include "lcimport/imported_set.h"
+#include "import/import_error.h"
+#include "import/imported_set.h"
 
 namespace lcfit::import {
 

@@ -1,10 +1,10 @@
-#include "lcimport/delimited_reader.h"
+#include "import/delimited_reader.h"
 
 #include <algorithm>
 #include <cctype>
 #include <optional>
 
-#include "lcimport/observation_fields.h"
+#include "import/observation_fields.h"
 
 namespace lcfit::import {
 

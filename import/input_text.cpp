@@ -1,4 +1,4 @@
-#include "lcimport/input_text.h"
+#include "import/input_text.h"
 
 namespace lcfit::import {
 

@@ -1,11 +1,11 @@
-#include "lcimport/alcdef_reader.h"
+#include "import/alcdef_reader.h"
 
 #include <algorithm>
 #include <cctype>
 #include <map>
 #include <optional>
 
-#include "lcimport/observation_fields.h"
+#include "import/observation_fields.h"
 #include "records/edit.h"
 
 namespace lcfit::import {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "lcimport/observation_fields.h"
+#include "import/observation_fields.h"
 
 namespace lcfit::import {
 namespace {
