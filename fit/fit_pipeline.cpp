@@ -225,11 +225,7 @@ std::int32_t fitWorkerCount() {
 
 std::int32_t workersForRun(std::int32_t workers, const ObservationSet& set, const FitPlan& plan) {
   std::int64_t count = std::min<std::int64_t>(workers, std::max(plan.steps - plan.step, 0));
-  // Order stepping raises the order by one per step; the largest tables come last.
-  const std::int64_t lastOrder =
-      plan.next.scanIncrement == 0.0
-          ? std::int64_t{plan.next.fitOrder} + std::max(plan.steps - plan.step - 1, 0)
-          : plan.next.fitOrder;
+  const std::int64_t lastOrder = largestOrderLeft(plan);
   const std::int64_t columns =
       std::max<std::int64_t>(set.NLC() + 2 * std::max(lastOrder, std::int64_t{0}), set.NLC());
   const std::int64_t bytes = tableBytes(set.NTOT(), std::min<std::int64_t>(columns, set.NTOT() + 1));
