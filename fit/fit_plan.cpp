@@ -15,7 +15,7 @@ void advanceSettings(FitSettings& settings) {
 }
 
 FitPlan planRun(const FitSettings& settings) {
-  return FitPlan{.next = settings, .step = 0, .steps = settings.scanLength};
+  return FitPlan{.next = settings, .step = 0, .steps = settings.scanLength, .trials = nullptr};
 }
 
 FitPlan planTrials(std::vector<Trial> trials) {
