@@ -3,9 +3,9 @@
 # installed; otherwise the one apt-get line to run is printed and the make stops.
 set -e
 case "$1" in
-  build) packages="cmake g++ make pkg-config libsleef-dev libhwy-dev libplplot-dev plplot-driver-cairo" ;;
-  test)  packages="cmake g++ make pkg-config libsleef-dev libhwy-dev libplplot-dev plplot-driver-cairo libgtest-dev libbenchmark-dev clang libclang-rt-14-dev tmux" ;;
-  bench) packages="cmake g++ make pkg-config libsleef-dev libhwy-dev libplplot-dev plplot-driver-cairo libbenchmark-dev python3-astropy python3-numpy util-linux" ;;
+  build) packages="cmake g++ make pkg-config libboost-dev libsleef-dev libhwy-dev libplplot-dev plplot-driver-cairo" ;;
+  test)  packages="cmake g++ make pkg-config libboost-dev libsleef-dev libhwy-dev libplplot-dev plplot-driver-cairo libgtest-dev libbenchmark-dev clang libclang-rt-14-dev tmux" ;;
+  bench) packages="cmake g++ make pkg-config libboost-dev libsleef-dev libhwy-dev libplplot-dev plplot-driver-cairo libbenchmark-dev python3-astropy python3-numpy util-linux" ;;
   *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
 esac
 missing=""

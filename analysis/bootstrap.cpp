@@ -1,0 +1,51 @@
+#include "analysis/bootstrap.h"
+
+#include <random>
+
+#include "analysis/period_scan.h"
+#include "import/observation_input.h"
+
+namespace lcfit::analysis {
+
+ObservationSet resampledSet(const ObservationSet& set, std::uint64_t seed, std::int32_t draw) {
+  std::mt19937_64 random(seed * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(draw));
+  import::ImportedSet imported;
+  imported.title = set.title;
+  std::size_t first = 0;
+  for (const LightCurve& curve : set.lightCurves) {
+    import::ImportedCurve piece;
+    piece.label = curve.label;
+    piece.phaseText = curve.phaseText;
+    const auto count = static_cast<std::size_t>(curve.count);
+    std::uniform_int_distribution<std::size_t> pick(0, count - 1);
+    for (std::size_t n = 0; n < count; ++n) {
+      const Observation& at = set.observations[first + n];
+      const Observation& drawn = set.observations[first + pick(random)];
+      piece.observations.push_back({.time = at.time,
+                                    .magnitude = drawn.magnitude,
+                                    .uncertainty = drawn.uncertainty,
+                                    .line = 0});
+    }
+    imported.curves.push_back(std::move(piece));
+    first += count;
+  }
+  return import::observationSetFrom(imported);
+}
+
+BootstrapResult bootstrapFalseAlarm(const ObservationSet& set, std::span<const double> periods, std::int32_t order,
+                                    float bestDsp, std::int32_t scans, std::uint64_t seed, std::int32_t workers) {
+  BootstrapResult result;
+  for (std::int32_t draw = 0; draw < scans; ++draw) {
+    const ObservationSet resampled = resampledSet(set, seed, draw);
+    bool asDeep = false;
+    scanTrials(resampled, periods, order, workers, [&](const ScanPoint& point) {
+      if (point.fitted() && point.dsp <= bestDsp) asDeep = true;
+      return !asDeep;
+    });
+    result.scans += 1;
+    result.asDeep += asDeep ? 1 : 0;
+  }
+  return result;
+}
+
+}  // namespace lcfit::analysis

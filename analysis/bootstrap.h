@@ -1,0 +1,26 @@
+#pragma once
+// The false alarm probability of the best minimum: scans of the same grid with the magnitudes
+// (each with its uncertainty) drawn again, with replacement, within each light curve, so that any
+// periodic signal is destroyed while the times and the light curves stay.
+
+#include <cstdint>
+#include <span>
+
+#include "input/observation_set.h"
+
+namespace lcfit::analysis {
+
+struct BootstrapResult {
+  std::int32_t scans = 0;
+  std::int32_t asDeep = 0;  // scans whose lowest DSP reached the best minimum's
+  double falseAlarm() const { return scans > 0 ? static_cast<double>(asDeep) / scans : 0.0; }
+};
+
+// The resampled set of draw `draw` (the same seed and draw give the same set), its values going
+// through the observation records as every input does.
+ObservationSet resampledSet(const ObservationSet& set, std::uint64_t seed, std::int32_t draw);
+
+BootstrapResult bootstrapFalseAlarm(const ObservationSet& set, std::span<const double> periods, std::int32_t order,
+                                    float bestDsp, std::int32_t scans, std::uint64_t seed, std::int32_t workers);
+
+}  // namespace lcfit::analysis

@@ -1,0 +1,69 @@
+#include "analysis/grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace lcfit::analysis {
+
+double baselineDays(const ObservationSet& set) {
+  if (set.observations.empty()) return 0.0;
+  const auto [first, last] = std::minmax_element(
+      set.observations.begin(), set.observations.end(),
+      [](const Observation& a, const Observation& b) { return a.time < b.time; });
+  return last->time - first->time;
+}
+
+std::optional<std::string> checkGrid(const GridRequest& request, double baseline) {
+  if (!(request.shortestPeriod > 0.0) || !std::isfinite(request.shortestPeriod))
+    return "the shortest period must be above 0";
+  if (!std::isfinite(request.longestPeriod) || !(request.shortestPeriod < request.longestPeriod))
+    return "the shortest period must be below the longest";
+  if (request.order < 0) return "the order must be 0 or more";
+  if (request.periodStep) {
+    if (!(*request.periodStep > 0.0) || !std::isfinite(*request.periodStep))
+      return "the period step must be above 0";
+    return std::nullopt;
+  }
+  if (!(request.oversample > 0.0) || !std::isfinite(request.oversample))
+    return "the oversampling must be above 0";
+  if (!(baseline > 0.0)) return "the observations span no time: give an even period step (--step)";
+  return std::nullopt;
+}
+
+GridShape gridShape(const GridRequest& request, double baseline) {
+  GridShape shape;
+  if (request.periodStep) {
+    shape.evenInFrequency = false;
+    shape.periodStep = *request.periodStep;
+    shape.trials =
+        static_cast<std::int64_t>(std::floor((request.longestPeriod - request.shortestPeriod) / shape.periodStep *
+                                                 (1 + 1e-12))) + 1;
+    return shape;
+  }
+  const double harmonics = std::max<std::int32_t>(request.order, 1);
+  shape.frequencyStep = 1.0 / (request.oversample * harmonics * baseline);
+  const double highest = 24.0 / request.shortestPeriod;
+  const double lowest = 24.0 / request.longestPeriod;
+  // The relative allowance keeps a grid that ends on the longest period from losing it to the
+  // rounding of the division.
+  shape.trials = static_cast<std::int64_t>(std::floor((highest - lowest) / shape.frequencyStep * (1 + 1e-12))) + 1;
+  return shape;
+}
+
+std::vector<double> makeGrid(const GridRequest& request, double baseline) {
+  const GridShape shape = gridShape(request, baseline);
+  std::vector<double> periods(static_cast<std::size_t>(shape.trials));
+  const double highest = 24.0 / request.shortestPeriod;
+  for (std::int64_t i = 0; i < shape.trials; ++i) {
+    const double index = static_cast<double>(i);
+    periods[static_cast<std::size_t>(i)] =
+        shape.evenInFrequency ? (i == 0 ? request.shortestPeriod : 24.0 / (highest - index * shape.frequencyStep))
+                              : request.shortestPeriod + index * shape.periodStep;
+  }
+  // The last trial may pass the longest period by the rounding of the step's multiple.
+  while (!periods.empty() && periods.back() > request.longestPeriod * (1 + 1e-12)) periods.pop_back();
+  return periods;
+}
+
+}  // namespace lcfit::analysis

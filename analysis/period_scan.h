@@ -1,0 +1,42 @@
+#pragma once
+// Scans without a console: the fit of every trial period, exactly the dialogue's fit at that
+// period and order, on all the fit workers, handed on in trial order.
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "fit/fit_once.h"
+#include "input/observation_set.h"
+
+namespace lcfit::analysis {
+
+struct ScanPoint {
+  double period = 0.0;  // hours
+  std::int32_t order = 0;
+  std::int32_t status = 0;     // 0, or the solver's status
+  bool tablesTooLarge = false;  // no fit made: the tables would not fit in memory
+  float dsp = std::numeric_limits<float>::quiet_NaN();
+  float pe = std::numeric_limits<float>::quiet_NaN();
+  bool fitted() const { return status == 0 && !tablesTooLarge; }
+};
+
+// Called in trial order on the caller's thread; false stops the scan after that trial.
+using ScanSink = std::function<bool(const ScanPoint&)>;
+
+// Fits every period (hours, each above 0) at `order` on at most `workers` workers. Returns the
+// number of trials handed to `sink`.
+std::size_t scanTrials(const ObservationSet& set, std::span<const double> periods, std::int32_t order,
+                       std::int32_t workers, const ScanSink& sink);
+
+// The whole scan, one point per period.
+std::vector<ScanPoint> scanPeriods(const ObservationSet& set, std::span<const double> periods,
+                                   std::int32_t order, std::int32_t workers);
+
+// One fit, with its coefficients.
+TrialFit fitAt(const ObservationSet& set, double period, std::int32_t order);
+ScanPoint pointOf(double period, std::int32_t order, const TrialFit& fit);
+
+}  // namespace lcfit::analysis

@@ -1,0 +1,87 @@
+#include "analysis/refine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "analysis/dips.h"
+#include "analysis/settings_line.h"
+
+namespace lcfit::analysis {
+
+namespace {
+
+constexpr int kFineIntervals = 40;
+constexpr int kZoomLevels = 3;
+
+std::size_t lowestPoint(std::span<const ScanPoint> scan) {
+  std::size_t best = scan.size();
+  for (std::size_t i = 0; i < scan.size(); ++i)
+    if (scan[i].fitted() && (best == scan.size() || scan[i].dsp < scan[best].dsp)) best = i;
+  return best;
+}
+
+// The nearest fitted points on both sides of `index`, or the point itself where there is none.
+std::pair<double, double> bracketAround(std::span<const ScanPoint> scan, std::size_t index) {
+  double low = scan[index].period, high = scan[index].period;
+  for (std::size_t i = index; i-- > 0;)
+    if (scan[i].fitted()) {
+      low = scan[i].period;
+      break;
+    }
+  for (std::size_t i = index + 1; i < scan.size(); ++i)
+    if (scan[i].fitted()) {
+      high = scan[i].period;
+      break;
+    }
+  return {low, high};
+}
+
+}  // namespace
+
+RefinedMinimum refineMinimum(const ObservationSet& set, std::span<const ScanPoint> scan, std::size_t lowest,
+                             std::int32_t order, double degreesOfFreedom, bool fineScan, std::int32_t workers) {
+  RefinedMinimum result;
+  result.scanPeriod = scan[lowest].period;
+  result.scanDsp = scan[lowest].dsp;
+  double vertex = scan[lowest].period;
+  if (const auto bottom = fitBottom(scan, lowest, degreesOfFreedom)) {
+    vertex = bottom->period;
+    result.sigma = periodSigma(*bottom, degreesOfFreedom);
+  }
+  if (fineScan) {
+    auto [low, high] = bracketAround(scan, lowest);
+    for (int level = 0; level < kZoomLevels && high > low; ++level) {
+      std::vector<double> periods;
+      for (int i = 0; i <= kFineIntervals; ++i) periods.push_back(low + (high - low) * i / kFineIntervals);
+      periods.erase(std::unique(periods.begin(), periods.end()), periods.end());
+      const std::vector<ScanPoint> fine = scanPeriods(set, periods, order, workers);
+      result.fits += fine.size();
+      const std::size_t best = lowestPoint(fine);
+      if (best == fine.size()) break;
+      vertex = fine[best].period;
+      const auto bottom = fitBottom(fine, best, degreesOfFreedom);
+      if (!bottom) break;
+      vertex = bottom->period;
+      result.sigma = periodSigma(*bottom, degreesOfFreedom);
+      // Zoom in while the fine step is coarse beside the uncertainty: the parabola then rests on
+      // points within a few sigma of the bottom.
+      if (!result.sigma || bottom->points >= 7 || high - low <= 16 * *result.sigma) break;
+      low = vertex - 4 * *result.sigma;
+      high = vertex + 4 * *result.sigma;
+    }
+  }
+  const auto text = periodFieldText(vertex);
+  result.periodText = text.value_or("");
+  result.period = text ? periodFromField(*text) : vertex;
+  const TrialFit fit = fitAt(set, result.period, order);
+  result.fits += 1;
+  result.fitted = fit.status == 0 && !fit.tablesTooLarge;
+  if (result.fitted) {
+    result.dsp = fit.DSP;
+    result.pe = fit.PE;
+  }
+  return result;
+}
+
+}  // namespace lcfit::analysis

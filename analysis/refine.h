@@ -1,0 +1,32 @@
+#pragma once
+// A minimum made precise: fine scans around the dip's lowest point, a parabola through the
+// points near the bottom, and the fit at the nearest period the dialogue's field can hold.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "analysis/period_scan.h"
+#include "input/observation_set.h"
+
+namespace lcfit::analysis {
+
+struct RefinedMinimum {
+  double scanPeriod = 0.0;  // the dip's lowest point in the scan
+  float scanDsp = 0.0f;
+  double period = 0.0;  // hours: the fitted period, exactly what periodText reads as
+  std::string periodText;
+  float dsp = 0.0f;  // the fit at `period`
+  float pe = 0.0f;
+  bool fitted = false;
+  std::optional<double> sigma;  // hours
+  std::size_t fits = 0;         // fits made to refine it
+};
+
+// `lowest` indexes a dip's lowest point in `scan` (ordered by period). Without `fineScan`, only
+// the scan's own points near the bottom are used.
+RefinedMinimum refineMinimum(const ObservationSet& set, std::span<const ScanPoint> scan, std::size_t lowest,
+                             std::int32_t order, double degreesOfFreedom, bool fineScan, std::int32_t workers);
+
+}  // namespace lcfit::analysis

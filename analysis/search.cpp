@@ -1,0 +1,86 @@
+#include "analysis/search.h"
+
+#include <algorithm>
+
+#include "analysis/aliases.h"
+#include "analysis/dips.h"
+#include "analysis/refine.h"
+#include "analysis/settings_line.h"
+#include "fit/fit_pipeline.h"
+
+namespace lcfit::analysis {
+
+std::int32_t searchWorkers(const SearchOptions& options) {
+  return options.workers > 0 ? options.workers : fitWorkerCount();
+}
+
+ObservationSet searchSet(const ObservationSet& set, const SearchOptions& options) {
+  return regrouped(set, options.grouping, options.nightGapHours);
+}
+
+SearchResult analyseScan(const ObservationSet& input, const SearchOptions& options, std::span<const double> grid,
+                         std::span<const ScanPoint> scan, bool complete) {
+  const ObservationSet set = searchSet(input, options);
+  SearchResult result;
+  result.observations = set.NTOT();
+  result.lightCurves = set.NLC();
+  result.baselineDays = baselineDays(set);
+  result.order = options.grid.order;
+  result.degreesOfFreedom = set.NTOT() - set.NLC() - 2 * options.grid.order;
+  result.grouping = options.grouping;
+  result.grid = options.grid;
+  result.shape = gridShape(options.grid, result.baselineDays);
+  result.scanned = scan.size();
+  result.failed = static_cast<std::size_t>(
+      std::count_if(scan.begin(), scan.end(), [](const ScanPoint& p) { return !p.fitted(); }));
+  result.complete = complete;
+  const std::int32_t workers = searchWorkers(options);
+  const double nu = result.degreesOfFreedom;
+
+  for (const Dip& dip : findDips(scan, nu, options.minima)) {
+    const RefinedMinimum refined =
+        refineMinimum(set, scan, dip.lowest, options.grid.order, nu, options.refine, workers);
+    result.refinementFits += refined.fits;
+    FoundMinimum minimum;
+    minimum.scanPeriod = refined.scanPeriod;
+    minimum.scanDsp = refined.scanDsp;
+    minimum.period = refined.period;
+    minimum.periodText = refined.periodText;
+    minimum.sigma = refined.sigma;
+    minimum.fitted = refined.fitted;
+    minimum.dsp = refined.dsp;
+    minimum.pe = refined.pe;
+    if (!refined.periodText.empty()) minimum.settingsLine = settingsLine(options.grid.order, refined.periodText);
+    result.minima.push_back(std::move(minimum));
+  }
+  // Refinement can reorder close minima: the deepest refined fit is the best.
+  std::stable_sort(result.minima.begin(), result.minima.end(), [](const FoundMinimum& a, const FoundMinimum& b) {
+    if (a.fitted != b.fitted) return a.fitted;
+    return a.dsp < b.dsp;
+  });
+  for (std::size_t i = 0; i < result.minima.size(); ++i) {
+    FoundMinimum& minimum = result.minima[i];
+    minimum.rank = static_cast<std::int32_t>(i + 1);
+    minimum.alias = i == 0 ? "best" : aliasRelation(result.minima[0].period, minimum.period, result.baselineDays);
+  }
+  if (!result.minima.empty() && result.minima[0].fitted) {
+    if (options.compare) {
+      result.comparison = compareModels(input, result.minima[0].period, options.grid.order, options.grouping,
+                                        options.nightGapHours);
+    }
+    if (options.bootstrap > 0 && complete) {
+      result.bootstrap = bootstrapFalseAlarm(set, grid, options.grid.order, result.minima[0].dsp,
+                                             options.bootstrap, options.seed, workers);
+    }
+  }
+  return result;
+}
+
+SearchResult search(const ObservationSet& input, const SearchOptions& options) {
+  const ObservationSet set = searchSet(input, options);
+  const std::vector<double> grid = makeGrid(options.grid, baselineDays(set));
+  const std::vector<ScanPoint> scan = scanPeriods(set, grid, options.grid.order, searchWorkers(options));
+  return analyseScan(input, options, grid, scan, true);
+}
+
+}  // namespace lcfit::analysis

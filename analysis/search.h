@@ -1,0 +1,79 @@
+#pragma once
+// The whole period search of one object: the grid, the scan, its deepest minima refined with
+// their uncertainties and relations to the best one, the settings line of each, the model
+// comparison at the best period and, when asked, the bootstrap.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "analysis/bootstrap.h"
+#include "analysis/grid.h"
+#include "analysis/grouping.h"
+#include "analysis/model_comparison.h"
+#include "analysis/period_scan.h"
+#include "input/observation_set.h"
+
+namespace lcfit::analysis {
+
+struct SearchOptions {
+  GridRequest grid;  // its order is the order of the scan
+  std::size_t minima = 10;
+  bool refine = true;
+  bool compare = true;
+  Grouping grouping = Grouping::LightCurves;  // of the observations scanned
+  double nightGapHours = 8.0;                 // for the "nights" grouping
+  std::int32_t bootstrap = 0;                 // resampled scans; 0: none
+  std::uint64_t seed = 1;
+  std::int32_t workers = 0;                   // 0: fitWorkerCount()
+};
+
+struct FoundMinimum {
+  std::int32_t rank = 0;
+  double scanPeriod = 0.0;  // the dip's lowest point in the scan
+  float scanDsp = 0.0f;
+  double period = 0.0;  // hours, refined and typeable in the dialogue
+  std::string periodText;
+  std::optional<double> sigma;
+  bool fitted = false;
+  float dsp = 0.0f;
+  float pe = 0.0f;
+  std::string alias;  // to the best one: "best" for the first
+  std::string settingsLine;
+};
+
+struct SearchResult {
+  std::string name;  // the object
+  std::int32_t observations = 0;
+  std::int32_t lightCurves = 0;
+  double baselineDays = 0.0;
+  std::int32_t order = 0;
+  std::int32_t degreesOfFreedom = 0;
+  Grouping grouping = Grouping::LightCurves;
+  GridRequest grid;
+  GridShape shape;
+  std::size_t scanned = 0;  // trials fitted before the scan ended
+  std::size_t failed = 0;   // of those, fits that could not be made
+  bool complete = true;     // false when the scan was stopped
+  std::vector<FoundMinimum> minima;
+  std::optional<Comparison> comparison;
+  std::optional<BootstrapResult> bootstrap;
+  std::size_t refinementFits = 0;
+};
+
+std::int32_t searchWorkers(const SearchOptions& options);
+
+// The observations as the search fits them (its grouping).
+ObservationSet searchSet(const ObservationSet& set, const SearchOptions& options);
+
+// Everything after the scan. `scan` holds the points of the grid scanned so far, in grid order
+// (all of them when `complete`), fitted to searchSet(input, options).
+SearchResult analyseScan(const ObservationSet& input, const SearchOptions& options, std::span<const double> grid,
+                         std::span<const ScanPoint> scan, bool complete);
+
+// Grid, scan and analysis in one call.
+SearchResult search(const ObservationSet& set, const SearchOptions& options);
+
+}  // namespace lcfit::analysis

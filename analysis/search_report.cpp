@@ -1,0 +1,179 @@
+#include "analysis/search_report.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "analysis/numbers.h"
+
+namespace lcfit::analysis {
+
+namespace {
+
+std::string format(const char* pattern, auto... values) {
+  char text[256];
+  std::snprintf(text, sizeof text, pattern, values...);
+  return text;
+}
+
+// JSON: exact numbers, null for what is not finite or not there.
+std::string jsonNumber(double value) { return std::isfinite(value) ? exactText(value) : "null"; }
+std::string jsonNumber(float value) { return std::isfinite(value) ? exactText(value) : "null"; }
+std::string jsonNumber(std::optional<double> value) { return value ? jsonNumber(*value) : "null"; }
+std::string jsonString(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      out += format("\\u%04x", byte);
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+std::string jsonBool(bool value) { return value ? "true" : "false"; }
+
+std::string modelJson(const ModelFit& model) {
+  return "{\"order\": " + std::to_string(model.order) + ", \"zero_points\": " +
+         jsonString(std::string(groupingName(model.grouping))) + ", \"zero_point_count\": " +
+         std::to_string(model.zeroPoints) + ", \"parameters\": " + std::to_string(model.parameters) +
+         ", \"degrees_of_freedom\": " + std::to_string(model.degreesOfFreedom) +
+         ", \"fitted\": " + jsonBool(model.fitted) + ", \"dsp\": " + (model.fitted ? jsonNumber(model.dsp) : "null") +
+         ", \"chi_square\": " + (model.fitted ? jsonNumber(model.chiSquare) : "null") +
+         ", \"bic\": " + (model.fitted ? jsonNumber(model.bic) : "null") +
+         ", \"f_test_probability\": " + jsonNumber(model.falseAlarm) + "}";
+}
+
+std::string modelsJson(const std::vector<ModelFit>& models) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < models.size(); ++i) out += (i ? ", " : "") + modelJson(models[i]);
+  return out + "]";
+}
+
+std::string modelLine(const ModelFit& model, bool supported) {
+  const std::string probability =
+      model.falseAlarm ? format("%11.3g", *model.falseAlarm) : std::string(11, ' ');
+  if (!model.fitted) {
+    return format("  %5d %-7s %5d %6d %10s\n", model.order, std::string(groupingName(model.grouping)).c_str(),
+                  model.parameters, model.degreesOfFreedom, "no fit");
+  }
+  return format("  %5d %-7s %5d %6d %10.6f %s %12.3f%s\n", model.order,
+                std::string(groupingName(model.grouping)).c_str(), model.parameters, model.degreesOfFreedom,
+                static_cast<double>(model.dsp), probability.c_str(), model.bic, supported ? "  <- supported" : "");
+}
+
+std::string gridLine(const SearchResult& result) {
+  std::string spacing =
+      result.shape.evenInFrequency
+          ? "even in frequency, step " + format("%.6g", result.shape.frequencyStep) + " per day (oversampling " +
+                format("%g", result.grid.oversample) + ")"
+          : "even in period, step " + format("%.6g", result.shape.periodStep) + " h";
+  return format("grid: %lld trial periods from %.6g h to %.6g h, ", static_cast<long long>(result.shape.trials),
+                result.grid.shortestPeriod, result.grid.longestPeriod) +
+         spacing + format(", order %d\n", result.order);
+}
+
+}  // namespace
+
+std::string minimaTable(const SearchResult& result) {
+  std::string out = " rank    period (h)     sigma (h)         DSP          PE  relation  settings line\n";
+  for (const FoundMinimum& m : result.minima) {
+    const std::string sigma = m.sigma ? format("%13.3e", *m.sigma) : std::string(13, ' ');
+    const std::string dsp = m.fitted ? format("%11.6f %11.7f", static_cast<double>(m.dsp), static_cast<double>(m.pe))
+                                     : format("%11s %11s", "no fit", "");
+    out += format("%5d %13s %s %s  %-9s \"%s\"\n", m.rank, m.periodText.c_str(), sigma.c_str(), dsp.c_str(),
+                  m.alias.empty() ? "-" : m.alias.c_str(), m.settingsLine.c_str());
+  }
+  return out;
+}
+
+std::string comparisonTable(const Comparison& comparison) {
+  std::string out = format("model comparison at %.8g h\n", comparison.period);
+  out += "  order zero-pt  par.   d.o.f.       DSP   F-test p          BIC\n";
+  for (const ModelFit& model : comparison.orders) out += modelLine(model, model.order == comparison.supportedOrder);
+  for (const ModelFit& model : comparison.groupings)
+    out += modelLine(model, model.grouping == comparison.supportedGrouping);
+  return out;
+}
+
+std::string searchReport(const SearchResult& result) {
+  std::string out = format("%s: %d observations in %d light curves (zero points: %s) over %.3f days\n",
+                           result.name.c_str(), result.observations, result.lightCurves,
+                           std::string(groupingName(result.grouping)).c_str(), result.baselineDays);
+  out += gridLine(result);
+  out += format("scanned: %zu of %lld trial periods%s", result.scanned, static_cast<long long>(result.shape.trials),
+                result.complete ? "" : " (stopped)");
+  if (result.failed) out += format(", %zu without a fit", result.failed);
+  out += "\n\n";
+  if (result.minima.empty()) {
+    out += "no minimum: the scan has no dip\n";
+  } else {
+    out += minimaTable(result);
+  }
+  if (result.comparison) {
+    out += '\n';
+    out += comparisonTable(*result.comparison);
+  }
+  if (result.bootstrap) {
+    out += format("\nbootstrap: %d of %d resampled scans reach the best DSP: false alarm probability %s\n",
+                  result.bootstrap->asDeep, result.bootstrap->scans,
+                  result.bootstrap->asDeep == 0 ? format("< %g", 1.0 / result.bootstrap->scans).c_str()
+                                                : format("%.3g", result.bootstrap->falseAlarm()).c_str());
+  }
+  return out;
+}
+
+std::string searchJson(const SearchResult& result) {
+  std::ostringstream out;
+  out << "{\"object\": " << jsonString(result.name) << ", \"observations\": " << result.observations
+      << ", \"light_curves\": " << result.lightCurves << ", \"baseline_days\": " << jsonNumber(result.baselineDays)
+      << ", \"order\": " << result.order << ", \"degrees_of_freedom\": " << result.degreesOfFreedom
+      << ", \"zero_points\": " << jsonString(std::string(groupingName(result.grouping)));
+  out << ", \"grid\": {\"spacing\": " << jsonString(result.shape.evenInFrequency ? "frequency" : "period")
+      << ", \"shortest_period_h\": " << jsonNumber(result.grid.shortestPeriod)
+      << ", \"longest_period_h\": " << jsonNumber(result.grid.longestPeriod);
+  if (result.shape.evenInFrequency) {
+    out << ", \"frequency_step_per_day\": " << jsonNumber(result.shape.frequencyStep)
+        << ", \"oversample\": " << jsonNumber(result.grid.oversample);
+  } else {
+    out << ", \"period_step_h\": " << jsonNumber(result.shape.periodStep);
+  }
+  out << ", \"trials\": " << result.shape.trials << ", \"scanned\": " << result.scanned
+      << ", \"failed\": " << result.failed << ", \"complete\": " << jsonBool(result.complete)
+      << ", \"refinement_fits\": " << result.refinementFits << "}";
+  out << ", \"minima\": [";
+  for (std::size_t i = 0; i < result.minima.size(); ++i) {
+    const FoundMinimum& m = result.minima[i];
+    out << (i ? ", " : "") << "{\"rank\": " << m.rank << ", \"period_h\": " << jsonNumber(m.period)
+        << ", \"frequency_per_day\": " << jsonNumber(24.0 / m.period) << ", \"sigma_h\": " << jsonNumber(m.sigma)
+        << ", \"dsp\": " << (m.fitted ? jsonNumber(m.dsp) : "null")
+        << ", \"pe\": " << (m.fitted ? jsonNumber(m.pe) : "null") << ", \"alias\": " << jsonString(m.alias)
+        << ", \"settings_line\": " << jsonString(m.settingsLine) << ", \"scan_period_h\": " << jsonNumber(m.scanPeriod)
+        << ", \"scan_dsp\": " << jsonNumber(m.scanDsp) << "}";
+  }
+  out << "]";
+  out << ", \"comparison\": ";
+  if (result.comparison) {
+    const Comparison& c = *result.comparison;
+    out << "{\"period_h\": " << jsonNumber(c.period) << ", \"orders\": " << modelsJson(c.orders)
+        << ", \"groupings\": " << modelsJson(c.groupings) << ", \"supported_order\": " << c.supportedOrder
+        << ", \"supported_zero_points\": " << jsonString(std::string(groupingName(c.supportedGrouping))) << "}";
+  } else {
+    out << "null";
+  }
+  out << ", \"bootstrap\": ";
+  if (result.bootstrap) {
+    out << "{\"scans\": " << result.bootstrap->scans << ", \"as_deep\": " << result.bootstrap->asDeep
+        << ", \"false_alarm_probability\": " << jsonNumber(result.bootstrap->falseAlarm()) << "}";
+  } else {
+    out << "null";
+  }
+  out << "}\n";
+  return out.str();
+}
+
+}  // namespace lcfit::analysis
