@@ -1,17 +1,18 @@
 #include "analysis/aliases.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lcfit::analysis {
 
-std::string aliasRelation(double bestPeriodHours, double periodHours, double baselineDays) {
+std::string aliasRelation(double bestPeriodHours, double periodHours, double baselineDays, int order) {
   if (!(bestPeriodHours > 0) || !(periodHours > 0) || !(baselineDays > 0)) return "";
   const double best = 24.0 / bestPeriodHours;
   const double f = 24.0 / periodHours;
-  const double tolerance = 0.5 / baselineDays;
+  const double tolerance = 0.5 / (std::max(order, 1) * baselineDays);
   if (std::abs(f - best / 2) <= tolerance) return "2P";
   if (std::abs(f - 2 * best) <= tolerance) return "P/2";
-  for (int n = 1; n <= 3; ++n) {
+  for (int n = 1; n <= 3 && baselineDays >= 1.0; ++n) {
     for (const int sign : {+1, -1}) {
       for (const double day : {kSiderealDayCycles, 1.0}) {
         if (std::abs(f - (best + sign * n * day)) <= tolerance)
@@ -19,8 +20,7 @@ std::string aliasRelation(double bestPeriodHours, double periodHours, double bas
       }
     }
   }
-  // Yearly aliases need a baseline that resolves a cycle per year: a quarter of it at least.
-  if (tolerance < 0.25 / kYearDays) {
+  if (baselineDays >= kYearDays && tolerance < 0.25 / kYearDays) {
     for (int n = 1; n <= 3; ++n) {
       for (const int sign : {+1, -1}) {
         if (std::abs(f - (best + sign * n / kYearDays)) <= tolerance)

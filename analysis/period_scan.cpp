@@ -1,5 +1,12 @@
 #include "analysis/period_scan.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
 #include "fit/fit_pipeline.h"
 #include "fit/fit_settings.h"
 
@@ -18,23 +25,131 @@ ScanPoint pointOf(double period, std::int32_t order, const TrialFit& fit) {
   return point;
 }
 
+namespace {
+
+// Workers claim blocks of consecutive trials, each fitting in tables of its own; the caller's
+// thread hands the points on block by block in trial order as soon as the block it waits for is
+// done. Blocks keep the hand-off cost per fit small beside fits of a few microseconds.
+class BlockScan {
+ public:
+  BlockScan(const ObservationSet& set, std::span<const double> periods, std::int32_t order, std::size_t blockSize)
+      : set_(set), periods_(periods), order_(order), blockSize_(blockSize),
+        blocks_((periods.size() + blockSize - 1) / blockSize), done_(blocks_, false), points_(periods.size()) {}
+
+  void work() {
+    FitTables tables;
+    TrialFit fit;
+    const float tolerance = FitSettings{}.solverTolerance;
+    for (;;) {
+      const std::size_t block = next_.fetch_add(1);
+      if (block >= blocks_ || stopping_.load()) return;
+      try {
+        const std::size_t end = std::min(periods_.size(), (block + 1) * blockSize_);
+        for (std::size_t i = block * blockSize_; i < end; ++i) {
+          fitTrial(set_, Trial{.step = static_cast<std::int32_t>(i + 1), .fitOrder = order_,
+                               .period = periods_[i], .solverTolerance = tolerance},
+                   tables, fit);
+          points_[i] = pointOf(periods_[i], order_, fit);
+        }
+      } catch (...) {
+        std::lock_guard lock(mutex_);
+        if (!failure_) failure_ = std::current_exception();
+        stopping_.store(true);
+      }
+      {
+        std::lock_guard lock(mutex_);
+        done_[block] = true;
+      }
+      blockDone_.notify_all();
+    }
+  }
+
+  std::size_t handOn(const ScanSink& sink) {
+    std::size_t taken = 0;
+    for (std::size_t block = 0; block < blocks_; ++block) {
+      {
+        std::unique_lock lock(mutex_);
+        blockDone_.wait(lock, [&] { return done_[block] || failure_; });
+        if (failure_) break;
+      }
+      const std::size_t end = std::min(periods_.size(), (block + 1) * blockSize_);
+      for (std::size_t i = block * blockSize_; i < end; ++i) {
+        ++taken;
+        if (!sink(points_[i])) {
+          stop();
+          return taken;
+        }
+      }
+    }
+    stop();
+    return taken;
+  }
+
+  void stop() {
+    stopping_.store(true);
+    blockDone_.notify_all();
+  }
+
+  void rethrow() {
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  const ObservationSet& set_;
+  std::span<const double> periods_;
+  std::int32_t order_;
+  std::size_t blockSize_;
+  std::size_t blocks_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> stopping_{false};
+  std::mutex mutex_;
+  std::condition_variable blockDone_;
+  std::vector<bool> done_;  // guarded by mutex_
+  std::exception_ptr failure_;  // guarded by mutex_
+  std::vector<ScanPoint> points_;  // each written by the worker of its block before done_
+};
+
+}  // namespace
+
 std::size_t scanTrials(const ObservationSet& set, std::span<const double> periods, std::int32_t order,
                        std::int32_t workers, const ScanSink& sink) {
-  const float tolerance = FitSettings{}.solverTolerance;
-  std::vector<Trial> trials;
-  trials.reserve(periods.size());
-  for (const double period : periods) {
-    trials.push_back(Trial{.step = 0, .fitOrder = order, .period = period, .solverTolerance = tolerance});
+  if (periods.empty()) return 0;
+  // Memory caps the workers as for a dialogue run: a plan of one trial per worker sizes them.
+  const std::size_t used = static_cast<std::size_t>(std::min<std::int64_t>(
+      workersForRun(std::max(workers, 1), set,
+                    planTrials(std::vector<Trial>(static_cast<std::size_t>(std::max(workers, 1)),
+                                                  Trial{.step = 1, .fitOrder = order, .period = periods[0],
+                                                        .solverTolerance = 0.0f}))),
+      static_cast<std::int64_t>(periods.size())));
+  if (used <= 1) {
+    // The plain order: every fit on the caller's thread right before it is handed on.
+    FitTables tables;
+    TrialFit fit;
+    std::size_t taken = 0;
+    for (const double period : periods) {
+      fitTrial(set, Trial{.step = static_cast<std::int32_t>(taken + 1), .fitOrder = order, .period = period,
+                          .solverTolerance = FitSettings{}.solverTolerance},
+               tables, fit);
+      ++taken;
+      if (!sink(pointOf(period, order, fit))) break;
+    }
+    return taken;
   }
-  FitPlan plan = planTrials(std::move(trials));
-  const std::int32_t used = workersForRun(workers, set, plan);
-  FitTables tables;
+  const std::size_t blockSize = std::clamp<std::size_t>(periods.size() / (used * 16), 1, 256);
+  BlockScan scan(set, periods, order, blockSize);
+  std::vector<std::jthread> pool;
+  pool.reserve(used);
+  for (std::size_t w = 0; w < used; ++w) pool.emplace_back([&scan] { scan.work(); });
   std::size_t taken = 0;
-  runPipeline(set, std::move(plan), used, tables, RenderFit{},
-              [&](const Trial& trial, const TrialFit& fit, const FitText&) {
-                ++taken;
-                return sink(pointOf(trial.period, trial.fitOrder, fit));
-              });
+  try {
+    taken = scan.handOn(sink);
+  } catch (...) {
+    scan.stop();
+    pool.clear();
+    throw;
+  }
+  pool.clear();  // joins
+  scan.rethrow();
   return taken;
 }
 

@@ -61,7 +61,7 @@ SearchResult analyseScan(const ObservationSet& input, const SearchOptions& optio
   for (std::size_t i = 0; i < result.minima.size(); ++i) {
     FoundMinimum& minimum = result.minima[i];
     minimum.rank = static_cast<std::int32_t>(i + 1);
-    minimum.alias = i == 0 ? "best" : aliasRelation(result.minima[0].period, minimum.period, result.baselineDays);
+    minimum.alias = i == 0 ? "best" : aliasRelation(result.minima[0].period, minimum.period, result.baselineDays, options.grid.order);
   }
   if (!result.minima.empty() && result.minima[0].fitted) {
     if (options.compare) {

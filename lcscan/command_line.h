@@ -1,0 +1,41 @@
+#pragma once
+// The command line of lcscan.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "analysis/search.h"
+#include "import/import_options.h"
+
+namespace lcfit::lcscan {
+
+struct ScanOptions {
+  std::vector<std::string> inputs;
+  import::ImportOptions reading;  // how CSV and ALCDEF inputs are read
+  analysis::SearchOptions search;
+  std::optional<std::string> table;  // -o: the scan table of a single input
+  std::optional<std::string> scanRecords;  // --scn: lcfit's scan records as well
+  std::optional<std::string> summary;
+  bool resume = false;
+  bool force = false;
+  bool json = false;
+  bool help = false;
+  bool version = false;
+  std::optional<bool> compare;  // default: on for a single input
+  bool zeroPointsGiven = false;
+  std::int64_t maxTrials = 10'000'000;
+};
+
+using ParsedOptions = std::variant<ScanOptions, std::string>;
+ParsedOptions parseOptions(std::span<const std::string> arguments);
+
+// "5", "5h", "2.5d" in hours; nothing for anything else or a value that is not above 0.
+std::optional<double> parseHours(const std::string& text);
+
+std::string_view helpText();
+
+}  // namespace lcfit::lcscan

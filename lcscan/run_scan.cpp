@@ -1,0 +1,344 @@
+#include "lcscan/run_scan.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+#include "analysis/numbers.h"
+#include "analysis/search_report.h"
+#include "fit/fit_text.h"
+#include "import/import_error.h"
+#include "import/import_text.h"
+#include "import/observation_input.h"
+#include "lcscan/command_line.h"
+#include "lcscan/progress_bar.h"
+#include "lcscan/replaced_file.h"
+#include "records/sink.h"
+
+#ifndef LCFIT_VERSION
+#define LCFIT_VERSION "unknown"
+#endif
+
+namespace lcfit::lcscan {
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+
+// An object that cannot be searched: its one-line message and the exit status it gives.
+struct ObjectFailure : std::runtime_error {
+  ObjectFailure(const std::string& message, int status) : std::runtime_error(message), status(status) {}
+  int status;
+};
+
+std::string tableName(const ScanOptions& options, const std::string& input) {
+  if (options.table) return *options.table;
+  const std::string folder = input.substr(0, import::fileNameStart(input));
+  return folder + import::stemOf(input) + ".scan.csv";
+}
+
+std::string tableRow(const analysis::ScanPoint& point) {
+  using analysis::exactText;
+  return exactText(point.period) + "," + exactText(24.0 / point.period) + "," + exactText(point.dsp) + "," +
+         exactText(point.pe) + "\n";
+}
+
+std::string scanRecordText(const analysis::ScanPoint& point) {
+  MemorySink records;
+  writeScanRecord(records, point.period, point.dsp);
+  std::string text;
+  for (const std::string& record : records.records) text += record + "\r\n";
+  return text;
+}
+
+// Seconds for the scan, from three fits timed on this thread.
+double estimatedSeconds(const ObservationSet& set, const analysis::SearchOptions& options, std::int64_t trials) {
+  const auto start = std::chrono::steady_clock::now();
+  const double period = (options.grid.shortestPeriod + options.grid.longestPeriod) / 2;
+  for (int i = 0; i < 3; ++i) analysis::fitAt(set, period, options.grid.order);
+  const double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 3;
+  return each * static_cast<double>(trials) / analysis::searchWorkers(options);
+}
+
+std::string csvField(const std::string& text) {
+  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += (c == '\n' || c == '\r') ? ' ' : c;
+  }
+  return quoted + "\"";
+}
+
+constexpr const char* kSummaryHeader =
+    "object,input,observations,light_curves,baseline_days,best_period_h,sigma_h,dsp,pe,second_period_h,"
+    "second_relation,settings_line,error\n";
+
+std::string summaryRow(const std::string& input, const analysis::SearchResult* result, const std::string& error) {
+  using analysis::exactText;
+  std::vector<std::string> fields = {csvField(import::stemOf(input)), csvField(input)};
+  if (result) {
+    fields.push_back(std::to_string(result->observations));
+    fields.push_back(std::to_string(result->lightCurves));
+    fields.push_back(exactText(result->baselineDays));
+    const analysis::FoundMinimum* best = result->minima.empty() ? nullptr : &result->minima[0];
+    const analysis::FoundMinimum* second = result->minima.size() > 1 ? &result->minima[1] : nullptr;
+    fields.push_back(best ? exactText(best->period) : "");
+    fields.push_back(best && best->sigma ? exactText(*best->sigma) : "");
+    fields.push_back(best && best->fitted ? exactText(best->dsp) : "");
+    fields.push_back(best && best->fitted ? exactText(best->pe) : "");
+    fields.push_back(second ? exactText(second->period) : "");
+    fields.push_back(second ? csvField(second->alias) : "");
+    fields.push_back(best ? csvField(best->settingsLine) : "");
+  } else {
+    fields.insert(fields.end(), 10, "");
+  }
+  fields.push_back(csvField(error));
+  std::string row;
+  for (std::size_t i = 0; i < fields.size(); ++i) row += (i ? "," : "") + fields[i];
+  return row + "\n";
+}
+
+// The summary grows a whole row at a time (one write on a file opened for appending), so that
+// an interrupted survey leaves only whole rows for --resume.
+class SummaryFile {
+ public:
+  SummaryFile(const std::string& name, bool resume, bool force) : name_(name) {
+    int flags = O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+    if (!resume) {
+      const std::string refusal = refusalToWrite(name, force);
+      if (!refusal.empty()) throw ObjectFailure(refusal, 1);
+      if (force && ::access(name.c_str(), F_OK) == 0 && ::rename(name.c_str(), (name + "~").c_str()) != 0)
+        throw ObjectFailure("cannot keep the earlier " + name + " as " + name + "~: " + std::strerror(errno), 1);
+      flags |= O_EXCL;
+    } else {
+      readDone();
+    }
+    descriptor_ = ::open(name.c_str(), flags, 0666);
+    if (descriptor_ < 0) throw ObjectFailure("cannot write " + name + ": " + std::strerror(errno), 1);
+    if (::lseek(descriptor_, 0, SEEK_END) == 0) append(kSummaryHeader);
+  }
+  ~SummaryFile() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  SummaryFile(const SummaryFile&) = delete;
+  SummaryFile& operator=(const SummaryFile&) = delete;
+
+  bool done(const std::string& input) const { return done_.count(input) > 0; }
+  void append(const std::string& row) {
+    const ssize_t written = ::write(descriptor_, row.data(), row.size());
+    if (written != static_cast<ssize_t>(row.size()))
+      throw ObjectFailure("cannot write " + name_ + ": " + std::strerror(written < 0 ? errno : ENOSPC), 1);
+  }
+
+ private:
+  // The input column of every whole row already there.
+  void readDone() {
+    std::ifstream in(name_);
+    std::string line;
+    bool header = true;
+    while (std::getline(in, line)) {
+      if (header) {
+        header = false;
+        continue;
+      }
+      std::size_t start = 0;
+      if (!line.empty() && line[0] == '"') {
+        const std::size_t close = line.find("\",");
+        start = close == std::string::npos ? line.size() : close + 2;
+      } else {
+        const std::size_t comma = line.find(',');
+        start = comma == std::string::npos ? line.size() : comma + 1;
+      }
+      std::string input;
+      if (start < line.size() && line[start] == '"') {
+        for (std::size_t i = start + 1; i < line.size(); ++i) {
+          if (line[i] == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            input += '"';
+            ++i;
+          } else if (line[i] == '"') {
+            break;
+          } else {
+            input += line[i];
+          }
+        }
+      } else {
+        input = line.substr(start, line.find(',', start) - start);
+      }
+      done_.insert(input);
+    }
+  }
+
+  std::string name_;
+  int descriptor_ = -1;
+  std::set<std::string> done_;
+};
+
+struct ObjectRun {
+  analysis::SearchResult result;
+  bool stopped = false;
+};
+
+ObjectRun searchObject(const ScanOptions& options, const std::string& input, bool compare, std::ostream& err,
+                       bool progressShown) {
+  ObservationSet set;
+  try {
+    set = import::readObservationInput(input, options.reading);
+  } catch (const import::ImportError& error) {
+    throw ObjectFailure(error.what(), 1);
+  }
+  analysis::SearchOptions search = options.search;
+  search.compare = compare;
+  const ObservationSet searched = analysis::searchSet(set, search);
+  const std::int32_t order = search.grid.order;
+  if (std::int64_t{searched.NLC()} + 2 * std::int64_t{order} >= searched.NTOT()) {
+    throw ObjectFailure(input + ": " + std::to_string(searched.NTOT()) + " observations are too few for " +
+                            std::to_string(searched.NLC()) + " zero points and order " + std::to_string(order) +
+                            " (--order, --zero-points)",
+                        1);
+  }
+  const double baseline = analysis::baselineDays(searched);
+  if (const auto fault = analysis::checkGrid(search.grid, baseline)) throw ObjectFailure(input + ": " + *fault, 2);
+  const analysis::GridShape shape = analysis::gridShape(search.grid, baseline);
+  if (shape.trials > options.maxTrials) {
+    throw ObjectFailure(input + ": the grid holds " + std::to_string(shape.trials) + " trial periods, above --max-trials " +
+                            std::to_string(options.maxTrials) + " (narrow --periods, lower --oversample or raise --max-trials)",
+                        2);
+  }
+  const std::string table = tableName(options, input);
+  for (const std::optional<std::string>& name : {std::optional<std::string>(table), options.scanRecords}) {
+    if (!name) continue;
+    const std::string refusal = refusalToWrite(*name, options.force);
+    if (!refusal.empty()) throw ObjectFailure(refusal + "; nothing scanned", 1);
+  }
+
+  const std::vector<double> grid = analysis::makeGrid(search.grid, baseline);
+  const double seconds = estimatedSeconds(searched, search, static_cast<std::int64_t>(grid.size()));
+  char estimate[200];
+  std::snprintf(estimate, sizeof estimate, "%s: %zu trial periods on %d cores, %s\n", input.c_str(), grid.size(),
+                analysis::searchWorkers(search),
+                seconds < 1 ? "under a second" : ("about " + std::to_string(std::lround(seconds)) + " s").c_str());
+  err << estimate << std::flush;
+
+  ObjectRun run;
+  std::vector<analysis::ScanPoint> scan;
+  scan.reserve(grid.size());
+  try {
+    ReplacedFile tableFile(table);
+    std::optional<ReplacedFile> scnFile;
+    if (options.scanRecords) scnFile.emplace(*options.scanRecords);
+    tableFile.write("period_h,frequency_per_day,dsp,pe\n");
+    ProgressBar progress(err, progressShown, static_cast<std::int64_t>(grid.size()));
+    analysis::scanTrials(searched, grid, order, analysis::searchWorkers(search), [&](const analysis::ScanPoint& point) {
+      scan.push_back(point);
+      tableFile.write(tableRow(point));
+      if (scnFile && point.fitted()) scnFile->write(scanRecordText(point));
+      progress.advance(static_cast<std::int64_t>(scan.size()));
+      return !stopRequested.load();
+    });
+    progress.finish();
+    run.stopped = scan.size() < grid.size();
+    tableFile.commit();
+    if (scnFile) scnFile->commit();
+  } catch (const std::runtime_error& error) {
+    if (dynamic_cast<const ObjectFailure*>(&error)) throw;
+    throw ObjectFailure(error.what(), 1);
+  }
+  if (run.stopped) search.bootstrap = 0;
+  run.result = analysis::analyseScan(set, search, grid, scan, !run.stopped);
+  run.result.name = import::stemOf(input);
+  return run;
+}
+
+}  // namespace
+
+void requestStop() { stopRequested.store(true); }
+
+int runScan(std::span<const std::string> arguments, std::ostream& out, std::ostream& err, bool progressShown) {
+  const ParsedOptions parsed = parseOptions(arguments);
+  if (const auto* message = std::get_if<std::string>(&parsed)) {
+    err << "lcscan: " << *message << "\n(lcscan --help shows the options)\n";
+    return 2;
+  }
+  const ScanOptions& options = std::get<ScanOptions>(parsed);
+  if (options.help) {
+    out << helpText() << std::flush;
+    return out ? 0 : 1;
+  }
+  if (options.version) {
+    out << "lcscan " << LCFIT_VERSION << "\n" << std::flush;
+    return out ? 0 : 1;
+  }
+  const bool compare = options.compare.value_or(options.inputs.size() == 1);
+  int status = 0;
+  std::optional<SummaryFile> summary;
+  try {
+    if (options.summary) summary.emplace(*options.summary, options.resume, options.force);
+  } catch (const ObjectFailure& failure) {
+    err << "lcscan: " << failure.what() << "\n";
+    return failure.status;
+  }
+  std::vector<std::string> documents;
+  for (const std::string& input : options.inputs) {
+    if (summary && summary->done(input)) continue;
+    try {
+      ObjectRun run = searchObject(options, input, compare, err, progressShown);
+      if (options.json) {
+        documents.push_back(analysis::searchJson(run.result));
+      } else {
+        if (options.inputs.size() > 1) out << "\n";
+        out << analysis::searchReport(run.result);
+      }
+      if (summary && !run.stopped) summary->append(summaryRow(input, &run.result, ""));
+      if (run.stopped) {
+        status = 130;
+        break;
+      }
+    } catch (const ObjectFailure& failure) {
+      err << "lcscan: " << failure.what() << "\n";
+      status = std::max(status, failure.status);
+      if (summary) {
+        try {
+          summary->append(summaryRow(input, nullptr, failure.what()));
+        } catch (const ObjectFailure& write) {
+          err << "lcscan: " << write.what() << "\n";
+          return 1;
+        }
+      }
+      // A bad command line is the same for every object.
+      if (failure.status == 2 && options.inputs.size() == 1) break;
+    }
+  }
+  if (options.json) {
+    if (options.inputs.size() == 1 && documents.size() == 1) {
+      out << documents[0];
+    } else {
+      out << "[";
+      for (std::size_t i = 0; i < documents.size(); ++i) {
+        std::string document = documents[i];
+        if (!document.empty() && document.back() == '\n') document.pop_back();
+        out << (i ? ",\n" : "\n") << document;
+      }
+      out << "\n]\n";
+    }
+  }
+  out << std::flush;
+  if (!out) {
+    err << "lcscan: cannot write the standard output: " << std::strerror(errno) << "\n";
+    return 1;
+  }
+  return status;
+}
+
+}  // namespace lcfit::lcscan
