@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "records/rounding.h"
+
 namespace lcfit::analysis {
 
 double baselineDays(const ObservationSet& set) {
@@ -55,11 +57,16 @@ std::vector<double> makeGrid(const GridRequest& request, double baseline) {
   const GridShape shape = gridShape(request, baseline);
   std::vector<double> periods(static_cast<std::size_t>(shape.trials));
   const double highest = 24.0 / request.shortestPeriod;
+  double period = request.shortestPeriod;
   for (std::int64_t i = 0; i < shape.trials; ++i) {
-    const double index = static_cast<double>(i);
-    periods[static_cast<std::size_t>(i)] =
-        shape.evenInFrequency ? (i == 0 ? request.shortestPeriod : 24.0 / (highest - index * shape.frequencyStep))
-                              : request.shortestPeriod + index * shape.periodStep;
+    if (shape.evenInFrequency) {
+      period = i == 0 ? request.shortestPeriod : 24.0 / (highest - static_cast<double>(i) * shape.frequencyStep);
+    } else if (i > 0) {
+      // The dialogue's advance of a plain scan, so that the trials are the periods its run with
+      // this start and increment fits, to the last bit.
+      period = rounded::sum<double>(period, shape.periodStep);
+    }
+    periods[static_cast<std::size_t>(i)] = period;
   }
   // The last trial may pass the longest period by the rounding of the step's multiple.
   while (!periods.empty() && periods.back() > request.longestPeriod * (1 + 1e-12)) periods.pop_back();

@@ -36,7 +36,8 @@ GridShape gridShape(const GridRequest& request, double baselineDays);
 std::optional<std::string> checkGrid(const GridRequest& request, double baselineDays);
 
 // The periods in hours, shortest first. Even in frequency: trial i is 24 / (fmax - i df), so the
-// first is the shortest period exactly and none lies beyond the longest.
+// first is the shortest period exactly and none lies beyond the longest. Even in period: each
+// trial is the one before plus the step, added as the dialogue's plain scan adds its increment.
 std::vector<double> makeGrid(const GridRequest& request, double baselineDays);
 
 }  // namespace lcfit::analysis
