@@ -75,10 +75,11 @@ verify-sincos: deps-test
 bench:
 	@tools/ensure-deps.sh bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DLCFIT_TESTS=OFF -DLCFIT_BENCH=ON >/dev/null
-	cmake --build build-bench -j $(JOBS) --target lcfit lcfit_bench
+	cmake --build build-bench -j $(JOBS) --target lcfit lcscan lcfit_bench
 	/usr/bin/python3 bench/side_by_side.py --lcfit build-bench/lcfit --reference
 	/usr/bin/python3 bench/side_by_side.py --lcfit build-bench/lcfit --taskset 0 --cases 1
 	./build-bench/lcfit_bench
+	/usr/bin/python3 bench/lcscan_side_by_side.py --build build-bench
 
 clean:
 	rm -rf build build-test build-sanitize build-tsan build-fuzz build-bench
