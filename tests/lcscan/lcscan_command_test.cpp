@@ -293,6 +293,20 @@ TEST(Lcscan, ProgressOnlyOnATerminal) {
   EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1);
 }
 
+TEST(Lcscan, HelpVersionAndAFullStandardOutput) {
+  TempDir temp;
+  const RunResult help = runIn(temp.path(), lcscan("--help"));
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.stdoutText.rfind("Usage: lcscan INPUT... [options]\n", 0), 0u);
+  const RunResult version = runIn(temp.path(), lcscan("--version"));
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.stdoutText, std::string("lcscan ") + LCFIT_VERSION + "\n");
+  copyRealData("EROS.V", temp.path());
+  const RunResult full = runIn(temp.path(), lcscan("EROS.V --periods 4:7 > /dev/full"));
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.stderrText.find("lcscan: cannot write the standard output"), std::string::npos) << full.stderrText;
+}
+
 TEST(Lcscan, ProgressBarOnATerminal) {
   if (std::system("command -v script > /dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
   TempDir temp;
