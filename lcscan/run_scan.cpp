@@ -229,7 +229,13 @@ ObjectRun searchObject(const ScanOptions& options, const std::string& input, boo
   std::snprintf(estimate, sizeof estimate, "%s: %zu trial periods on %d cores, %s\n", input.c_str(), grid.size(),
                 analysis::searchWorkers(search),
                 seconds < 1 ? "under a second" : ("about " + std::to_string(std::lround(seconds)) + " s").c_str());
-  err << estimate << std::flush;
+  err << estimate;
+  if (search.bootstrap > 0) {
+    const double more = seconds * search.bootstrap;
+    err << input << ": then " << search.bootstrap << " bootstrap scans of the same grid, "
+        << (more < 1 ? std::string("under a second") : "about " + std::to_string(std::lround(more)) + " s") << "\n";
+  }
+  err << std::flush;
 
   ObjectRun run;
   std::vector<analysis::ScanPoint> scan;

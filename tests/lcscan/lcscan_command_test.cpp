@@ -293,6 +293,19 @@ TEST(Lcscan, ProgressOnlyOnATerminal) {
   EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1);
 }
 
+// The bootstrap's cost is said before it starts; a real period is never reached by the scans of
+// resampled magnitudes.
+TEST(Lcscan, BootstrapOfARealPeriod) {
+  TempDir temp;
+  copyRealData("EROS.V", temp.path());
+  const RunResult run = runIn(temp.path(), lcscan("EROS.V --periods 4:7 --bootstrap 20 --no-compare --json"));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_NE(run.stderrText.find("EROS.V: then 20 bootstrap scans of the same grid"), std::string::npos) << run.stderrText;
+  EXPECT_EQ(jsonValue(run.stdoutText, "scans"), "20");
+  EXPECT_EQ(jsonValue(run.stdoutText, "as_deep"), "0");
+  EXPECT_EQ(jsonValue(run.stdoutText, "false_alarm_probability"), "0");
+}
+
 TEST(Lcscan, HelpVersionAndAFullStandardOutput) {
   TempDir temp;
   const RunResult help = runIn(temp.path(), lcscan("--help"));
