@@ -29,6 +29,9 @@ TEST(Install, PutsTheProgramAndTheReadmeUnderThePrefix) {
   EXPECT_EQ(::access(program.c_str(), X_OK), 0);
   EXPECT_EQ(readFile(prefix / "share/doc/lcfit/README.md"),
             readFile(fs::path(LCFIT_SOURCE_DIR) / "README.md"));
+  // The commands beside it, lcscan among them.
+  for (const char* command : {"lcscan", "lcimport", "lcplot"})
+    EXPECT_TRUE(fs::is_regular_file(prefix / "bin" / command)) << command;
   // Every installed program can be run.
   for (const auto& entry : fs::directory_iterator(prefix / "bin"))
     EXPECT_EQ(::access(entry.path().c_str(), X_OK), 0) << entry.path();
