@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -32,15 +31,22 @@ RunResult runIn(const fs::path& dir, const std::string& command) {
 
 std::string lcscan(const std::string& arguments) { return "'" + kLcscan + "' " + arguments; }
 
-// The first value of a JSON member in the document ("name": value).
+// The value of the `occurrence`-th JSON member of that name in the document ("name": value).
 std::string jsonValue(const std::string& json, const std::string& name, std::size_t occurrence = 0) {
-  const std::regex member("\"" + name + "\": (\"(?:[^\"\\\\]|\\\\.)*\"|[^,}\\]]+)");
-  auto it = std::sregex_iterator(json.begin(), json.end(), member);
-  for (std::size_t i = 0; i < occurrence && it != std::sregex_iterator(); ++i) ++it;
-  if (it == std::sregex_iterator()) return "";
-  std::string value = (*it)[1];
-  if (!value.empty() && value.front() == '"') value = value.substr(1, value.size() - 2);
-  return value;
+  const std::string key = "\"" + name + "\": ";
+  std::size_t at = json.find(key);
+  for (std::size_t i = 0; i < occurrence && at != std::string::npos; ++i) at = json.find(key, at + 1);
+  if (at == std::string::npos) return "";
+  std::size_t start = at + key.size();
+  if (start < json.size() && json[start] == '"') {
+    std::string text;
+    for (std::size_t i = start + 1; i < json.size() && json[i] != '"'; ++i) {
+      if (json[i] == '\\') ++i;
+      text += json[i];
+    }
+    return text;
+  }
+  return json.substr(start, json.find_first_of(",}]", start) - start);
 }
 
 double jsonNumber(const std::string& json, const std::string& name, std::size_t occurrence = 0) {
