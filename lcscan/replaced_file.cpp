@@ -17,9 +17,21 @@ std::string failure(const std::string& what, const std::string& name, int code) 
   return what + " " + name + ": " + std::strerror(code);
 }
 
+
 }  // namespace
 
+bool isDeviceOrPipe(const std::string& name) {
+  struct stat entry {};
+  return ::stat(name.c_str(), &entry) == 0 && (S_ISCHR(entry.st_mode) || S_ISFIFO(entry.st_mode));
+}
+
 ReplacedFile::ReplacedFile(std::string name) : name_(std::move(name)) {
+  if (isDeviceOrPipe(name_)) {
+    direct_ = true;
+    file_ = std::fopen(name_.c_str(), "wb");
+    if (!file_) throw std::runtime_error(failure("cannot write", name_, errno));
+    return;
+  }
   const std::size_t slash = name_.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : name_.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? name_ : name_.substr(slash + 1);
@@ -57,6 +69,13 @@ void ReplacedFile::write(std::string_view text) {
 void ReplacedFile::commit() {
   std::FILE* file = file_;
   file_ = nullptr;
+  if (direct_) {
+    const bool flushed = std::fflush(file) == 0;
+    const int code = errno;
+    if (std::fclose(file) != 0 || !flushed) throw std::runtime_error(failure("cannot write", name_, code));
+    committed_ = true;
+    return;
+  }
   const bool flushed = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
   const int code = errno;
   if (std::fclose(file) != 0 || !flushed) throw std::runtime_error(failure("cannot write", name_, code));
@@ -71,6 +90,9 @@ void ReplacedFile::commit() {
 std::string refusalToWrite(const std::string& name, bool force) {
   struct stat existing {};
   if (::lstat(name.c_str(), &existing) != 0) return "";
+  if (isDeviceOrPipe(name)) return "";
+  if (!S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode) && !S_ISDIR(existing.st_mode))
+    return name + " is not a regular file";
   if (S_ISDIR(existing.st_mode)) return name + " is a folder";
   if (!force) return name + " exists (--force replaces it, keeping the earlier file as " + name + "~)";
   struct stat backup {};

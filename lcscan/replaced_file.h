@@ -1,7 +1,8 @@
 #pragma once
 // A file written under a temporary name in its own folder and renamed into place when it is
 // complete: an interrupted or failed write never leaves a cut file under the final name, and
-// the rename replaces a link itself, never its target.
+// the rename replaces a link itself, never its target. A device or a pipe under the name (such
+// as /dev/null) is written straight into and never renamed.
 
 #include <cstdio>
 #include <string>
@@ -29,10 +30,14 @@ class ReplacedFile {
   std::string temporary_;
   std::FILE* file_ = nullptr;
   bool committed_ = false;
+  bool direct_ = false;  // a device or pipe: no temporary, no rename
 };
 
-// Nothing when `name` can be written (it does not exist, or `force` allows its replacement);
-// else the reason.
+// A character device or a pipe (written into, never replaced).
+bool isDeviceOrPipe(const std::string& name);
+
+// Nothing when `name` can be written (it does not exist, is a device or a pipe, or `force`
+// allows its replacement); else the reason.
 std::string refusalToWrite(const std::string& name, bool force);
 
 }  // namespace lcfit::lcscan

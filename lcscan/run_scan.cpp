@@ -116,7 +116,9 @@ class SummaryFile {
  public:
   SummaryFile(const std::string& name, bool resume, bool force) : name_(name) {
     int flags = O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
-    if (!resume) {
+    if (isDeviceOrPipe(name)) {
+      flags = O_WRONLY | O_APPEND | O_CLOEXEC;
+    } else if (!resume) {
       const std::string refusal = refusalToWrite(name, force);
       if (!refusal.empty()) throw ObjectFailure(refusal, 1);
       if (force && ::access(name.c_str(), F_OK) == 0 && ::rename(name.c_str(), (name + "~").c_str()) != 0)

@@ -235,6 +235,26 @@ TEST(Lcscan, ExistingTableIsKeptUnlessForced) {
   EXPECT_EQ(splitLines(readFile(temp.path() / "EROS.scan.csv"))[0], "period_h,frequency_per_day,dsp,pe");
 }
 
+// A device under the table's name is written into, never put aside: -o /dev/null discards the
+// table, with or without --force. A link is replaced itself, never its target.
+TEST(Lcscan, DevicesAreWrittenIntoAndLinksReplacedThemselves) {
+  TempDir temp;
+  copyRealData("EROS.V", temp.path());
+  for (const char* force : {"", " --force"}) {
+    const RunResult run = runIn(temp.path(), lcscan("EROS.V --periods 4:7 --no-compare -o /dev/null") + force);
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_FALSE(fs::exists("/dev/null~"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  }
+  writeFile(temp.path() / "target.csv", "kept\n");
+  fs::create_symlink("target.csv", temp.path() / "EROS.scan.csv");
+  ASSERT_EQ(runIn(temp.path(), lcscan("EROS.V --periods 4:7 --no-compare --force")).status, 0);
+  EXPECT_EQ(readFile(temp.path() / "target.csv"), "kept\n");
+  EXPECT_TRUE(fs::is_symlink(temp.path() / "EROS.scan.csv~"));
+  EXPECT_FALSE(fs::is_symlink(temp.path() / "EROS.scan.csv"));
+  EXPECT_EQ(splitLines(readFile(temp.path() / "EROS.scan.csv")).size(), 31u);
+}
+
 // Ctrl-C ends the scan at once: the table holds the rows scanned, each whole, and the minima of
 // what was scanned are reported.
 TEST(Lcscan, InterruptKeepsWhatWasScanned) {
