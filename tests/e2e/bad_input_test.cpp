@@ -210,49 +210,73 @@ INSTANTIATE_TEST_SUITE_P(Files, OpenFailureTest, ::testing::ValuesIn(kOpenFailur
                          ::lcfit::testing::CaseName());
 
 // ---------------------------------------------------------------------------------------------
-// A full disk: a file name that leads to /dev/full, on which every write fails for lack of
-// space. The report names the file; the scan file keeps what was written before.
+// A full disk. The file size limit stands for it (bash's ulimit, in blocks of 1024 bytes; the
+// console goes through pipes, so that the limit meets only the files): the program itself
+// must turn the signal of the limit aside, and the report names the file. The scan file keeps
+// what was written before; an output file is written whole or not at all, so earlier files
+// under the output names stay as they were, with no temporary left behind.
 
 struct FullDisk {
   std::string name;
-  std::string linkName;
+  int limitBlocks;
   std::string message;
-  std::size_t fitsKept;       // records in STAR.SCN afterwards (none when it is the full file)
-  std::size_t residualLines;  // shown before the failure
+  std::size_t fitsKept;  // records in STAR.SCN afterwards
   std::string stdoutTail;
 };
 void PrintTo(const FullDisk& c, std::ostream* os) { *os << c.name; }
 
 
+// Both the console and the error report go through pipes (a limit of 0 would keep the report
+// from a file too); the exit status is the program's.
+std::string underFileSizeLimit(int blocks) {
+  return "bash -c 'set -o pipefail; ( (ulimit -f " + std::to_string(blocks) +
+         "; exec \"$0\") 2>&1 >&3 3>&- | cat >&2 ) 3>&1 | cat'";
+}
+
+// Every entry of a folder, hidden ones and links included.
+std::vector<std::string> entriesOf(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 const FullDisk kFullDisks[] = {
     // The scan record of the first fit is written before its progress line.
-    {"ScanFile", "STAR.SCN", "Device full error in file STAR.SCN", 0, 0,
+    {"ScanFile", 0, "Device full error in file STAR.SCN", 0,
      "    4  10.00000    .01000   10     10.00\n"},
-    {"ResultFile", "FULL.CMP", "Device full error in file FULL.CMP", 2, 0, "write output files: "},
-    // The summary line of the last light curve goes to the file before the console, so the
-    // failure comes after that light curve's twelve residual lines and before its summary.
-    {"SummaryFile", "FULL.FAZ", "Device full error in file FULL.FAZ", 2, 12, ""},
+    // The result file fails in its model curve, after the console copy of the solution record.
+    {"ResultFile", 1, "Device full error in file FULL.CMP", 2,
+     "write output files: NLC =  2   NTOT =  24   NFIT =  4   T0 = 50000.5\n"},
 };
 
 class FullDiskTest : public ::testing::TestWithParam<FullDisk> {};
 
 TEST_P(FullDiskTest, EndsWithTheDeviceFullReport) {
   const FullDisk& full = GetParam();
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
   TempDir dir;
   writeFile(dir.path() / "STAR.V", starFile());
-  fs::create_symlink("/dev/full", dir.path() / full.linkName);
-  const RunResult run = runLcfit(dir.path(), "STAR\n4,8.5,0.001,2\nA\nFULL\n");
+  writeFile(dir.path() / "FULL.CMP", "earlier result");
+  writeFile(dir.path() / "FULL.FAZ", "earlier summary");
+  const RunResult run = runLcfit(dir.path(), "STAR\n4,8.5,0.001,2\nA\nFULL\n",
+                                 underFileSizeLimit(full.limitBlocks));
   EXPECT_EQ(run.stderrText, "? Error: " + full.message + "\n  Error Code 1008, Status  0008\n");
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(endsWith(run.stdoutText, full.stdoutTail)) << run.stdoutText;
-  // Residual lines: 71 columns on the screen, the observation's time in columns 26-36.
-  std::size_t residuals = 0;
+  const std::size_t tail = run.stdoutText.rfind(full.stdoutTail);
+  ASSERT_NE(tail, std::string::npos) << run.stdoutText;
+  // No residual line (71 columns, the observation's time in columns 26-36) and no summary.
   for (const std::string& line : splitLines(run.stdoutText))
-    if (line.size() == 71 && line.compare(25, 4, "5000") == 0) ++residuals;
-  EXPECT_EQ(residuals, full.residualLines);
+    EXPECT_FALSE(line.size() == 71 && line.compare(25, 4, "5000") == 0) << line;
   EXPECT_EQ(run.stdoutText.find("Phase ="), std::string::npos);
-  if (full.fitsKept > 0) expectScanFileHoldsEveryFit(dir.path() / "STAR.SCN", run.stdoutText, 2);
+  if (full.fitsKept > 0) {
+    expectScanFileHoldsEveryFit(dir.path() / "STAR.SCN", run.stdoutText, full.fitsKept);
+  } else {
+    EXPECT_EQ(readFile(dir.path() / "STAR.SCN"), "");
+  }
+  EXPECT_EQ(readFile(dir.path() / "FULL.CMP"), "earlier result");
+  EXPECT_EQ(readFile(dir.path() / "FULL.FAZ"), "earlier summary");
+  EXPECT_EQ(entriesOf(dir.path()),
+            (std::vector<std::string>{"FULL.CMP", "FULL.FAZ", "STAR.SCN", "STAR.V"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FullDiskTest, ::testing::ValuesIn(kFullDisks),
@@ -261,15 +285,14 @@ INSTANTIATE_TEST_SUITE_P(Files, FullDiskTest, ::testing::ValuesIn(kFullDisks),
 // The disk fills in the middle of a long scan: the system takes only part of a scan record.
 // The program ends with the report, and the scan file holds exactly the fits whose progress
 // lines were shown, the cut record taken back; the same with the fits on eight workers. The
-// file size limit (1024 bytes: 51 records and 4 bytes of the 52nd) stands for the full disk;
-// the console goes through a pipe, so that the limit meets only the files.
+// file size limit (1024 bytes: 51 records and 4 bytes of the 52nd) stands for the full disk.
 class FullDiskMidScanTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(FullDiskMidScanTest, KeepsExactlyTheRecordsOfTheLinesShown) {
   TempDir dir;
   writeFile(dir.path() / "STAR.V", starFile());
-  const std::string launcher = "env LCFIT_THREADS=" + std::to_string(GetParam()) +
-                               " bash -c 'set -o pipefail; (ulimit -f 1; trap \"\" XFSZ; exec \"$0\") | cat'";
+  const std::string launcher =
+      "env LCFIT_THREADS=" + std::to_string(GetParam()) + " " + underFileSizeLimit(1);
   const RunResult run = runLcfit(dir.path(), "STAR\n4,8.5,0.001,400\n", launcher);
   EXPECT_EQ(run.stderrText, "? Error: Device full error in file STAR.SCN\n  Error Code 1008, Status  0008\n");
   EXPECT_EQ(run.status, 1);
@@ -585,10 +608,8 @@ TEST_P(OutputNameInUse, NothingIsOverwritten) {
   writeFile(dir.path() / use.observationFile, observations);
   const std::string scanName =
       use.observationFile.substr(0, use.observationFile.find('.')) + ".SCN";
-  if (use.linkSummaryToScanFile) {
-    writeFile(dir.path() / scanName, "");
-    fs::create_symlink(scanName, dir.path() / "LINK.FAZ");
-  }
+  // The link points at the scan file that the load creates.
+  if (use.linkSummaryToScanFile) fs::create_symlink(scanName, dir.path() / "LINK.FAZ");
 
   const RunResult run = runLcfit(
       dir.path(), use.observationAnswer + "\n4,8.5,0.001,3\nA\n" + use.outputAnswer + "\nX\n");

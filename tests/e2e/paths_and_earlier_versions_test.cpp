@@ -103,14 +103,16 @@ INSTANTIATE_TEST_SUITE_P(Names, PathAnswers, ::testing::ValuesIn(kPathCases),
                          ::lcfit::testing::CaseName());
 
 // ---------------------------------------------------------------------------------------------
-// An earlier file that cannot be put aside as NAME~ ends the run with the file error report
-// before anything is written; the earlier contents stay.
+// An earlier file that cannot be put aside as NAME~, or a folder under an output name, ends the
+// run with the file error report before anything is renamed or created: both names and both
+// earlier versions stay as they were.
 
 struct RenameFailure {
   std::string name;
   std::string menuAnswer;
   std::vector<std::string> earlierFiles;  // in "work", each holding its own name
-  std::string blockedBackup;              // a folder with a file inside; empty: none
+  std::string blockedBackup;              // a folder with a file inside (an output name or
+                                          // its NAME~); empty: none
   std::string readOnlyFolder;             // empty: none
   std::string message;
   std::map<std::string, std::string> left;  // where the earlier contents are afterwards
@@ -121,10 +123,14 @@ void PrintTo(const RenameFailure& c, std::ostream* os) { *os << c.name; }
 const RenameFailure kRenameFailures[] = {
     {"BackupIsAFolder", "ROADFIT", {"ROADFIT.CMP"}, "ROADFIT.CMP~", "",
      "Protected file error in file ROADFIT.CMP", {{"ROADFIT.CMP", "ROADFIT.CMP"}}},
-    // The result file is put aside already when the summary file's rename fails.
-    {"SummaryBackupIsAFolder", "ROADFIT", {"ROADFIT.CMP", "ROADFIT.FAZ"}, "ROADFIT.FAZ~", "",
+    // Found before the result file is touched.
+    {"SummaryBackupIsAFolder", "ROADFIT", {"ROADFIT.CMP", "ROADFIT.FAZ", "ROADFIT.CMP~"},
+     "ROADFIT.FAZ~", "", "Protected file error in file ROADFIT.FAZ",
+     {{"ROADFIT.CMP", "ROADFIT.CMP"}, {"ROADFIT.FAZ", "ROADFIT.FAZ"},
+      {"ROADFIT.CMP~", "ROADFIT.CMP~"}}},
+    {"SummaryIsAFolder", "ROADFIT", {"ROADFIT.CMP", "ROADFIT.CMP~"}, "ROADFIT.FAZ", "",
      "Protected file error in file ROADFIT.FAZ",
-     {{"ROADFIT.CMP~", "ROADFIT.CMP"}, {"ROADFIT.FAZ", "ROADFIT.FAZ"}}},
+     {{"ROADFIT.CMP", "ROADFIT.CMP"}, {"ROADFIT.CMP~", "ROADFIT.CMP~"}}},
     // The earlier file itself may be written, but the folder refuses the rename.
     {"ReadOnlyFolder", "ro/ROADFIT", {"ro/ROADFIT.CMP"}, "", "ro",
      "Protected file error in file ro/ROADFIT.CMP", {{"ro/ROADFIT.CMP", "ro/ROADFIT.CMP"}}},
