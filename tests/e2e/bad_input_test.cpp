@@ -2,13 +2,17 @@
 // clear message or the error report, never with a crash, and nothing written before is lost.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run_binary.h"
@@ -690,6 +694,164 @@ TEST_P(NothingLost, ScanFileHoldsEveryFit) {
 
 INSTANTIATE_TEST_SUITE_P(Ends, NothingLost, ::testing::ValuesIn(kRunEnds),
                          ::lcfit::testing::CaseName());
+
+// ---------------------------------------------------------------------------------------------
+// Two processes on one star: the second is refused with the file error report for the scan file,
+// and the first one's scan file goes on undisturbed.
+
+// A process of the program whose standard input stays open: it waits at a prompt until more is
+// typed. Its console goes to files in `dir`'s sibling folder.
+class WaitingRun {
+ public:
+  explicit WaitingRun(const fs::path& dir) : io_(dir.parent_path() / "first.io") {
+    fs::create_directories(io_);
+    const std::string command = "cd '" + dir.string() + "' && exec '" LCFIT_BINARY "' > '" +
+                                (io_ / "stdout").string() + "' 2> '" + (io_ / "stderr").string() + "'";
+    pipe_ = ::popen(command.c_str(), "w");
+  }
+  ~WaitingRun() {
+    if (pipe_ != nullptr) ::pclose(pipe_);
+  }
+  bool started() const { return pipe_ != nullptr; }
+  void type(const std::string& lines) {
+    std::fputs(lines.c_str(), pipe_);
+    std::fflush(pipe_);
+  }
+  // Waits until the console has shown `count` settings prompts (the sleep only paces the polls).
+  bool waitForSettingsPrompts(std::size_t count) const {
+    for (int i = 0; i < 3000; ++i) {
+      if (currentValueLines(stdoutText()).size() >= count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  std::string stdoutText() const { return fs::exists(io_ / "stdout") ? readFile(io_ / "stdout") : ""; }
+  std::string stderrText() const { return readFile(io_ / "stderr"); }
+  int end() {
+    const int raw = ::pclose(pipe_);
+    pipe_ = nullptr;
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+
+ private:
+  fs::path io_;
+  std::FILE* pipe_ = nullptr;
+};
+
+TEST(ScanFileInUse, ASecondProcessOnTheSameStarIsRefused) {
+  TempDir temp;
+  const fs::path dir = temp.path() / "work";
+  fs::create_directory(dir);
+  writeFile(dir / "STAR.V", starFile());
+  WaitingRun first(dir);
+  ASSERT_TRUE(first.started());
+  first.type("STAR\n4,8.5,0.001,3\n");
+  ASSERT_TRUE(first.waitForSettingsPrompts(2)) << first.stdoutText();
+
+  const RunResult second = runLcfit(dir, "STAR\n4,9.5,0.001,2\nA\nX\n");
+  EXPECT_EQ(second.stdoutText, kFileNamePrompt);
+  EXPECT_EQ(second.stderrText,
+            "? Error: File in use error in file STAR.SCN\n  Error Code 1012, Status  000C\n");
+  EXPECT_EQ(second.status, 1);
+  EXPECT_FALSE(fs::exists(dir / "STAR.SCN~"));
+
+  // The first run goes on writing its own scan file, and ends as usual.
+  first.type("4,8.503,0.001,2\nA\nX\n");
+  EXPECT_EQ(first.end(), 0);
+  EXPECT_EQ(first.stderrText(), "");
+  EXPECT_TRUE(endsWith(first.stdoutText(), kStop));
+  expectScanFileHoldsEveryFit(dir / "STAR.SCN", first.stdoutText(), 5);
+
+  // Once it has ended, the star may be loaded again; its scan is kept as STAR.SCN~.
+  const std::string scan = readFile(dir / "STAR.SCN");
+  const RunResult third = runLcfit(dir, "STAR\n4,9.5,0.001,2\nA\nX\n");
+  EXPECT_EQ(third.status, 0);
+  EXPECT_EQ(readFile(dir / "STAR.SCN~"), scan);
+  expectScanFileHoldsEveryFit(dir / "STAR.SCN", third.stdoutText, 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Standard output. A console that refuses a write (a full disk) ends the run with the file error
+// report for "standard output", and every scan record kept has its progress line on the
+// console; a pipe whose reader has gone (`| head`) ends it quietly, the same way.
+
+const std::string kConsoleFullReport =
+    "? Error: Device full error in file standard output\n  Error Code 1008, Status  0008\n";
+
+TEST(ConsoleFails, AFullDeviceEndsTheRunBeforeAnythingIsLoaded) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+  TempDir dir;
+  writeFile(dir.path() / "STAR.V", starFile());
+  const RunResult run =
+      runCollecting("(cd '" + dir.path().string() + "' && printf 'STAR\\n4,8.5,0.001,3\\nA\\nX\\n' | '" +
+                        LCFIT_BINARY + "' > /dev/full; echo $? >&2)",
+                    dir.path().parent_path() / (dir.path().filename().string() + ".io"));
+  // The first prompt cannot be shown: nothing is read, nothing is created.
+  EXPECT_EQ(run.stderrText, kConsoleFullReport + "1\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "STAR.SCN"));
+}
+
+TEST(ConsoleFails, AConsoleFileThatFillsMidScanKeepsTheRecordsOfTheLinesShown) {
+  // The file size limit (2048 bytes) meets the console file during the scan; the scan file
+  // stays far below it. The console's last line may be cut.
+  TempDir temp;
+  const fs::path dir = temp.path() / "work";
+  fs::create_directory(dir);
+  writeFile(dir / "STAR.V", starFile());
+  writeFile(temp.path() / "dialogue", "STAR\n4,8.5,0.001,100\nA\nX\n");
+  const fs::path console = temp.path() / "console";
+  const RunResult run = runCollecting(
+      "cd '" + dir.string() + "' && bash -c 'ulimit -f 2; exec \"$0\" < \"$1\" > \"$2\"' '" +
+          LCFIT_BINARY + "' '" + (temp.path() / "dialogue").string() + "' '" + console.string() + "'",
+      temp.path() / "io");
+  EXPECT_EQ(run.stderrText, kConsoleFullReport);
+  EXPECT_EQ(run.status, 1);
+  const std::string shown = readFile(console);
+  EXPECT_EQ(shown.size(), 2048u);
+  const std::size_t fits = progressLines(shown).size();
+  EXPECT_GT(fits, 5u);
+  EXPECT_LT(fits, 100u);
+  expectScanFileHoldsEveryFit(dir / "STAR.SCN", shown, fits);
+}
+
+class ReaderGone : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReaderGone, EndsQuietlyWithWholeRecordsOfTheFitsWritten) {
+  TempDir temp;
+  const fs::path dir = temp.path() / "work";
+  fs::create_directory(dir);
+  writeFile(dir / "STAR.V", starFile());
+  const std::string dialogue = "STAR\n4,8.5,0.0001,20000\nA\nX\n";
+  // The whole scan once, for the records the cut one must begin with.
+  const fs::path whole = temp.path() / "whole";
+  fs::create_directory(whole);
+  writeFile(whole / "STAR.V", starFile());
+  ASSERT_EQ(runLcfit(whole, dialogue).status, 0);
+  const std::string allRecords = readFile(whole / "STAR.SCN");
+
+  writeFile(temp.path() / "dialogue", dialogue);
+  const RunResult run = runCollecting(
+      "cd '" + dir.string() + "' && env LCFIT_THREADS=" + std::to_string(GetParam()) +
+          " bash -c '\"$0\" < \"$1\" | head -n 60 > \"$2\"; echo ${PIPESTATUS[0]}' '" +
+          LCFIT_BINARY + "' '" + (temp.path() / "dialogue").string() + "' '" +
+          (temp.path() / "head").string() + "'",
+      temp.path() / "io");
+  // Ended as by the signal of the closed pipe, without a word.
+  EXPECT_EQ(run.stdoutText, "141\n");
+  EXPECT_EQ(run.stderrText, "");
+  const std::string kept = readFile(dir / "STAR.SCN");
+  EXPECT_EQ(kept.size() % 20, 0u);
+  // Every line head showed has its record; the records after those are the next ones of the
+  // whole scan, for lines that went into the pipe (at most 64 KiB) before its reader left.
+  const std::size_t shown = progressLines(readFile(temp.path() / "head")).size();
+  EXPECT_GT(shown, 20u);
+  EXPECT_GE(kept.size() / 20, shown);
+  EXPECT_LT(kept.size() / 20, 2000u);
+  EXPECT_EQ(allRecords.compare(0, kept.size(), kept), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, ReaderGone, ::testing::Values(1, 8),
+                         [](const auto& info) { return std::to_string(info.param) + "Workers"; });
 
 }  // namespace
 }  // namespace lcfit::e2e
