@@ -115,6 +115,8 @@ struct RenameFailure {
   std::string blockedBackup;              // a folder with a file inside (an output name or
                                           // its NAME~); empty: none
   std::string readOnlyFolder;             // empty: none
+  bool stickyFolder = false;              // readOnlyFolder is open to all, with the sticky bit
+                                          // (as /tmp): the earlier files are another user's
   std::string message;
   std::map<std::string, std::string> left;  // where the earlier contents are afterwards
 };
@@ -122,19 +124,23 @@ void PrintTo(const RenameFailure& c, std::ostream* os) { *os << c.name; }
 
 
 const RenameFailure kRenameFailures[] = {
-    {"BackupIsAFolder", "ROADFIT", {"ROADFIT.CMP"}, "ROADFIT.CMP~", "",
+    {"BackupIsAFolder", "ROADFIT", {"ROADFIT.CMP"}, "ROADFIT.CMP~", "", false,
      "Protected file error in file ROADFIT.CMP", {{"ROADFIT.CMP", "ROADFIT.CMP"}}},
     // Found before the result file is touched.
     {"SummaryBackupIsAFolder", "ROADFIT", {"ROADFIT.CMP", "ROADFIT.FAZ", "ROADFIT.CMP~"},
-     "ROADFIT.FAZ~", "", "Protected file error in file ROADFIT.FAZ",
+     "ROADFIT.FAZ~", "", false, "Protected file error in file ROADFIT.FAZ",
      {{"ROADFIT.CMP", "ROADFIT.CMP"}, {"ROADFIT.FAZ", "ROADFIT.FAZ"},
       {"ROADFIT.CMP~", "ROADFIT.CMP~"}}},
-    {"SummaryIsAFolder", "ROADFIT", {"ROADFIT.CMP", "ROADFIT.CMP~"}, "ROADFIT.FAZ", "",
+    {"SummaryIsAFolder", "ROADFIT", {"ROADFIT.CMP", "ROADFIT.CMP~"}, "ROADFIT.FAZ", "", false,
      "Protected file error in file ROADFIT.FAZ",
      {{"ROADFIT.CMP", "ROADFIT.CMP"}, {"ROADFIT.CMP~", "ROADFIT.CMP~"}}},
     // The earlier file itself may be written, but the folder refuses the rename.
-    {"ReadOnlyFolder", "ro/ROADFIT", {"ro/ROADFIT.CMP"}, "", "ro",
+    {"ReadOnlyFolder", "ro/ROADFIT", {"ro/ROADFIT.CMP"}, "", "ro", false,
      "Protected file error in file ro/ROADFIT.CMP", {{"ro/ROADFIT.CMP", "ro/ROADFIT.CMP"}}},
+    // The program's user may create files there, but not rename another user's: found before
+    // the pass is written.
+    {"StickyFolderOfAnotherUser", "st/ROADFIT", {"st/ROADFIT.CMP"}, "", "st", true,
+     "Protected file error in file st/ROADFIT.CMP", {{"st/ROADFIT.CMP", "st/ROADFIT.CMP"}}},
 };
 
 class RenameFailures : public ::testing::TestWithParam<RenameFailure> {};
@@ -159,7 +165,12 @@ TEST_P(RenameFailures, EndTheRunBeforeAnythingIsWritten) {
     fs::create_directory(work / c.blockedBackup);
     writeFile(work / c.blockedBackup / "inside", "inside");
   }
-  if (!c.readOnlyFolder.empty()) {
+  if (c.stickyFolder) {
+    if (!runningAsRoot()) GTEST_SKIP() << "needs root to make files of another user";
+    fs::permissions(work / c.readOnlyFolder, fs::perms::all | fs::perms::sticky_bit);
+    for (const std::string& name : c.earlierFiles)
+      fs::permissions(work / name, fs::perms::owner_all | fs::perms::others_read);
+  } else if (!c.readOnlyFolder.empty()) {
     fs::permissions(work / c.readOnlyFolder, fs::perms::owner_all | fs::perms::others_read |
                                                  fs::perms::others_exec);
   }
