@@ -14,9 +14,11 @@ namespace {
 
 // The console is checked at its close too: a disk that fills or fails shows only there.
 int closeConsole(int status) {
+  errno = 0;
   std::cout.flush();
   const bool flushed = static_cast<bool>(std::cout);
   const int error = errno;
+  errno = 0;
   if (::close(STDOUT_FILENO) != 0 && errno != EBADF && status == 0) {
     lcfit::writeErrorReport(std::cerr, lcfit::fileErrorFromErrno(errno, "standard output"));
     return 1;

@@ -789,6 +789,10 @@ TEST(ConsoleFails, AFullDeviceEndsTheRunBeforeAnythingIsLoaded) {
   // The first prompt cannot be shown: nothing is read, nothing is created.
   EXPECT_EQ(run.stderrText, kConsoleFullReport + "1\n");
   EXPECT_FALSE(fs::exists(dir.path() / "STAR.SCN"));
+  // The help text too.
+  const RunResult help = runCollecting("('" LCFIT_BINARY "' --help > /dev/full; echo $? >&2)",
+                                       dir.path().parent_path() / "help-io");
+  EXPECT_EQ(help.stderrText, kConsoleFullReport + "1\n");
 }
 
 TEST(ConsoleFails, AConsoleFileThatFillsMidScanKeepsTheRecordsOfTheLinesShown) {
