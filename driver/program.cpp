@@ -61,7 +61,7 @@ bool isLetter(const std::string& field, char letter) {
 class Dialogue {
  public:
   Dialogue(std::istream& keyboard, std::ostream& screen)
-      : screen_(screen), keyboard_(keyboard, screen) {}
+      : screen_(screen), keyboard_(keyboard, screen_) {}
 
   void run() {
     State state = State::AskFileName;
@@ -192,15 +192,31 @@ class Dialogue {
 
 int runProgram(std::istream& keyboard, std::ostream& screen, std::ostream& errors) {
   Dialogue dialogue(keyboard, screen);
+  // What the console still holds goes out before the report; a console that fails on it has
+  // its own report already.
+  auto flushScreen = [&dialogue] {
+    try {
+      dialogue.screen().flush();
+    } catch (const ConsoleWriteError&) {
+    }
+  };
   try {
     dialogue.run();
     return 0;
+  } catch (const ConsoleWriteError& error) {
+    // The reader of a pipe has gone (`| head`): nothing more to say, to no one.
+    if (error.readerGone()) {
+      dialogue.closeUnits();
+      return kConsoleReaderGone;
+    }
+    writeErrorReport(errors, error);
+    errors.flush();
   } catch (const FatalError& error) {
-    dialogue.screen().flush();
+    flushScreen();
     writeErrorReport(errors, error);
     errors.flush();
   } catch (const std::bad_alloc&) {
-    dialogue.screen().flush();
+    flushScreen();
     errors << "? Error: Not enough memory\n";
     errors.flush();
   }

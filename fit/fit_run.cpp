@@ -100,8 +100,16 @@ void runFits(ConsoleSink& console, RecordSink& scanFile, const ObservationSet& s
       // The record and the line of one fit are shown together: held back, a second Ctrl-C
       // (which ends the program) takes effect only after both are out.
       const InterruptsHeld held;
-      end = emitFit(out, trial, fit, &text);
-      console.flush();
+      // A scan record stays only with its progress line: a line the console refuses (a full
+      // disk, a closed pipe) takes its record back.
+      const std::int64_t scanEnd = scanFile.recordsEnd();
+      try {
+        end = emitFit(out, trial, fit, &text);
+        console.flush();
+      } catch (const ConsoleWriteError&) {
+        scanFile.takeBackTo(scanEnd);
+        throw;
+      }
     }
     return end == RunEnd::Continues && !control.interrupted->load();
   };

@@ -7,6 +7,7 @@
 #include "input/input_layouts.h"
 #include "records/fatal_error.h"
 #include "records/file_identity.h"
+#include "records/held_file.h"
 #include "records/layout.h"
 #include "records/rounding.h"
 
@@ -145,8 +146,9 @@ LoadOutcome loadObservationFile(std::string_view nameField, ConsoleSink& console
                  "Observation file and scan file would be the same: " + names->observationFile);
     return LoadOutcome::SameFile;
   }
+  // Closed first: reloading the same file must not find its own lock.
   units.scanFile.reset();
-  units.scanFile = FileSink::create(names->scanFile);
+  units.scanFile = createHeldFile(names->scanFile);
 
   if (!readObservations(*units.observationFile, console, set)) {
     writeMessage(console, "No observation records in file " + names->observationFile);

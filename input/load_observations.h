@@ -24,8 +24,9 @@ enum class LoadOutcome {
   NoObservations,  // both files open, the set is empty
 };
 
-// Any failure to open a file, or a malformed number in an observation record, ends the run
-// (FatalError).
+// An earlier scan file is kept as NAME.SCN~, and the new one is held by this process alone
+// (records/held_file.h). Any failure to open a file, a scan file in use by another process, or
+// a malformed number in an observation record ends the run (FatalError).
 LoadOutcome loadObservationFile(std::string_view nameField, ConsoleSink& console, InputUnits& units,
                                 ObservationSet& set);
 

@@ -1,16 +1,14 @@
 #include "lcimport/output_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "import/import_error.h"
+#include "records/earlier_version.h"
 #include "records/fatal_error.h"
-#include "records/sink.h"
+#include "records/replacement_file.h"
 
 namespace lcfit::import {
 
@@ -18,49 +16,50 @@ namespace {
 
 std::string systemError(int code) { return std::strerror(code); }
 
+bool isFolder(const std::string& name) {
+  struct stat info {};
+  return ::lstat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 }  // namespace
 
 void writeObservationFile(const std::string& name, const std::vector<std::string>& records, bool force) {
-  const std::string backup = name + "~";
-  bool movedAside = false;
-  struct stat existing {};
-  if (::lstat(name.c_str(), &existing) == 0) {
+  const std::string backup = earlierVersionName(name);
+  // Every refusal comes before anything is renamed or created.
+  if (entryExists(name)) {
     if (!force) {
       throw ImportError(name + " exists; nothing written (--force replaces it and keeps the earlier file as " +
                         backup + ")");
     }
-    if (!S_ISREG(existing.st_mode)) throw ImportError(name + " exists and is not a regular file; nothing written");
-    if (::rename(name.c_str(), backup.c_str()) != 0) {
-      throw ImportError("cannot keep the earlier " + name + " as " + backup + ": " + systemError(errno) +
+    if (isFolder(name)) throw ImportError(name + " exists and is not a regular file; nothing written");
+    if (isFolder(backup)) {
+      throw ImportError("cannot keep the earlier " + name + " as " + backup + ": " + systemError(EISDIR) +
                         "; nothing written");
     }
-    movedAside = true;
   }
-  auto undo = [&] {
-    ::unlink(name.c_str());
-    if (movedAside) ::rename(backup.c_str(), name.c_str());
-  };
+  if (force && entryExists(name)) {
+    try {
+      checkReplaceable(name);
+    } catch (const FatalError&) {
+      // Only the sticky folder is left among its causes: the entries are another user's.
+      throw ImportError("cannot keep the earlier " + name + " as " + backup + ": " + systemError(EPERM) +
+                        "; nothing written");
+    }
+  }
 
-  // O_EXCL: a file that appeared meanwhile is not overwritten either.
-  const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-  if (descriptor < 0) {
-    const int code = errno;
-    if (movedAside) ::rename(backup.c_str(), name.c_str());
-    throw ImportError("cannot create " + name + ": " + systemError(code));
-  }
-  std::FILE* file = ::fdopen(descriptor, "wb");
-  if (!file) {
-    const int code = errno;
-    ::close(descriptor);
-    undo();
-    throw ImportError("cannot write " + name + ": " + systemError(code));
-  }
-  FileSink sink(file, name);
+  // Written under a temporary name and renamed into place when complete: a failure or Ctrl-C
+  // leaves the name (and an earlier file under it) as it was, never a file cut short.
+  std::unique_ptr<ReplacementFile> file;
   try {
-    for (const std::string& record : records) sink.putRecord(record, false);
-    sink.close();
+    file = std::make_unique<ReplacementFile>(name);
   } catch (const FatalError& error) {
-    undo();
+    throw ImportError("cannot create " + name + ": " + systemError(error.systemError()));
+  }
+  try {
+    for (const std::string& record : records) file->sink().putRecord(record, false);
+    file->finish();
+    file->commit();
+  } catch (const FatalError& error) {
     throw ImportError(std::string(error.what()) + "; nothing written");
   }
 }

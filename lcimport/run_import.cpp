@@ -1,5 +1,7 @@
 #include "lcimport/run_import.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 
 #include "import/import_error.h"
@@ -20,6 +22,18 @@ bool lcfitCanOpen(const std::string& output) {
   return name.find(' ') == std::string::npos && point != std::string::npos && point <= 12 && name.size() <= 16;
 }
 
+// The summary is the command's answer: a standard output that refuses it (a full disk) is a
+// failure, told on standard error. The file itself is complete by then.
+bool summaryWritten(std::ostream& out, std::ostream& err) {
+  errno = 0;
+  out.flush();
+  if (out) return true;
+  err << "lcimport: cannot write to standard output";
+  if (errno != 0) err << ": " << std::strerror(errno);
+  err << "\n";
+  return false;
+}
+
 }  // namespace
 
 int runImport(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
@@ -31,7 +45,7 @@ int runImport(std::span<const std::string> arguments, std::ostream& out, std::os
   const ImportOptions& options = std::get<ImportOptions>(parsed);
   if (options.help) {
     out << helpText();
-    return 0;
+    return summaryWritten(out, err) ? 0 : 1;
   }
   const std::string output = options.output.empty() ? observationFileName(options.input) : options.output;
   try {
@@ -47,7 +61,7 @@ int runImport(std::span<const std::string> arguments, std::ostream& out, std::os
     err << "lcimport: " << error.what() << "\n";
     return 1;
   }
-  return 0;
+  return summaryWritten(out, err) ? 0 : 1;
 }
 
 }  // namespace lcfit::import

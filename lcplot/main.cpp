@@ -1,5 +1,10 @@
 // lcplot: pictures from lcfit's files. Reads them, never changes them.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -10,8 +15,27 @@
 #include "lcplot/input_error.h"
 #include "lcplot/run.h"
 
+namespace {
+
+// What lcplot prints (the table of minima, the text periodogram, the help) is its answer: a
+// standard output that refuses it is a failure. A closed pipe ends the program quietly, by the
+// signal's own action.
+int standardOutputChecked(int status) {
+  errno = 0;
+  std::cout.flush();
+  int error = std::cout ? 0 : (errno != 0 ? errno : EIO);
+  if (::close(STDOUT_FILENO) != 0 && errno != EBADF && error == 0) error = errno;
+  if (error == 0 || status != 0) return status;
+  std::cerr << "lcplot: standard output: cannot be written: " << std::strerror(error) << "\n";
+  return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace lcfit::lcplot;
+  // A picture that reaches the file size limit is found incomplete and reported, not left cut.
+  ::signal(SIGXFSZ, SIG_IGN);
   std::optional<Options> options;
   try {
     options = parseCommandLine(argc, argv);
@@ -21,7 +45,7 @@ int main(int argc, char** argv) {
   }
   if (options->help) {
     std::cout << helpText();
-    return 0;
+    return standardOutputChecked(0);
   }
   try {
     runLcplot(*options, std::cout);
@@ -30,5 +54,5 @@ int main(int argc, char** argv) {
     std::cerr << "lcplot: " << error.what() << "\n";
     return 1;
   }
-  return 0;
+  return standardOutputChecked(0);
 }

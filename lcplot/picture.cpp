@@ -156,6 +156,7 @@ Picture::Picture(std::string outputName, PictureFormat format)
   if (descriptor_ < 0)
     throw InputError(outputName_, std::string("cannot be written: ") + std::strerror(errno));
   temporaryName_ = pattern;
+  pending_ = std::make_unique<PendingRemoval>(temporaryName_);
   ::fchmod(descriptor_, 0644);
 
   // PLplot closes the stream it is given; the descriptor kept here reads the result back.
@@ -197,6 +198,7 @@ Picture::~Picture() {
   if (descriptor_ >= 0) ::close(descriptor_);
   if (!temporaryName_.empty()) ::unlink(temporaryName_.c_str());
   pendingTemporary.clear();
+  pending_.reset();
 }
 
 void Picture::finish() {
@@ -212,6 +214,7 @@ void Picture::finish() {
     throw InputError(outputName_, std::string("cannot be written: ") + std::strerror(errno));
   temporaryName_.clear();
   pendingTemporary.clear();
+  pending_.reset();
 }
 
 }  // namespace lcfit::lcplot

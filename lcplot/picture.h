@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "records/pending_removal.h"
+
 class plstream;
 
 namespace lcfit::lcplot {
@@ -53,6 +55,7 @@ class Picture {
   PictureFormat format_;
   int descriptor_ = -1;
   std::unique_ptr<plstream> stream_;
+  std::unique_ptr<PendingRemoval> pending_;  // Ctrl-C meanwhile removes the temporary
 };
 
 }  // namespace lcfit::lcplot

@@ -1,11 +1,11 @@
 #include "output/output_files.h"
 
-#include <memory>
-
-#include "output/earlier_version.h"
 #include "output/output_names.h"
 #include "output/output_pass.h"
+#include "records/earlier_version.h"
 #include "records/file_identity.h"
+#include "records/replacement_file.h"
+#include "records/text.h"
 
 namespace lcfit {
 
@@ -43,21 +43,23 @@ OutputOutcome writeOutputFiles(std::string_view nameField, ConsoleSink& console,
   // Keeping an earlier version must not replace an open file either.
   for (const std::string* name : {&names.resultFile, &names.summaryFile}) {
     const std::string earlier = earlierVersionName(*name);
-    if (isExistingRegularFile(*name) && inUse(earlier, filesInUse)) {
+    if (entryExists(withoutTrailingBlanks(*name)) && inUse(earlier, filesInUse)) {
       writeMessage(console, "File in use, not overwritten: ", earlier);
       return OutputOutcome::Refused;
     }
   }
-  // Both earlier versions are put aside before anything is written, so that a failing rename
-  // ends the run with no output file half made.
-  keepEarlierVersion(names.resultFile);
-  keepEarlierVersion(names.summaryFile);
-
-  const std::unique_ptr<FileSink> resultFile = FileSink::create(names.resultFile);
-  const std::unique_ptr<FileSink> summaryFile = FileSink::create(names.summaryFile);
-  writeOutputPass(console, *resultFile, *summaryFile, set, solution, fit);
-  resultFile->close();
-  summaryFile->close();
+  // Every check that can fail comes before anything is renamed or created, and the files are
+  // written under temporary names: a run that ends with the error report, or is broken off,
+  // leaves both names and both earlier versions as they were.
+  checkReplaceable(withoutTrailingBlanks(names.resultFile));
+  checkReplaceable(withoutTrailingBlanks(names.summaryFile));
+  ReplacementFile resultFile(names.resultFile);
+  ReplacementFile summaryFile(names.summaryFile);
+  writeOutputPass(console, resultFile.sink(), summaryFile.sink(), set, solution, fit);
+  resultFile.finish();
+  summaryFile.finish();
+  ReplacementFile* const both[] = {&resultFile, &summaryFile};
+  ReplacementFile::commit(both);
   return OutputOutcome::Written;
 }
 

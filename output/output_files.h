@@ -21,10 +21,11 @@ enum class OutputOutcome {
 // Names the result and summary files from nameField, refuses (with one console message) when
 // there is no solution, when both names designate one file, or when either is one of filesInUse
 // (the observation and scan files the program holds open: same name or same file on disk).
-// An existing regular file under either name is kept as NAME~ (refused when NAME~ is a file in
-// use; a failing rename ends the run with FatalError before anything is written).
-// Otherwise creates the result file, then the summary file, writes the output pass, and closes
-// them in that order. A file that cannot be created or written ends the run (FatalError).
+// An existing entry under either name (a link itself) is kept as NAME~ (refused when NAME~ is a
+// file in use). Either name or its NAME~ a folder ends the run with FatalError before anything
+// is renamed or created. Otherwise writes the output pass into both files under temporary
+// names and renames them into place when both are complete. A file that cannot be created or
+// written ends the run (FatalError) with both names and both NAME~ as they were.
 OutputOutcome writeOutputFiles(std::string_view nameField, ConsoleSink& console,
                                const ObservationSet& set, const FitSolution& solution,
                                ReportedFit fit, const std::vector<std::string>& filesInUse);

@@ -72,7 +72,7 @@ FileErrorCause causeFromErrno(int errorCode) {
 }
 
 FatalError fileErrorFromErrno(int errorCode, std::string_view fileName) {
-  return fileError(causeFromErrno(errorCode), fileName);
+  return fileError(causeFromErrno(errorCode), fileName).withSystemError(errorCode);
 }
 
 FatalError runtimeConversionError(int errorNumber) {

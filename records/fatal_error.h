@@ -47,6 +47,13 @@ class FatalError : public std::runtime_error {
   int errorNumber() const { return errorNumber_; }
   // Set for failures of a file: the report then shows the status.
   std::optional<FileErrorCause> cause() const { return cause_; }
+  // The system's error code (errno) behind a file failure, 0 when there is none.
+  int systemError() const { return systemError_; }
+  FatalError withSystemError(int code) const {
+    FatalError withCode = *this;
+    withCode.systemError_ = code;
+    return withCode;
+  }
   // Where the failure happened, shown as a third line of the report when set.
   const std::string& location() const { return location_; }
   FatalError withLocation(std::string location) const {
@@ -58,6 +65,7 @@ class FatalError : public std::runtime_error {
  private:
   int errorNumber_;
   std::optional<FileErrorCause> cause_;
+  int systemError_ = 0;
   std::string location_;
 };
 

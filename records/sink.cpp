@@ -1,5 +1,6 @@
 #include "records/sink.h"
 
+#include <fcntl.h>
 #include <stdio_ext.h>
 #include <unistd.h>
 
@@ -12,7 +13,16 @@
 
 namespace lcfit {
 
+ConsoleWriteError::ConsoleWriteError(int errorCode)
+    : FatalError(fileErrorFromErrno(errorCode, "standard output")), errorCode_(errorCode) {}
+
+void ConsoleSink::check() {
+  // errno was cleared before the write: the stream's own failures leave it at 0.
+  if (!out_) throw ConsoleWriteError(errno);
+}
+
 void ConsoleSink::putRecord(std::string_view record, bool leaveOpen) {
+  errno = 0;
   if (!record.empty()) {
     switch (record.front()) {
       case '0': out_ << '\n'; break;
@@ -23,14 +33,21 @@ void ConsoleSink::putRecord(std::string_view record, bool leaveOpen) {
   }
   if (!leaveOpen) out_ << '\n';
   lineOpen_ = leaveOpen;
+  check();
 }
 
 void ConsoleSink::putText(std::string_view text) {
+  errno = 0;
   out_ << text;
   if (!text.empty()) lineOpen_ = text.back() != '\n';
+  check();
 }
 
-void ConsoleSink::flush() { out_.flush(); }
+void ConsoleSink::flush() {
+  errno = 0;
+  out_.flush();
+  check();
+}
 
 void writeMessage(ConsoleSink& console, std::string_view text, std::string_view name) {
   std::string record = " ";
@@ -43,8 +60,16 @@ std::unique_ptr<FileSink> FileSink::create(const std::string& name) {
   std::string fileName = withoutTrailingBlanks(name);
   // A NUL would make the system create a shorter name than the one asked for.
   if (fileName.find('\0') != std::string::npos) throw fileError(FileErrorCause::FileName, fileName);
-  std::FILE* file = std::fopen(fileName.c_str(), "wb");
-  if (!file) throw fileErrorFromErrno(errno, fileName);
+  // Never through a link: the name's own entry is written or refused.
+  const int descriptor =
+      ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (descriptor < 0) throw fileErrorFromErrno(errno, fileName);
+  std::FILE* file = ::fdopen(descriptor, "wb");
+  if (!file) {
+    const int error = errno;
+    ::close(descriptor);
+    throw fileErrorFromErrno(error, fileName);
+  }
   return std::make_unique<FileSink>(file, std::move(fileName));
 }
 
@@ -77,6 +102,14 @@ void FileSink::putRecord(std::string_view record, bool leaveOpen) {
   }
 }
 
+void FileSink::takeBackTo(std::int64_t end) {
+  if (!file_ || end < 0 || recordsEnd_ < 0 || end > recordsEnd_) return;
+  if (std::fflush(file_) == 0 && ::ftruncate(::fileno(file_), end) == 0 &&
+      ::fseeko(file_, end, SEEK_SET) == 0) {
+    recordsEnd_ = end;
+  }
+}
+
 void FileSink::close() {
   if (!file_) return;
   std::FILE* file = file_;
@@ -100,6 +133,10 @@ void RenderedRecords::putInto(RecordSink& sink) const {
 void RenderedRecords::clear() {
   text_.clear();
   ends_.clear();
+}
+
+void MemorySink::takeBackTo(std::int64_t end) {
+  if (end >= 0 && end <= recordsEnd()) records.resize(static_cast<std::size_t>(end));
 }
 
 void MemorySink::putRecord(std::string_view record, bool leaveOpen) {

@@ -2,6 +2,7 @@
 // Where records go: the console (first character is spacing control), a text file (every
 // character written, CR LF after each record), or memory for tests.
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <iosfwd>
@@ -9,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "records/fatal_error.h"
 
 namespace lcfit {
 
@@ -18,11 +21,26 @@ class RecordSink {
   // One record. `leaveOpen` is set for the last record of a layout that ends with a backslash:
   // no line end follows it.
   virtual void putRecord(std::string_view record, bool leaveOpen) = 0;
+  // Where the records end now, for takeBackTo; -1 where records cannot be taken back.
+  virtual std::int64_t recordsEnd() const { return -1; }
+  // Takes back the records put since recordsEnd() gave `end` (nothing for -1).
+  virtual void takeBackTo(std::int64_t /*end*/) {}
+};
+
+// A write to the console (standard output) that failed: the file error report for "standard
+// output", or no report at all when the reader has gone (a closed pipe, as with `| head`).
+class ConsoleWriteError : public FatalError {
+ public:
+  explicit ConsoleWriteError(int errorCode);
+  bool readerGone() const { return errorCode_ == EPIPE; }
+
+ private:
+  int errorCode_;
 };
 
 // Console output. Spacing control: "0" -> an empty line first, "1" -> form feed first, any other
 // character (and an empty record) -> nothing; the rest of the record is shown, then "\n" unless
-// the record is left open.
+// the record is left open. A write or flush the stream refuses throws ConsoleWriteError.
 class ConsoleSink final : public RecordSink {
  public:
   explicit ConsoleSink(std::ostream& out) : out_(out) {}
@@ -34,6 +52,9 @@ class ConsoleSink final : public RecordSink {
   void flush();
 
  private:
+  // Throws ConsoleWriteError once the stream has failed.
+  void check();
+
   std::ostream& out_;
   bool lineOpen_ = false;
 };
@@ -60,6 +81,9 @@ class FileSink final : public RecordSink {
   // Closes the file; a failure of the final write ends the run with the file error report.
   void close();
   const std::string& name() const { return name_; }
+  std::int64_t recordsEnd() const override { return recordsEnd_; }
+  // Cuts the file back to `end`: the records after it were written but must not stay.
+  void takeBackTo(std::int64_t end) override;
 
  private:
   // Where the file stands when it is taken over; -1 when that cannot be known (a pipe).
@@ -94,6 +118,8 @@ class RenderedRecords final : public RecordSink {
 class MemorySink final : public RecordSink {
  public:
   void putRecord(std::string_view record, bool leaveOpen) override;
+  std::int64_t recordsEnd() const override { return static_cast<std::int64_t>(records.size()); }
+  void takeBackTo(std::int64_t end) override;
   std::vector<std::string> records;
   bool lastLeftOpen = false;
 };

@@ -1,5 +1,7 @@
 #include "records/source.h"
 
+#include "records/sink.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -23,7 +25,8 @@ void dropCarriageReturn(std::string& line) {
 }  // namespace
 
 std::optional<std::string> ConsoleSource::nextRecord() {
-  out_.flush();
+  if (sink_ != nullptr) sink_->flush();
+  if (out_ != nullptr) out_->flush();
   std::string line;
   bool sawAnything = false;
   char c = 0;

@@ -10,6 +10,8 @@
 
 namespace lcfit {
 
+class ConsoleSink;
+
 class RecordSource {
  public:
   virtual ~RecordSource() = default;
@@ -26,12 +28,15 @@ class RecordSource {
 // before every read.
 class ConsoleSource final : public RecordSource {
  public:
-  ConsoleSource(std::istream& in, std::ostream& flushBeforeRead) : in_(in), out_(flushBeforeRead) {}
+  ConsoleSource(std::istream& in, std::ostream& flushBeforeRead) : in_(in), out_(&flushBeforeRead) {}
+  // The console sink's flush, which reports a failed write (ConsoleWriteError).
+  ConsoleSource(std::istream& in, ConsoleSink& flushBeforeRead) : in_(in), sink_(&flushBeforeRead) {}
   std::optional<std::string> nextRecord() override;
 
  private:
   std::istream& in_;
-  std::ostream& out_;
+  std::ostream* out_ = nullptr;
+  ConsoleSink* sink_ = nullptr;
 };
 
 // A text file opened for reading. A line ends at "\n" (a "\r" before it is dropped); control-Z

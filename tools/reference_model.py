@@ -37,6 +37,7 @@ error is only approximated), file-system failures, capacities (there are none).
 """
 
 import argparse
+import io
 import math
 import os
 import struct
@@ -905,7 +906,12 @@ class Program:
             return self.ask_file_name
         self.close_scan_file()
         self.obs_name, self.scan_name = obs_name, scan_name
-        self.scan_file = open(scan_name, 'wb')
+        # an earlier scan file (any entry but a folder, a link itself) is kept as NAME~
+        if os.path.isdir(scan_name) or os.path.isdir(scan_name + '~'):
+            raise FatalError('Protected file error in file ' + scan_name, 0)
+        if os.path.lexists(scan_name):
+            os.replace(scan_name, scan_name + '~')
+        self.scan_file = open(scan_name, 'xb')
         self.reset_settings()
         self.read_observation_file(obs_name)
         self.solution_valid = False
@@ -1134,22 +1140,26 @@ class Program:
                 self.con.write_layout("(' File in use, not overwritten: ', A%d)" % len(name),
                                       [name])
                 return self.post_fit_menu
-        # an existing regular file is kept as NAME~ (never over a file in use)
+        # an existing entry is kept as NAME~ (never over a file in use); a folder under either
+        # name is refused before anything changes
         for name in (result_name, summary_name):
-            if os.path.isfile(name) and (same_file(name + '~', self.obs_name)
+            if os.path.lexists(name) and (same_file(name + '~', self.obs_name)
                                          or same_file(name + '~', self.scan_name)):
                 self.con.write_layout("(' File in use, not overwritten: ', A%d)"
                                       % (len(name) + 1), [name + '~'])
                 return self.post_fit_menu
         for name in (result_name, summary_name):
-            if os.path.isfile(name):
-                try:
-                    os.replace(name, name + '~')
-                except OSError:
-                    raise FatalError('Protected file error in file ' + name, 0)
-        with open(result_name, 'wb') as result, open(summary_name, 'wb') as summary:
-            self.name_field = field
-            self.output_pass(result, summary)
+            if os.path.isdir(name) or os.path.isdir(name + '~'):
+                raise FatalError('Protected file error in file ' + name, 0)
+        result, summary = io.BytesIO(), io.BytesIO()
+        self.name_field = field
+        self.output_pass(result, summary)
+        for name, text in ((result_name, result), (summary_name, summary)):
+            if os.path.lexists(name):
+                os.replace(name, name + '~')
+        for name, text in ((result_name, result), (summary_name, summary)):
+            with open(name, 'xb') as out:
+                out.write(text.getvalue())
         return self.settings_dialogue
 
     def output_pass(self, result, summary):

@@ -2,13 +2,17 @@
 // clear message or the error report, never with a crash, and nothing written before is lost.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run_binary.h"
@@ -210,49 +214,73 @@ INSTANTIATE_TEST_SUITE_P(Files, OpenFailureTest, ::testing::ValuesIn(kOpenFailur
                          ::lcfit::testing::CaseName());
 
 // ---------------------------------------------------------------------------------------------
-// A full disk: a file name that leads to /dev/full, on which every write fails for lack of
-// space. The report names the file; the scan file keeps what was written before.
+// A full disk. The file size limit stands for it (bash's ulimit, in blocks of 1024 bytes; the
+// console goes through pipes, so that the limit meets only the files): the program itself
+// must turn the signal of the limit aside, and the report names the file. The scan file keeps
+// what was written before; an output file is written whole or not at all, so earlier files
+// under the output names stay as they were, with no temporary left behind.
 
 struct FullDisk {
   std::string name;
-  std::string linkName;
+  int limitBlocks;
   std::string message;
-  std::size_t fitsKept;       // records in STAR.SCN afterwards (none when it is the full file)
-  std::size_t residualLines;  // shown before the failure
+  std::size_t fitsKept;  // records in STAR.SCN afterwards
   std::string stdoutTail;
 };
 void PrintTo(const FullDisk& c, std::ostream* os) { *os << c.name; }
 
 
+// Both the console and the error report go through pipes (a limit of 0 would keep the report
+// from a file too); the exit status is the program's.
+std::string underFileSizeLimit(int blocks) {
+  return "bash -c 'set -o pipefail; ( (ulimit -f " + std::to_string(blocks) +
+         "; exec \"$0\") 2>&1 >&3 3>&- | cat >&2 ) 3>&1 | cat'";
+}
+
+// Every entry of a folder, hidden ones and links included.
+std::vector<std::string> entriesOf(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 const FullDisk kFullDisks[] = {
     // The scan record of the first fit is written before its progress line.
-    {"ScanFile", "STAR.SCN", "Device full error in file STAR.SCN", 0, 0,
+    {"ScanFile", 0, "Device full error in file STAR.SCN", 0,
      "    4  10.00000    .01000   10     10.00\n"},
-    {"ResultFile", "FULL.CMP", "Device full error in file FULL.CMP", 2, 0, "write output files: "},
-    // The summary line of the last light curve goes to the file before the console, so the
-    // failure comes after that light curve's twelve residual lines and before its summary.
-    {"SummaryFile", "FULL.FAZ", "Device full error in file FULL.FAZ", 2, 12, ""},
+    // The result file fails in its model curve, after the console copy of the solution record.
+    {"ResultFile", 1, "Device full error in file FULL.CMP", 2,
+     "write output files: NLC =  2   NTOT =  24   NFIT =  4   T0 = 50000.5\n"},
 };
 
 class FullDiskTest : public ::testing::TestWithParam<FullDisk> {};
 
 TEST_P(FullDiskTest, EndsWithTheDeviceFullReport) {
   const FullDisk& full = GetParam();
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
   TempDir dir;
   writeFile(dir.path() / "STAR.V", starFile());
-  fs::create_symlink("/dev/full", dir.path() / full.linkName);
-  const RunResult run = runLcfit(dir.path(), "STAR\n4,8.5,0.001,2\nA\nFULL\n");
+  writeFile(dir.path() / "FULL.CMP", "earlier result");
+  writeFile(dir.path() / "FULL.FAZ", "earlier summary");
+  const RunResult run = runLcfit(dir.path(), "STAR\n4,8.5,0.001,2\nA\nFULL\n",
+                                 underFileSizeLimit(full.limitBlocks));
   EXPECT_EQ(run.stderrText, "? Error: " + full.message + "\n  Error Code 1008, Status  0008\n");
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(endsWith(run.stdoutText, full.stdoutTail)) << run.stdoutText;
-  // Residual lines: 71 columns on the screen, the observation's time in columns 26-36.
-  std::size_t residuals = 0;
+  const std::size_t tail = run.stdoutText.rfind(full.stdoutTail);
+  ASSERT_NE(tail, std::string::npos) << run.stdoutText;
+  // No residual line (71 columns, the observation's time in columns 26-36) and no summary.
   for (const std::string& line : splitLines(run.stdoutText))
-    if (line.size() == 71 && line.compare(25, 4, "5000") == 0) ++residuals;
-  EXPECT_EQ(residuals, full.residualLines);
+    EXPECT_FALSE(line.size() == 71 && line.compare(25, 4, "5000") == 0) << line;
   EXPECT_EQ(run.stdoutText.find("Phase ="), std::string::npos);
-  if (full.fitsKept > 0) expectScanFileHoldsEveryFit(dir.path() / "STAR.SCN", run.stdoutText, 2);
+  if (full.fitsKept > 0) {
+    expectScanFileHoldsEveryFit(dir.path() / "STAR.SCN", run.stdoutText, full.fitsKept);
+  } else {
+    EXPECT_EQ(readFile(dir.path() / "STAR.SCN"), "");
+  }
+  EXPECT_EQ(readFile(dir.path() / "FULL.CMP"), "earlier result");
+  EXPECT_EQ(readFile(dir.path() / "FULL.FAZ"), "earlier summary");
+  EXPECT_EQ(entriesOf(dir.path()),
+            (std::vector<std::string>{"FULL.CMP", "FULL.FAZ", "STAR.SCN", "STAR.V"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FullDiskTest, ::testing::ValuesIn(kFullDisks),
@@ -261,15 +289,14 @@ INSTANTIATE_TEST_SUITE_P(Files, FullDiskTest, ::testing::ValuesIn(kFullDisks),
 // The disk fills in the middle of a long scan: the system takes only part of a scan record.
 // The program ends with the report, and the scan file holds exactly the fits whose progress
 // lines were shown, the cut record taken back; the same with the fits on eight workers. The
-// file size limit (1024 bytes: 51 records and 4 bytes of the 52nd) stands for the full disk;
-// the console goes through a pipe, so that the limit meets only the files.
+// file size limit (1024 bytes: 51 records and 4 bytes of the 52nd) stands for the full disk.
 class FullDiskMidScanTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(FullDiskMidScanTest, KeepsExactlyTheRecordsOfTheLinesShown) {
   TempDir dir;
   writeFile(dir.path() / "STAR.V", starFile());
-  const std::string launcher = "env LCFIT_THREADS=" + std::to_string(GetParam()) +
-                               " bash -c 'set -o pipefail; (ulimit -f 1; trap \"\" XFSZ; exec \"$0\") | cat'";
+  const std::string launcher =
+      "env LCFIT_THREADS=" + std::to_string(GetParam()) + " " + underFileSizeLimit(1);
   const RunResult run = runLcfit(dir.path(), "STAR\n4,8.5,0.001,400\n", launcher);
   EXPECT_EQ(run.stderrText, "? Error: Device full error in file STAR.SCN\n  Error Code 1008, Status  0008\n");
   EXPECT_EQ(run.status, 1);
@@ -585,10 +612,8 @@ TEST_P(OutputNameInUse, NothingIsOverwritten) {
   writeFile(dir.path() / use.observationFile, observations);
   const std::string scanName =
       use.observationFile.substr(0, use.observationFile.find('.')) + ".SCN";
-  if (use.linkSummaryToScanFile) {
-    writeFile(dir.path() / scanName, "");
-    fs::create_symlink(scanName, dir.path() / "LINK.FAZ");
-  }
+  // The link points at the scan file that the load creates.
+  if (use.linkSummaryToScanFile) fs::create_symlink(scanName, dir.path() / "LINK.FAZ");
 
   const RunResult run = runLcfit(
       dir.path(), use.observationAnswer + "\n4,8.5,0.001,3\nA\n" + use.outputAnswer + "\nX\n");
@@ -669,6 +694,168 @@ TEST_P(NothingLost, ScanFileHoldsEveryFit) {
 
 INSTANTIATE_TEST_SUITE_P(Ends, NothingLost, ::testing::ValuesIn(kRunEnds),
                          ::lcfit::testing::CaseName());
+
+// ---------------------------------------------------------------------------------------------
+// Two processes on one star: the second is refused with the file error report for the scan file,
+// and the first one's scan file goes on undisturbed.
+
+// A process of the program whose standard input stays open: it waits at a prompt until more is
+// typed. Its console goes to files in `dir`'s sibling folder.
+class WaitingRun {
+ public:
+  explicit WaitingRun(const fs::path& dir) : io_(dir.parent_path() / "first.io") {
+    fs::create_directories(io_);
+    const std::string command = "cd '" + dir.string() + "' && exec '" LCFIT_BINARY "' > '" +
+                                (io_ / "stdout").string() + "' 2> '" + (io_ / "stderr").string() + "'";
+    pipe_ = ::popen(command.c_str(), "w");
+  }
+  ~WaitingRun() {
+    if (pipe_ != nullptr) ::pclose(pipe_);
+  }
+  bool started() const { return pipe_ != nullptr; }
+  void type(const std::string& lines) {
+    std::fputs(lines.c_str(), pipe_);
+    std::fflush(pipe_);
+  }
+  // Waits until the console has shown `count` settings prompts (the sleep only paces the polls).
+  bool waitForSettingsPrompts(std::size_t count) const {
+    for (int i = 0; i < 3000; ++i) {
+      if (currentValueLines(stdoutText()).size() >= count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  std::string stdoutText() const { return fs::exists(io_ / "stdout") ? readFile(io_ / "stdout") : ""; }
+  std::string stderrText() const { return readFile(io_ / "stderr"); }
+  int end() {
+    const int raw = ::pclose(pipe_);
+    pipe_ = nullptr;
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+
+ private:
+  fs::path io_;
+  std::FILE* pipe_ = nullptr;
+};
+
+TEST(ScanFileInUse, ASecondProcessOnTheSameStarIsRefused) {
+  TempDir temp;
+  const fs::path dir = temp.path() / "work";
+  fs::create_directory(dir);
+  writeFile(dir / "STAR.V", starFile());
+  WaitingRun first(dir);
+  ASSERT_TRUE(first.started());
+  first.type("STAR\n4,8.5,0.001,3\n");
+  ASSERT_TRUE(first.waitForSettingsPrompts(2)) << first.stdoutText();
+
+  const RunResult second = runLcfit(dir, "STAR\n4,9.5,0.001,2\nA\nX\n");
+  EXPECT_EQ(second.stdoutText, kFileNamePrompt);
+  EXPECT_EQ(second.stderrText,
+            "? Error: File in use error in file STAR.SCN\n  Error Code 1012, Status  000C\n");
+  EXPECT_EQ(second.status, 1);
+  EXPECT_FALSE(fs::exists(dir / "STAR.SCN~"));
+
+  // The first run goes on writing its own scan file, and ends as usual.
+  first.type("4,8.503,0.001,2\nA\nX\n");
+  EXPECT_EQ(first.end(), 0);
+  EXPECT_EQ(first.stderrText(), "");
+  EXPECT_TRUE(endsWith(first.stdoutText(), kStop));
+  expectScanFileHoldsEveryFit(dir / "STAR.SCN", first.stdoutText(), 5);
+
+  // Once it has ended, the star may be loaded again; its scan is kept as STAR.SCN~.
+  const std::string scan = readFile(dir / "STAR.SCN");
+  const RunResult third = runLcfit(dir, "STAR\n4,9.5,0.001,2\nA\nX\n");
+  EXPECT_EQ(third.status, 0);
+  EXPECT_EQ(readFile(dir / "STAR.SCN~"), scan);
+  expectScanFileHoldsEveryFit(dir / "STAR.SCN", third.stdoutText, 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Standard output. A console that refuses a write (a full disk) ends the run with the file error
+// report for "standard output", and every scan record kept has its progress line on the
+// console; a pipe whose reader has gone (`| head`) ends it quietly, the same way.
+
+const std::string kConsoleFullReport =
+    "? Error: Device full error in file standard output\n  Error Code 1008, Status  0008\n";
+
+TEST(ConsoleFails, AFullDeviceEndsTheRunBeforeAnythingIsLoaded) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+  TempDir dir;
+  writeFile(dir.path() / "STAR.V", starFile());
+  const RunResult run =
+      runCollecting("(cd '" + dir.path().string() + "' && printf 'STAR\\n4,8.5,0.001,3\\nA\\nX\\n' | '" +
+                        LCFIT_BINARY + "' > /dev/full; echo $? >&2)",
+                    dir.path().parent_path() / (dir.path().filename().string() + ".io"));
+  // The first prompt cannot be shown: nothing is read, nothing is created.
+  EXPECT_EQ(run.stderrText, kConsoleFullReport + "1\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "STAR.SCN"));
+  // The help text too.
+  const RunResult help = runCollecting("('" LCFIT_BINARY "' --help > /dev/full; echo $? >&2)",
+                                       dir.path().parent_path() / "help-io");
+  EXPECT_EQ(help.stderrText, kConsoleFullReport + "1\n");
+}
+
+TEST(ConsoleFails, AConsoleFileThatFillsMidScanKeepsTheRecordsOfTheLinesShown) {
+  // The file size limit (2048 bytes) meets the console file during the scan; the scan file
+  // stays far below it. The console's last line may be cut.
+  TempDir temp;
+  const fs::path dir = temp.path() / "work";
+  fs::create_directory(dir);
+  writeFile(dir / "STAR.V", starFile());
+  writeFile(temp.path() / "dialogue", "STAR\n4,8.5,0.001,100\nA\nX\n");
+  const fs::path console = temp.path() / "console";
+  const RunResult run = runCollecting(
+      "cd '" + dir.string() + "' && bash -c 'ulimit -f 2; exec \"$0\" < \"$1\" > \"$2\"' '" +
+          LCFIT_BINARY + "' '" + (temp.path() / "dialogue").string() + "' '" + console.string() + "'",
+      temp.path() / "io");
+  EXPECT_EQ(run.stderrText, kConsoleFullReport);
+  EXPECT_EQ(run.status, 1);
+  const std::string shown = readFile(console);
+  EXPECT_EQ(shown.size(), 2048u);
+  const std::size_t fits = progressLines(shown).size();
+  EXPECT_GT(fits, 5u);
+  EXPECT_LT(fits, 100u);
+  expectScanFileHoldsEveryFit(dir / "STAR.SCN", shown, fits);
+}
+
+class ReaderGone : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReaderGone, EndsQuietlyWithWholeRecordsOfTheFitsWritten) {
+  TempDir temp;
+  const fs::path dir = temp.path() / "work";
+  fs::create_directory(dir);
+  writeFile(dir / "STAR.V", starFile());
+  const std::string dialogue = "STAR\n4,8.5,0.0001,20000\nA\nX\n";
+  // The whole scan once, for the records the cut one must begin with.
+  const fs::path whole = temp.path() / "whole";
+  fs::create_directory(whole);
+  writeFile(whole / "STAR.V", starFile());
+  ASSERT_EQ(runLcfit(whole, dialogue).status, 0);
+  const std::string allRecords = readFile(whole / "STAR.SCN");
+
+  writeFile(temp.path() / "dialogue", dialogue);
+  const RunResult run = runCollecting(
+      "cd '" + dir.string() + "' && env LCFIT_THREADS=" + std::to_string(GetParam()) +
+          " bash -c '\"$0\" < \"$1\" | head -n 60 > \"$2\"; echo ${PIPESTATUS[0]}' '" +
+          LCFIT_BINARY + "' '" + (temp.path() / "dialogue").string() + "' '" +
+          (temp.path() / "head").string() + "'",
+      temp.path() / "io");
+  // Ended as by the signal of the closed pipe, without a word.
+  EXPECT_EQ(run.stdoutText, "141\n");
+  EXPECT_EQ(run.stderrText, "");
+  const std::string kept = readFile(dir / "STAR.SCN");
+  EXPECT_EQ(kept.size() % 20, 0u);
+  // Every line head showed has its record; the records after those are the next ones of the
+  // whole scan, for lines that went into the pipe (at most 64 KiB) before its reader left.
+  const std::size_t shown = progressLines(readFile(temp.path() / "head")).size();
+  EXPECT_GT(shown, 20u);
+  EXPECT_GE(kept.size() / 20, shown);
+  EXPECT_LT(kept.size() / 20, 2000u);
+  EXPECT_EQ(allRecords.compare(0, kept.size(), kept), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, ReaderGone, ::testing::Values(1, 8),
+                         [](const auto& info) { return std::to_string(info.param) + "Workers"; });
 
 }  // namespace
 }  // namespace lcfit::e2e

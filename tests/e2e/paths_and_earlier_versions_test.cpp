@@ -3,6 +3,7 @@
 // other folders: its transcript and files must be those of that dialogue case, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -103,15 +104,19 @@ INSTANTIATE_TEST_SUITE_P(Names, PathAnswers, ::testing::ValuesIn(kPathCases),
                          ::lcfit::testing::CaseName());
 
 // ---------------------------------------------------------------------------------------------
-// An earlier file that cannot be put aside as NAME~ ends the run with the file error report
-// before anything is written; the earlier contents stay.
+// An earlier file that cannot be put aside as NAME~, or a folder under an output name, ends the
+// run with the file error report before anything is renamed or created: both names and both
+// earlier versions stay as they were.
 
 struct RenameFailure {
   std::string name;
   std::string menuAnswer;
   std::vector<std::string> earlierFiles;  // in "work", each holding its own name
-  std::string blockedBackup;              // a folder with a file inside; empty: none
+  std::string blockedBackup;              // a folder with a file inside (an output name or
+                                          // its NAME~); empty: none
   std::string readOnlyFolder;             // empty: none
+  bool stickyFolder = false;              // readOnlyFolder is open to all, with the sticky bit
+                                          // (as /tmp): the earlier files are another user's
   std::string message;
   std::map<std::string, std::string> left;  // where the earlier contents are afterwards
 };
@@ -119,15 +124,23 @@ void PrintTo(const RenameFailure& c, std::ostream* os) { *os << c.name; }
 
 
 const RenameFailure kRenameFailures[] = {
-    {"BackupIsAFolder", "ROADFIT", {"ROADFIT.CMP"}, "ROADFIT.CMP~", "",
+    {"BackupIsAFolder", "ROADFIT", {"ROADFIT.CMP"}, "ROADFIT.CMP~", "", false,
      "Protected file error in file ROADFIT.CMP", {{"ROADFIT.CMP", "ROADFIT.CMP"}}},
-    // The result file is put aside already when the summary file's rename fails.
-    {"SummaryBackupIsAFolder", "ROADFIT", {"ROADFIT.CMP", "ROADFIT.FAZ"}, "ROADFIT.FAZ~", "",
+    // Found before the result file is touched.
+    {"SummaryBackupIsAFolder", "ROADFIT", {"ROADFIT.CMP", "ROADFIT.FAZ", "ROADFIT.CMP~"},
+     "ROADFIT.FAZ~", "", false, "Protected file error in file ROADFIT.FAZ",
+     {{"ROADFIT.CMP", "ROADFIT.CMP"}, {"ROADFIT.FAZ", "ROADFIT.FAZ"},
+      {"ROADFIT.CMP~", "ROADFIT.CMP~"}}},
+    {"SummaryIsAFolder", "ROADFIT", {"ROADFIT.CMP", "ROADFIT.CMP~"}, "ROADFIT.FAZ", "", false,
      "Protected file error in file ROADFIT.FAZ",
-     {{"ROADFIT.CMP~", "ROADFIT.CMP"}, {"ROADFIT.FAZ", "ROADFIT.FAZ"}}},
+     {{"ROADFIT.CMP", "ROADFIT.CMP"}, {"ROADFIT.CMP~", "ROADFIT.CMP~"}}},
     // The earlier file itself may be written, but the folder refuses the rename.
-    {"ReadOnlyFolder", "ro/ROADFIT", {"ro/ROADFIT.CMP"}, "", "ro",
+    {"ReadOnlyFolder", "ro/ROADFIT", {"ro/ROADFIT.CMP"}, "", "ro", false,
      "Protected file error in file ro/ROADFIT.CMP", {{"ro/ROADFIT.CMP", "ro/ROADFIT.CMP"}}},
+    // The program's user may create files there, but not rename another user's: found before
+    // the pass is written.
+    {"StickyFolderOfAnotherUser", "st/ROADFIT", {"st/ROADFIT.CMP"}, "", "st", true,
+     "Protected file error in file st/ROADFIT.CMP", {{"st/ROADFIT.CMP", "st/ROADFIT.CMP"}}},
 };
 
 class RenameFailures : public ::testing::TestWithParam<RenameFailure> {};
@@ -152,7 +165,12 @@ TEST_P(RenameFailures, EndTheRunBeforeAnythingIsWritten) {
     fs::create_directory(work / c.blockedBackup);
     writeFile(work / c.blockedBackup / "inside", "inside");
   }
-  if (!c.readOnlyFolder.empty()) {
+  if (c.stickyFolder) {
+    if (!runningAsRoot()) GTEST_SKIP() << "needs root to make files of another user";
+    fs::permissions(work / c.readOnlyFolder, fs::perms::all | fs::perms::sticky_bit);
+    for (const std::string& name : c.earlierFiles)
+      fs::permissions(work / name, fs::perms::owner_all | fs::perms::others_read);
+  } else if (!c.readOnlyFolder.empty()) {
     fs::permissions(work / c.readOnlyFolder, fs::perms::owner_all | fs::perms::others_read |
                                                  fs::perms::others_exec);
   }
@@ -172,6 +190,124 @@ TEST_P(RenameFailures, EndTheRunBeforeAnythingIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RenameFailures, ::testing::ValuesIn(kRenameFailures),
+                         ::lcfit::testing::CaseName());
+
+}  // namespace
+}  // namespace lcfit::e2e
+
+namespace lcfit::e2e {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Whatever stands under an output name (the scan file, the result and summary files) is put
+// aside as NAME~ itself: a link is renamed, never written through, and its target, or the file
+// a dangling link names, stays as it was. The run's own files are those of the dialogue case.
+
+struct LinkCase {
+  std::string name;
+  std::string linkName;  // in "work"
+  std::string target;    // what the link holds
+  bool targetExists;     // a file "mine" of the user's, holding "mine"
+};
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+const LinkCase kLinkCases[] = {
+    {"ScanFileToAFile", "ROAD.SCN", "../mine", true},
+    {"ScanFileDangling", "ROAD.SCN", "../missing/scan", false},
+    {"ResultFileToAFile", "ROADFIT.CMP", "../mine", true},
+    {"SummaryFileDangling", "ROADFIT.FAZ", "../missing/summary", false},
+    // Written through, every record would fail for lack of space.
+    {"SummaryFileToTheFullDevice", "ROADFIT.FAZ", "/dev/full", false},
+};
+
+class OutputNameLinks : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(OutputNameLinks, AreRenamedThemselvesAndNotFollowed) {
+  const LinkCase& c = GetParam();
+  TempDir temp;
+  const fs::path work = temp.path() / "work";
+  fs::create_directory(work);
+  fs::copy_file(kRoad, work / "ROAD.V");
+  if (c.targetExists) writeFile(temp.path() / "mine", "mine");
+  fs::create_symlink(c.target, work / c.linkName);
+
+  const RunResult run = runLcfit(work, typicalDialogue("ROAD", "ROADFIT"));
+  EXPECT_EQ(run.stdoutText, readFile(kTypical / "expected/stdout"));
+  EXPECT_EQ(run.stderrText, "");
+  EXPECT_EQ(run.status, 0);
+
+  const fs::path earlier = work / (c.linkName + "~");
+  ASSERT_TRUE(fs::is_symlink(earlier));
+  EXPECT_EQ(fs::read_symlink(earlier), c.target);
+  for (const char* name : {"ROAD.SCN", "ROADFIT.CMP", "ROADFIT.FAZ"}) {
+    EXPECT_FALSE(fs::is_symlink(work / name)) << name;
+    EXPECT_EQ(readFile(work / name), expectedFile(name)) << name;
+  }
+  if (c.targetExists) {
+    EXPECT_EQ(readFile(temp.path() / "mine"), "mine");
+  }
+  EXPECT_FALSE(fs::exists(temp.path() / "missing"));
+  std::vector<std::string> entries;
+  for (const auto& entry : fs::directory_iterator(work)) entries.push_back(entry.path().filename());
+  std::sort(entries.begin(), entries.end());
+  std::vector<std::string> expected = {"ROAD.SCN", "ROAD.V", "ROADFIT.CMP", "ROADFIT.FAZ",
+                                       c.linkName + "~"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, OutputNameLinks, ::testing::ValuesIn(kLinkCases),
+                         ::lcfit::testing::CaseName());
+
+// ---------------------------------------------------------------------------------------------
+// The scan file of an earlier session is kept as NAME.SCN~ when the star is loaded again, and a
+// folder under either name ends the run before anything is renamed or created.
+
+TEST(EarlierScanFile, IsKeptWhenTheStarIsLoadedAgain) {
+  TempDir temp;
+  fs::copy_file(kRoad, temp.path() / "ROAD.V");
+  writeFile(temp.path() / "ROAD.SCN", "  8.40000  1.50000\r\n");
+  writeFile(temp.path() / "ROAD.SCN~", "an older scan\r\n");
+  const RunResult run = runLcfit(temp.path(), typicalDialogue("ROAD", "ROADFIT"));
+  EXPECT_EQ(run.stdoutText, readFile(kTypical / "expected/stdout"));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(filesUnder(temp.path()),
+            (std::map<std::string, std::string>{{"ROAD.V", readFile(kRoad)},
+                                                {"ROAD.SCN", expectedFile("ROAD.SCN")},
+                                                {"ROAD.SCN~", "  8.40000  1.50000\r\n"},
+                                                {"ROADFIT.CMP", expectedFile("ROADFIT.CMP")},
+                                                {"ROADFIT.FAZ", expectedFile("ROADFIT.FAZ")}}));
+}
+
+struct ScanFolder {
+  std::string name;
+  std::string folder;
+};
+void PrintTo(const ScanFolder& c, std::ostream* os) { *os << c.name; }
+
+class ScanFileFolders : public ::testing::TestWithParam<ScanFolder> {};
+
+TEST_P(ScanFileFolders, EndTheRunWithNothingRenamed) {
+  const ScanFolder& c = GetParam();
+  TempDir temp;
+  fs::copy_file(kRoad, temp.path() / "ROAD.V");
+  if (c.folder != "ROAD.SCN") writeFile(temp.path() / "ROAD.SCN", "kept\r\n");
+  fs::create_directory(temp.path() / c.folder);
+  writeFile(temp.path() / c.folder / "inside", "inside");
+  const RunResult run = runLcfit(temp.path(), "ROAD\n");
+  EXPECT_EQ(run.stdoutText, "Enter input file name (CR to stop): ");
+  EXPECT_EQ(run.stderrText,
+            "? Error: Protected file error in file ROAD.SCN\n  Error Code 1011, Status  000B\n");
+  EXPECT_EQ(run.status, 1);
+  std::map<std::string, std::string> expected = {{"ROAD.V", readFile(kRoad)},
+                                                 {c.folder + "/inside", "inside"}};
+  if (c.folder != "ROAD.SCN") expected["ROAD.SCN"] = "kept\r\n";
+  EXPECT_EQ(filesUnder(temp.path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ScanFileFolders,
+                         ::testing::Values(ScanFolder{"ScanFile", "ROAD.SCN"},
+                                           ScanFolder{"EarlierScanFile", "ROAD.SCN~"}),
                          ::lcfit::testing::CaseName());
 
 }  // namespace

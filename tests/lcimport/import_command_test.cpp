@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -161,6 +162,15 @@ TEST(ImportCommand, NeverReplacesAFileUnlessForcedAndThenKeepsTheEarlierOne) {
   ASSERT_EQ(lcimport({input, "--force"}).status, 0);
   EXPECT_EQ(readFile(output + "~"), first);
 
+  // A folder under the earlier version's name: refused before anything is renamed or created.
+  fs::remove(output + "~");
+  fs::create_directory(output + "~");
+  run = lcimport({input, "--force"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "lcimport: cannot keep the earlier " + output + " as " + output + "~: Is a directory; nothing written\n");
+  EXPECT_EQ(readFile(output).substr(0, 4), "STAR");
+  fs::remove(output + "~");
+
   fs::create_directory(dir.path() / "D.V");
   run = lcimport({input, "-o", (dir.path() / "D.V").string(), "--force"});
   EXPECT_EQ(run.status, 1);
@@ -309,6 +319,70 @@ TEST(ImportBinary, ExitStatusAndStreams) {
   EXPECT_EQ(readFile(dir.path() / "err.txt"), "lcimport: S.V exists; nothing written (--force replaces it and keeps the "
                                                 "earlier file as S.V~)\n");
   EXPECT_EQ(status(std::system((base + "--nothing 2> err.txt").c_str())), 2);
+}
+
+// Every entry of a folder, hidden ones and links included.
+std::vector<std::string> entriesOf(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string manyObservations(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += std::to_string(2450000.5 + 0.01 * i) + ",10,0.01\n";
+  return text;
+}
+
+// The file size limit stands for a full disk (2048 bytes; the file needs some 8 kB): the program
+// turns the limit's signal aside itself, reports the full disk, and the earlier file under the
+// name stays whole, with no temporary left behind.
+TEST(ImportBinary, AFileSizeLimitIsAFullDiskAndReplacesNothing) {
+  TempDir dir;
+  writeFile(dir.path() / "BIG.csv", manyObservations(200));
+  writeFile(dir.path() / "BIG.V", "earlier\r\n");
+  const std::string command = "cd '" + dir.path().string() + "' && bash -c 'ulimit -f 2; exec \"$0\" BIG.csv --force' '" LCIMPORT_BINARY "' > out.txt 2> err.txt";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by a signal";
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  EXPECT_EQ(readFile(dir.path() / "err.txt"), "lcimport: Device full error in file BIG.V; nothing written\n");
+  EXPECT_EQ(readFile(dir.path() / "out.txt"), "");
+  EXPECT_EQ(readFile(dir.path() / "BIG.V"), "earlier\r\n");
+  EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"BIG.V", "BIG.csv", "err.txt", "out.txt"}));
+}
+
+// With --force, a link under the output name is put aside itself; its target is never written.
+TEST(ImportBinary, ALinkUnderTheNameIsPutAsideAndNotFollowed) {
+  TempDir dir;
+  writeFile(dir.path() / "S.csv", "2450000.5,10,0.01\n");
+  writeFile(dir.path() / "mine", "mine");
+  const std::string base = "cd '" + dir.path().string() + "' && '" LCIMPORT_BINARY "' S.csv --force ";
+  for (const std::string target : {"mine", "missing/file"}) {
+    SCOPED_TRACE(target);
+    fs::remove(dir.path() / "S.V");
+    fs::remove(dir.path() / "S.V~");
+    fs::create_symlink(target, dir.path() / "S.V");
+    ASSERT_EQ(std::system((base + "> out.txt 2> err.txt").c_str()), 0) << readFile(dir.path() / "err.txt");
+    EXPECT_FALSE(fs::is_symlink(dir.path() / "S.V"));
+    EXPECT_EQ(readFile(dir.path() / "S.V"), "S\r\n" + observation("50000.50000", "10.000", " .010") + "*\r\n");
+    ASSERT_TRUE(fs::is_symlink(dir.path() / "S.V~"));
+    EXPECT_EQ(fs::read_symlink(dir.path() / "S.V~"), target);
+    EXPECT_EQ(readFile(dir.path() / "mine"), "mine");
+    EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+  }
+}
+
+// A summary that standard output refuses is a failure; the file is complete all the same.
+TEST(ImportBinary, AStandardOutputThatRefusesTheSummaryIsAnError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+  TempDir dir;
+  writeFile(dir.path() / "S.csv", "2450000.5,10,0.01\n");
+  const int raw = std::system(("cd '" + dir.path().string() + "' && '" LCIMPORT_BINARY "' S.csv > /dev/full 2> err.txt").c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  EXPECT_EQ(readFile(dir.path() / "err.txt"), "lcimport: cannot write to standard output: No space left on device\n");
+  EXPECT_EQ(readFile(dir.path() / "S.V"), "S\r\n" + observation("50000.50000", "10.000", " .010") + "*\r\n");
 }
 
 }  // namespace

@@ -105,6 +105,22 @@ TEST_F(EroSFiles, TerminalPeriodogramIsAsciiInSeventyTwoColumns) {
   EXPECT_NE(run.stdoutText.find("#  period (h)"), std::string::npos);
 }
 
+// A standard output that refuses the text (a full disk) is a failure, not a success; a pipe
+// whose reader has gone ends the command quietly.
+TEST_F(EroSFiles, AStandardOutputThatRefusesTheTextIsAnError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+  const std::string command = "cd '" + dir.path().string() + "' && '" LCPLOT_BINARY "' EROS --term";
+  const RunResult full = lcfit::e2e::runCollecting("(" + command + " > /dev/full; echo $?)",
+                                                   dir.path().parent_path() / "full-io");
+  EXPECT_EQ(full.stderrText, "lcplot: standard output: cannot be written: No space left on device\n");
+  EXPECT_EQ(full.stdoutText, "1\n");
+  const RunResult gone = lcfit::e2e::runCollecting(
+      "bash -c '" + command + " | head -n 1 > /dev/null; echo ${PIPESTATUS[0]}'",
+      dir.path().parent_path() / "gone-io");
+  EXPECT_EQ(gone.stderrText, "");
+  EXPECT_TRUE(gone.stdoutText == "0\n" || gone.stdoutText == "141\n") << gone.stdoutText;
+}
+
 TEST_F(EroSFiles, TheOrderSetsTheSettingsLinesAndTheDegreesOfFreedom) {
   const RunResult run = runLcplot(dir.path(), {"EROS", "--order", "6", "-o", "scan.svg"});
   ASSERT_EQ(run.status, 0) << run.stderrText;

@@ -1,7 +1,10 @@
 #include "output/output_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -218,24 +221,26 @@ TEST_F(OutputFilesTest, AnEarlierVersionNameInUseIsRefused) {
   EXPECT_EQ(contents("OUT.V~"), "observations");
 }
 
-struct FailingRename {
+struct BlockedName {
   const char* name;
-  const char* blockedBackup;  // a non-empty directory under this name
+  const char* folder;  // a non-empty folder under this name
   const char* message;
-  Names left;
 };
-void PrintTo(const FailingRename& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BlockedName& c, std::ostream* os) { *os << c.name; }
 
 
-class OutputFilesFailingRename : public OutputFilesTest,
-                                 public ::testing::WithParamInterface<FailingRename> {};
+class OutputFilesBlockedName : public OutputFilesTest,
+                               public ::testing::WithParamInterface<BlockedName> {};
 
-TEST_P(OutputFilesFailingRename, EndsTheRunBeforeAnythingIsWritten) {
-  const FailingRename& c = GetParam();
-  createFile("STAR.CMP", "result");
-  createFile("STAR.FAZ", "summary");
-  fs::create_directory(c.blockedBackup);
-  createFile(std::string(c.blockedBackup) + "/inside", "x");
+// A folder under either name or its NAME~ is found before anything is renamed or created:
+// both names and both earlier versions stay exactly as they were.
+TEST_P(OutputFilesBlockedName, EndsTheRunBeforeAnythingIsRenamedOrCreated) {
+  const BlockedName& c = GetParam();
+  for (const char* name : {"STAR.CMP", "STAR.FAZ", "STAR.CMP~", "STAR.FAZ~"}) {
+    if (std::string(name) != c.folder) createFile(name, name);
+  }
+  fs::create_directory(c.folder);
+  createFile(std::string(c.folder) + "/inside", "x");
   try {
     write("STAR");
     ADD_FAILURE() << "no error";
@@ -243,23 +248,55 @@ TEST_P(OutputFilesFailingRename, EndsTheRunBeforeAnythingIsWritten) {
     EXPECT_EQ(std::string(error.what()), c.message);
     EXPECT_EQ(error.cause(), FileErrorCause::ProtectedFile);
   }
-  EXPECT_EQ(entries(), c.left);
+  EXPECT_EQ(entries(), (Names{"STAR.CMP", "STAR.CMP~", "STAR.FAZ", "STAR.FAZ~"}));
   EXPECT_TRUE(consoleText.str().empty());
-  // Whatever was renamed or not, both earlier contents are still there.
-  const std::string result = fs::exists("STAR.CMP") ? "STAR.CMP" : "STAR.CMP~";
-  EXPECT_EQ(contents(result), "result");
-  EXPECT_EQ(contents("STAR.FAZ"), "summary");
+  for (const char* name : {"STAR.CMP", "STAR.FAZ", "STAR.CMP~", "STAR.FAZ~"}) {
+    if (std::string(name) != c.folder) {
+      EXPECT_EQ(contents(name), name);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    BlockedBackups, OutputFilesFailingRename,
+    Folders, OutputFilesBlockedName,
     ::testing::Values(
-        FailingRename{"Result", "STAR.CMP~", "Protected file error in file STAR.CMP",
-                      {"STAR.CMP", "STAR.CMP~", "STAR.FAZ"}},
-        // The result file was put aside already; the summary stays, nothing new is created.
-        FailingRename{"Summary", "STAR.FAZ~", "Protected file error in file STAR.FAZ",
-                      {"STAR.CMP~", "STAR.FAZ", "STAR.FAZ~"}}),
+        BlockedName{"ResultBackup", "STAR.CMP~", "Protected file error in file STAR.CMP"},
+        BlockedName{"SummaryBackup", "STAR.FAZ~", "Protected file error in file STAR.FAZ"},
+        BlockedName{"Summary", "STAR.FAZ", "Protected file error in file STAR.FAZ"}),
     ::lcfit::testing::CaseName());
+
+TEST_F(OutputFilesTest, ADanglingLinkIsPutAsideAndNothingIsCreatedThroughIt) {
+  fs::create_symlink("elsewhere/target", "STAR.FAZ");
+  ASSERT_EQ(write("STAR"), OutputOutcome::Written);
+  EXPECT_EQ(entries(), (Names{"STAR.CMP", "STAR.FAZ", "STAR.FAZ~"}));
+  EXPECT_TRUE(fs::is_symlink("STAR.FAZ~"));
+  EXPECT_EQ(fs::read_symlink("STAR.FAZ~"), "elsewhere/target");
+  EXPECT_FALSE(fs::is_symlink("STAR.FAZ"));
+  EXPECT_FALSE(fs::exists("elsewhere"));
+}
+
+// A write that fails half-way (the file size limit stands for a full disk) leaves both names
+// and both earlier versions as they were, and no temporary behind.
+TEST_F(OutputFilesTest, AFailedWriteReplacesNothing) {
+  for (const char* name : {"STAR.CMP", "STAR.FAZ", "STAR.CMP~", "STAR.FAZ~"}) createFile(name, name);
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = saved;
+  limit.rlim_cur = 4096;  // the result file holds 277 records, far more
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  try {
+    write("STAR");
+    ADD_FAILURE() << "no error";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(std::string(error.what()), "Device full error in file STAR.CMP");
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedSignal);
+  EXPECT_EQ(entries(), (Names{"STAR.CMP", "STAR.CMP~", "STAR.FAZ", "STAR.FAZ~"}));
+  for (const char* name : {"STAR.CMP", "STAR.FAZ", "STAR.CMP~", "STAR.FAZ~"})
+    EXPECT_EQ(contents(name), name);
+}
 
 TEST_F(OutputFilesTest, ADirectoryUnderTheNameIsNotPutAside) {
   fs::create_directory("STAR.CMP");

@@ -1,0 +1,71 @@
+// Ctrl-C, typed in a real terminal while lcplot draws: the picture in progress is a temporary
+// file that is removed, and an earlier picture under the output name stays whole.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lcplot_runner.h"
+#include "terminal_session.h"
+
+namespace lcfit::lcplot::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using lcfit::e2e::readFile;
+using lcfit::e2e::shellQuote;
+using lcfit::e2e::TempDir;
+using lcfit::e2e::TerminalSession;
+using lcfit::e2e::waitUntil;
+using lcfit::e2e::writeFile;
+
+// A long scan, so that drawing it takes a while.
+std::string longScan(int records) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(records) * 20);
+  char line[32];
+  for (int i = 0; i < records; ++i) {
+    const double period = 3.0 + 0.00001 * i;
+    std::snprintf(line, sizeof line, "%9.5f%9.5f\r\n", period, 5.0 + std::sin(7.0 * period));
+    text += line;
+  }
+  return text;
+}
+
+bool temporaryExists(const fs::path& dir) {
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().filename().string().rfind(".big.", 0) == 0) return true;
+  return false;
+}
+
+class CtrlCWhileDrawing : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CtrlCWhileDrawing, LeavesNoTemporaryAndTheEarlierPictureWhole) {
+  if (!lcfit::e2e::tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  TempDir temp;
+  const fs::path work = temp.path() / "work";
+  fs::create_directory(work);
+  writeFile(work / "BIG.SCN", longScan(1500000));
+  const std::string picture = "big." + GetParam();
+  writeFile(work / picture, "earlier picture");
+  const fs::path statusFile = temp.path() / "status";
+  TerminalSession terminal(work, statusFile,
+                           shellQuote(LCPLOT_BINARY) + " BIG.SCN -o " + picture + " > /dev/null");
+  ASSERT_EQ(terminal.started().status, 0) << terminal.started().output;
+  ASSERT_TRUE(waitUntil([&] { return temporaryExists(work) || fs::exists(statusFile); }));
+  terminal.interrupt();
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(statusFile) && readFile(statusFile) != ""; }));
+  EXPECT_EQ(directoryNames(work), (std::vector<std::string>{"BIG.SCN", picture}));
+  if (readFile(statusFile) == "0\n") GTEST_SKIP() << "the picture was done before Ctrl-C came";
+  EXPECT_EQ(readFile(statusFile), "130\n");
+  EXPECT_EQ(readFile(work / picture), "earlier picture");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CtrlCWhileDrawing, ::testing::Values("png", "svg", "pdf"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace lcfit::lcplot::e2e
