@@ -34,9 +34,15 @@ std::string temporaryFor(const std::string& name, std::uint32_t tag) {
 
 ReplacementFile::ReplacementFile(const std::string& name) : name_(withoutTrailingBlanks(name)) {
   if (name_.find('\0') != std::string::npos) throw fileError(FileErrorCause::FileName, name_);
+  struct stat entry {};
+  if (::lstat(name_.c_str(), &entry) == 0 && (S_ISCHR(entry.st_mode) || S_ISFIFO(entry.st_mode))) {
+    direct_ = true;
+    descriptor_ = ::open(name_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor_ < 0) throw fileErrorFromErrno(errno, name_);
+  }
   std::random_device seed;
   std::minstd_rand tags(seed() ^ static_cast<unsigned>(::getpid()));
-  for (int attempt = 0; descriptor_ < 0; ++attempt) {
+  for (int attempt = 0; !direct_ && descriptor_ < 0; ++attempt) {
     temporary_ = temporaryFor(name_, static_cast<std::uint32_t>(tags()));
     // Registered first: Ctrl-C right after the file appears must find it.
     pending_ = std::make_unique<PendingRemoval>(temporary_);
@@ -58,7 +64,7 @@ ReplacementFile::ReplacementFile(const std::string& name) : name_(withoutTrailin
 
 ReplacementFile::~ReplacementFile() {
   sink_.reset();
-  if (!committed_) ::unlink(temporary_.c_str());
+  if (!committed_ && !direct_) ::unlink(temporary_.c_str());
 }
 
 void ReplacementFile::finish() {
@@ -75,11 +81,11 @@ void ReplacementFile::commit(std::span<ReplacementFile* const> files) {
   try {
     for (std::size_t i = 0; i < files.size(); ++i) {
       if (!files[i]->finished_) throw fileError(FileErrorCause::FileNotOpen, files[i]->name_);
-      putAsideDone[i] = putAside(files[i]->name_);
+      if (!files[i]->direct_) putAsideDone[i] = putAside(files[i]->name_);
     }
     for (; renamed < files.size(); ++renamed) {
       ReplacementFile& file = *files[renamed];
-      if (std::rename(file.temporary_.c_str(), file.name_.c_str()) != 0)
+      if (!file.direct_ && std::rename(file.temporary_.c_str(), file.name_.c_str()) != 0)
         throw fileErrorFromErrno(errno, file.name_);
       file.committed_ = true;
     }
@@ -87,7 +93,7 @@ void ReplacementFile::commit(std::span<ReplacementFile* const> files) {
     // Back to the names as they were, as far as the system lets: an older NAME~ replaced by the
     // put-aside cannot come back.
     for (std::size_t i = 0; i < renamed; ++i) {
-      if (std::rename(files[i]->name_.c_str(), files[i]->temporary_.c_str()) == 0)
+      if (!files[i]->direct_ && std::rename(files[i]->name_.c_str(), files[i]->temporary_.c_str()) == 0)
         files[i]->committed_ = false;
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -96,7 +102,10 @@ void ReplacementFile::commit(std::span<ReplacementFile* const> files) {
     }
     throw;
   }
-  for (ReplacementFile* file : files) file->pending_.reset();
+  for (ReplacementFile* file : files) {
+    file->committed_ = true;
+    file->pending_.reset();
+  }
 }
 
 }  // namespace lcfit

@@ -3,7 +3,9 @@
 // temporary name in the same folder (created anew, so no write goes through a link) and renamed
 // into place at the end, after the entry under the name has been put aside as NAME~. Until then
 // the name and NAME~ stay as they were; a failure, Ctrl-C or a crash leaves them whole, and the
-// temporary is removed on a failure and on Ctrl-C.
+// temporary is removed on a failure and on Ctrl-C. A device or a pipe under the name (such as
+// /dev/null) is written straight into: it holds no earlier file to keep, and putting the device
+// itself aside would break it for every other program.
 
 #include <memory>
 #include <span>
@@ -50,6 +52,7 @@ class ReplacementFile {
   int descriptor_ = -1;
   bool finished_ = false;
   bool committed_ = false;
+  bool direct_ = false;  // a device or pipe: no temporary, no rename
 };
 
 }  // namespace lcfit

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -43,6 +46,20 @@ TEST(ReplacementFile, TakesItsNameOnlyWhenCommitted) {
   EXPECT_EQ(ScratchDirectory::contents(name), "new\r\n");
   EXPECT_EQ(ScratchDirectory::contents(name + "~"), "earlier");
   EXPECT_EQ(entriesOf(folderOf(directory)), (std::vector<std::string>{"A.CMP", "A.CMP~"}));
+}
+
+// A device under the name is written into and stays the device: no temporary, nothing put aside.
+TEST(ReplacementFile, ADeviceIsWrittenIntoNeverPutAside) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
+  ScratchDirectory directory;
+  const std::string name = directory.file("NUL");
+  ASSERT_EQ(::mknod(name.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);  // the null device
+  ReplacementFile file(name);
+  file.sink().putRecord("discarded", false);
+  file.finish();
+  file.commit();
+  EXPECT_TRUE(fs::is_character_file(name));
+  EXPECT_EQ(entriesOf(folderOf(directory)), (std::vector<std::string>{"NUL"}));
 }
 
 TEST(ReplacementFile, AnAbandonedFileLeavesNothingBehind) {
