@@ -29,8 +29,8 @@ from astropy.timeseries import LombScargle
 
 # name, observations per light curve, light curves, order, first period (h), increment (h), trials
 CASES = {
-    "1": ("1,000 obs, 1 curve, order 4, 2,000 periods", 1000, 1, 4, 7.0, 0.0003, 2000),
-    "2": ("20,000 obs, 1 curve, order 10, 40 periods", 20000, 1, 10, 7.0, 0.0003, 40),
+    "1": ("1,000 obs, 1 curve, order 4, 20,000 periods", 1000, 1, 4, 7.0, 0.0003, 20000),
+    "2": ("20,000 obs, 1 curve, order 10, 600 periods", 20000, 1, 10, 7.0, 0.0003, 600),
     "3": ("200,000 obs, 20 curves, order 10, 1 fit", 10000, 20, 10, 7.3, 0.0003, 1),
 }
 

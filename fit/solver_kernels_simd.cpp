@@ -15,10 +15,10 @@
 // spaced differently below it; above it lies infinity), are recomputed on the reference path,
 // unless d is itself a float. Every kernel returns how many values it recomputed.
 
-// The chains load four rows of four columns at once, for four double lanes; machines with wider
-// vectors run the AVX2 code.
+// The targets of the fast path: AVX3 (AVX-512) and AVX2, and the portable baseline that Highway
+// always builds (which the fast path never runs: fit/fast_path.cpp requires one of the two).
 #ifndef HWY_DISABLED_TARGETS
-#define HWY_DISABLED_TARGETS (HWY_AVX3 | HWY_AVX3_DL)
+#define HWY_DISABLED_TARGETS (HWY_SSE4 | HWY_SSSE3 | HWY_AVX3_DL)
 #endif
 
 #undef HWY_TARGET_INCLUDE
@@ -216,9 +216,42 @@ std::size_t ChainVectors(const float* u, std::size_t rows, const ChainVector* ve
         ChainStep<Square, InRange, V>(Square ? 0.0f : u[i + r], byRow[r], sums, vectors, recomputed);
       }
     }
+  } else if constexpr (hn::MaxLanes(DoubleTag()) == 8) {
+    // Eight rows at a time: eight loads along each column (eight floats, two blocks of four),
+    // transposed within the blocks as above, then the blocks' halves joined into rows.
+    const hn::RepartitionToWide<decltype(df)> d64;
+    for (; i + 8 <= rows; i += 8) {
+      hn::Vec<FloatTag> byRow[8][V];
+      for (std::size_t v = 0; v < V; ++v) {
+        hn::Vec<FloatTag> column[8];
+        for (std::size_t c = 0; c < 8; ++c) column[c] = hn::LoadU(df, vectors[v].columns[c] + i);
+        // Per block of four rows: quads[h][r] holds row r (and r + 4 in the upper block) of
+        // columns 4h..4h+3.
+        hn::Vec<FloatTag> quads[2][4];
+        for (std::size_t h = 0; h < 2; ++h) {
+          const auto* c = column + 4 * h;
+          const auto ab0 = hn::BitCast(d64, hn::InterleaveLower(df, c[0], c[1]));  // rows 0 1 | 4 5
+          const auto ce0 = hn::BitCast(d64, hn::InterleaveLower(df, c[2], c[3]));
+          const auto ab2 = hn::BitCast(d64, hn::InterleaveUpper(df, c[0], c[1]));  // rows 2 3 | 6 7
+          const auto ce2 = hn::BitCast(d64, hn::InterleaveUpper(df, c[2], c[3]));
+          quads[h][0] = hn::BitCast(df, hn::InterleaveLower(d64, ab0, ce0));
+          quads[h][1] = hn::BitCast(df, hn::InterleaveUpper(d64, ab0, ce0));
+          quads[h][2] = hn::BitCast(df, hn::InterleaveLower(d64, ab2, ce2));
+          quads[h][3] = hn::BitCast(df, hn::InterleaveUpper(d64, ab2, ce2));
+        }
+        for (std::size_t r = 0; r < 4; ++r) {
+          byRow[r][v] = hn::ConcatLowerLower(df, quads[1][r], quads[0][r]);
+          byRow[r + 4][v] = hn::ConcatUpperUpper(df, quads[1][r], quads[0][r]);
+        }
+      }
+      for (std::size_t r = 0; r < 8; ++r) {
+        ChainStep<Square, InRange, V>(Square ? 0.0f : u[i + r], byRow[r], sums, vectors, recomputed);
+      }
+    }
   }
 #endif
-  // The rows left over (all rows where vectors are not four lanes wide), one entry at a time.
+  // The rows left over (all rows where vectors are neither four nor eight lanes wide), one entry
+  // at a time.
   const std::size_t lanes = hn::Lanes(dd);
   for (; i < rows; ++i) {
     hn::Vec<FloatTag> entries[V];
@@ -610,6 +643,9 @@ std::size_t Quotients(float* a, const float* b, std::size_t n) {
   return recomputed + QuotientsInDouble(a + i, b + i, n - i);
 }
 
+// Which target this is, for the tests that check the dispatch.
+const char* DispatchedTargetName() { return hwy::TargetName(HWY_TARGET); }
+
 }  // namespace lcfit::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -621,6 +657,9 @@ HWY_EXPORT(DotProducts);
 HWY_EXPORT(SubtractMultiple);
 HWY_EXPORT(Quotients);
 HWY_EXPORT(UpdateColumns);
+HWY_EXPORT(DispatchedTargetName);
+
+const char* dispatchedTargetName() { return HWY_DYNAMIC_DISPATCH(DispatchedTargetName)(); }
 
 std::size_t updateColumns(const float* u, std::size_t rows, const UpdateGroup* groups,
                           std::size_t groupCount, const float* normColumn, float* norm) {

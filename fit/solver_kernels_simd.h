@@ -53,4 +53,7 @@ std::size_t subtractMultiple(float* x, const float* u, std::size_t n, float t);
 // a(i) = a(i) / b(i).
 std::size_t quotients(float* a, const float* b, std::size_t n);
 
+// The name of the Highway target the kernels run on now ("AVX3", "AVX2", ...).
+const char* dispatchedTargetName();
+
 }  // namespace lcfit::simd
