@@ -140,13 +140,13 @@ struct StatsAtExit {
   ~StatsAtExit() {
     if (std::getenv("LCFIT_FAST_PATH_STATS") == nullptr) return;
     const std::optional<VectorTarget> target = activeVectorTarget();
-    const std::string_view path = !fastPathEnabled() ? "reference path" : vectorTargetName(*target);
-    std::fprintf(stderr, "fast path (%.*s): sine/cosine %llu values, %llu recomputed; arithmetic %llu values, %llu recomputed\n",
-                 static_cast<int>(path.size()), path.data(),
+    const std::string_view path = !fastPathEnabled() ? "none (reference path)" : vectorTargetName(*target);
+    std::fprintf(stderr, "fast path: sine/cosine %llu values, %llu recomputed; arithmetic %llu values, %llu recomputed; vector target %.*s\n",
                  static_cast<unsigned long long>(sineCosineCounts.values.load()),
                  static_cast<unsigned long long>(sineCosineCounts.recomputed.load()),
                  static_cast<unsigned long long>(arithmeticCounts.values.load()),
-                 static_cast<unsigned long long>(arithmeticCounts.recomputed.load()));
+                 static_cast<unsigned long long>(arithmeticCounts.recomputed.load()),
+                 static_cast<int>(path.size()), path.data());
   }
 } statsAtExit;
 
