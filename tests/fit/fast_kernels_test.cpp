@@ -170,12 +170,14 @@ TEST_P(FastKernelsAtScale, GiveTheReferenceBits) {
       const sk::ColumnBlock fastBlocks[] = {{fastColumns, ld, count}, {fastRhs, rows, 1}};
       const sk::ColumnBlock referenceBlocks[] = {{referenceColumns, ld, count}, {referenceRhs, rows, 1}};
       std::vector<float> fastScales(count + 1), referenceScales(count + 1);
-      sk::fast::reflectorScales(u, beta, fastBlocks, fastScales, recomputed);
+      sk::Magnitudes magnitudes;
+      sk::fast::reflectorScales(u, beta, fastBlocks, fastScales, recomputed, &magnitudes);
       sk::reference::reflectorScales(u, beta, referenceBlocks, referenceScales);
       ASSERT_TRUE(sameBits(fastScales, referenceScales)) << "reflector scales " << rows << "x" << count;
       const std::size_t normColumn = rng_() % (count + 2);  // a column, the right-hand side or none
       const std::size_t chosen = normColumn > count ? sk::kNoColumn : normColumn;
-      const float fastNorm = sk::fast::applyReflectorScales(u, fastBlocks, fastScales, chosen, recomputed);
+      // The update as the solver calls it, with what the scales' pass learnt of the magnitudes.
+      const float fastNorm = sk::fast::applyReflectorScales(u, fastBlocks, fastScales, chosen, recomputed, &magnitudes);
       const float referenceNorm = sk::reference::applyReflectorScales(u, referenceBlocks, referenceScales, chosen);
       ASSERT_TRUE(sameBits(fastNorm, referenceNorm)) << "norm of column " << normColumn;
       ASSERT_TRUE(sameBits(fastColumns, referenceColumns)) << "reflection " << rows << "x" << count;
@@ -439,34 +441,47 @@ TEST_P(FastColumnUpdates, ReflectionRecomputesInItsUpdateAndInItsNorm) {
   // column, left as it is by a zero scale, is the column [2^-21, 4097] at rows r and r + 1
   // (square_extended_rounds_onto_midpoint: 16785408, where the fused float gives 16785410): in
   // the blocks of rows, across two of them and in the rows after them, for every arrangement of
-  // the updated column, the norm column and a third.
+  // the updated column, the norm column and a third; with and without the magnitudes of the
+  // scales' pass (with them, the update takes the cheaper test where they show that no value can
+  // leave the normal float range: here for the cases in it).
   const UpdateCase& c = testCase();
   const std::size_t rows = 37, count = 3;
-  for (std::size_t r = 0; r + 1 < rows; ++r) {
-    for (std::size_t updated = 0; updated < count; ++updated) {
-      for (std::size_t normColumn = 0; normColumn < count; ++normColumn) {
-        if (normColumn == updated) continue;
-        const std::size_t third = 3 - updated - normColumn;
-        std::vector<float> columns(rows * count, 0.0f), u(rows, 0.0f);
-        columns[updated * rows + r] = c.x;
-        u[r] = c.u;
-        for (std::size_t i = 0; i < rows; ++i) columns[third * rows + i] = 3.0f;
-        columns[normColumn * rows + r] = 0x1p-21f;
-        columns[normColumn * rows + r + 1] = 4097.0f;
-        std::vector<float> scales(count, 0.0f);
-        scales[updated] = c.t;
-        std::vector<float> reference = columns;
-        const sk::ColumnBlock fastBlocks[] = {{columns, rows, count}};
-        const sk::ColumnBlock referenceBlocks[] = {{reference, rows, count}};
-        std::size_t recomputed = 0;
-        const float norm = sk::fast::applyReflectorScales(u, fastBlocks, scales, normColumn, recomputed);
-        const std::string where = "row " + std::to_string(r) + ", column " + std::to_string(updated) +
-                                  ", norm column " + std::to_string(normColumn);
-        ASSERT_TRUE(sameBits(norm, 16785408.0f)) << where << ": " << std::hexfloat << norm;
-        ASSERT_TRUE(sameBits(norm, sk::reference::applyReflectorScales(u, referenceBlocks, scales, normColumn)));
-        ASSERT_TRUE(sameBits(columns[updated * rows + r], c.expected)) << where;
-        ASSERT_TRUE(sameBits(columns, reference)) << where;
-        ASSERT_EQ(recomputed, 2u) << where;
+  for (const bool withMagnitudes : {false, true}) {
+    for (std::size_t r = 0; r + 1 < rows; ++r) {
+      for (std::size_t updated = 0; updated < count; ++updated) {
+        for (std::size_t normColumn = 0; normColumn < count; ++normColumn) {
+          if (normColumn == updated) continue;
+          const std::size_t third = 3 - updated - normColumn;
+          std::vector<float> columns(rows * count, 0.0f), u(rows, 0.0f);
+          columns[updated * rows + r] = c.x;
+          u[r] = c.u;
+          for (std::size_t i = 0; i < rows; ++i) columns[third * rows + i] = 3.0f;
+          columns[normColumn * rows + r] = 0x1p-21f;
+          columns[normColumn * rows + r + 1] = 4097.0f;
+          std::vector<float> scales(count, 0.0f);
+          scales[updated] = c.t;
+          std::vector<float> reference = columns;
+          const sk::ColumnBlock fastBlocks[] = {{columns, rows, count}};
+          const sk::ColumnBlock referenceBlocks[] = {{reference, rows, count}};
+          std::size_t recomputed = 0;
+          sk::Magnitudes magnitudes;
+          if (withMagnitudes) {
+            std::vector<float> unused(count);
+            sk::fast::reflectorScales(u, 1.0f, fastBlocks, unused, recomputed, &magnitudes);
+            ASSERT_TRUE(magnitudes.known);
+            recomputed = 0;
+          }
+          const float norm = sk::fast::applyReflectorScales(u, fastBlocks, scales, normColumn, recomputed,
+                                                            withMagnitudes ? &magnitudes : nullptr);
+          const std::string where = "row " + std::to_string(r) + ", column " + std::to_string(updated) +
+                                    ", norm column " + std::to_string(normColumn) +
+                                    (withMagnitudes ? ", with magnitudes" : "");
+          ASSERT_TRUE(sameBits(norm, 16785408.0f)) << where << ": " << std::hexfloat << norm;
+          ASSERT_TRUE(sameBits(norm, sk::reference::applyReflectorScales(u, referenceBlocks, scales, normColumn)));
+          ASSERT_TRUE(sameBits(columns[updated * rows + r], c.expected)) << where;
+          ASSERT_TRUE(sameBits(columns, reference)) << where;
+          ASSERT_EQ(recomputed, 2u) << where;
+        }
       }
     }
   }
