@@ -58,7 +58,8 @@ int initialTarget() {
       chosen = VectorTarget::Avx2;
     }
     if (!chosen) return kNoTarget;
-    dispatchTo(*chosen);
+    // Highway dispatches to the widest target by itself.
+    if (vectorTargetSupported(VectorTarget::Avx512) && *chosen != VectorTarget::Avx512) dispatchTo(*chosen);
     return indexOf(*chosen);
   }();
   return target;
@@ -78,7 +79,8 @@ int currentTarget() {
   return target;
 }
 
-// -1 until the environment has been read, then 0 or 1.
+// -1 until the environment has been read, then 0 or 1. Read with acquire: a thread that finds
+// the path chosen also sees Highway's dispatch set for it.
 std::atomic<int> fastPathState{-1};
 
 }  // namespace
@@ -108,16 +110,16 @@ bool chooseVectorTarget(VectorTarget target) {
 }
 
 bool fastPathEnabled() {
-  int state = fastPathState.load(std::memory_order_relaxed);
+  int state = fastPathState.load(std::memory_order_acquire);
   if (state < 0) {
     state = !environmentSet("LCFIT_REFERENCE_PATH") && activeVectorTarget().has_value() ? 1 : 0;
-    fastPathState.store(state, std::memory_order_relaxed);
+    fastPathState.store(state, std::memory_order_release);
   }
   return state == 1;
 }
 
 void chooseFastPath(bool enabled) {
-  fastPathState.store(enabled && activeVectorTarget().has_value() ? 1 : 0, std::memory_order_relaxed);
+  fastPathState.store(enabled && activeVectorTarget().has_value() ? 1 : 0, std::memory_order_release);
 }
 
 namespace {

@@ -450,7 +450,7 @@ constexpr std::size_t kUpdateVectors = 4;
 
 // Where the update of the blocks of rows stands: the block from `row`, whose columns before
 // (`group`, `column`) are updated, and the running sum of squares of the norm column before it.
-// `group` = groupCount: every column of the block is updated.
+// `group` = groupCount: every column of the block is updated, its rows of the sum are not.
 struct UpdatePosition {
   std::size_t row;
   std::size_t group;
@@ -460,8 +460,10 @@ struct UpdatePosition {
 
 // The blocks of rows (vectors along the rows) while the cheaper tests decide every value, with
 // the running sum of squares of the norm column advanced behind each block, so that the chain's
-// latency overlaps the updates of the other columns. Stops at the first value that fails its
-// test, before storing it; nothing here calls out, so the running sum stays in a register. With
+// latency overlaps the updates of the other columns. Starts at `position` (possibly within a
+// block) and stops at the first column of a block with a value that fails its test, before
+// storing it, or at a block whose rows of the sum have a value that fails; nothing here calls
+// out, so the running sum stays in a register. With
 // InRange the caller has shown that no updated value leaves the normal float range (or zero), so
 // only the midpoints need the test; the sum of squares always takes the full one.
 template <bool InRange>
@@ -474,11 +476,13 @@ HWY_NOINLINE void UpdateDecidedBlocks(const float* u, std::size_t rows, const si
   const std::size_t block = lanes * kUpdateVectors;
   float s = position.sum;
   std::size_t i = position.row;
-  for (; i + block <= rows; i += block) {
+  std::size_t firstGroup = position.group;
+  std::size_t firstColumn = position.column;
+  for (; i + block <= rows; i += block, firstGroup = 0, firstColumn = 0) {
     hn::Vec<DoubleTag> uv[kUpdateVectors];
     for (std::size_t v = 0; v < kUpdateVectors; ++v) uv[v] = hn::PromoteTo(dd, hn::LoadU(df, u + i + v * lanes));
-    for (std::size_t g = 0; g < groupCount; ++g) {
-      for (std::size_t c = 0; c < groups[g].count; ++c) {
+    for (std::size_t g = firstGroup; g < groupCount; ++g) {
+      for (std::size_t c = g == firstGroup ? firstColumn : 0; c < groups[g].count; ++c) {
         float* x = groups[g].first + c * groups[g].leadingDimension + i;
         const auto t = hn::Set(dd, static_cast<double>(groups[g].scales[c]));
         hn::Vec<DoubleTag> next[kUpdateVectors];
@@ -529,21 +533,26 @@ HWY_NOINLINE void UpdateDecidedBlocks(const float* u, std::size_t rows, const si
       }
     }
   }
-  position = {i, groupCount, 0, s};
+  position = {i, 0, 0, s};
 }
 
-// The rest of the block at `position`, one value at a time with the full test, then its rows of
-// the running sum of squares.
+// One value at a time with the full test: the column of the block at `position`, after which the
+// vectors take the block's next column; or, where every column of the block is updated, its rows
+// of the running sum of squares.
 HWY_NOINLINE void UpdateBlockValueByValue(const float* u, const simd::UpdateGroup* groups,
                                           std::size_t groupCount, const float* normColumn,
                                           UpdatePosition& position, std::size_t& recomputed) {
   const std::size_t block = hn::Lanes(DoubleTag()) * kUpdateVectors;
   const std::size_t i = position.row;
-  for (std::size_t g = position.group; g < groupCount; ++g) {
-    for (std::size_t c = g == position.group ? position.column : 0; c < groups[g].count; ++c) {
-      float* x = groups[g].first + c * groups[g].leadingDimension + i;
-      for (std::size_t j = 0; j < block; ++j) x[j] = MinusProductStep(x[j], u[i + j], groups[g].scales[c], recomputed);
-    }
+  if (position.group < groupCount) {
+    const simd::UpdateGroup& group = groups[position.group];
+    float* x = group.first + position.column * group.leadingDimension + i;
+    const float t = group.scales[position.column];
+    for (std::size_t j = 0; j < block; ++j) x[j] = MinusProductStep(x[j], u[i + j], t, recomputed);
+    const bool lastOfGroup = position.column + 1 == group.count;
+    position = {i, lastOfGroup ? position.group + 1 : position.group, lastOfGroup ? 0 : position.column + 1,
+                position.sum};
+    return;
   }
   float s = position.sum;
   if (normColumn != nullptr) {
