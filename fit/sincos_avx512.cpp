@@ -11,8 +11,10 @@
 #include <sleef.h>
 
 // GCC 12's AVX-512 headers build their "undefined" vectors by self-initialisation, which
-// -Wuninitialized reports wherever the intrinsics are inlined.
+// -Wuninitialized (or -Wmaybe-uninitialized, depending on the inlining) reports wherever the
+// intrinsics are inlined.
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 namespace lcfit::avx512 {
 namespace {
