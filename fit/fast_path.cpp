@@ -27,13 +27,12 @@ constexpr int kNoTarget = -1;
 
 int indexOf(VectorTarget target) { return static_cast<int>(target); }
 
-// Makes Highway's dispatch take `target` (or a narrower one, never a wider one).
+// Makes Highway's dispatch take `target`: the AVX-512 targets are disabled for AVX2 (Highway's
+// own way of declining a target the processor has), enabled again for AVX-512. Highway chooses
+// anew at the next dispatch.
 void dispatchTo(VectorTarget target) {
-  if (target == VectorTarget::Avx512) {
-    hwy::SetSupportedTargetsForTest(0);  // everything the machine has
-  } else {
-    hwy::SetSupportedTargetsForTest(machineTargets() & ~(HWY_AVX3 | HWY_AVX3_DL));
-  }
+  machineTargets();
+  hwy::DisableTargets(target == VectorTarget::Avx512 ? 0 : (HWY_AVX3 | HWY_AVX3_DL));
 }
 
 bool environmentSet(const char* name) {
