@@ -62,22 +62,27 @@ compare: build
 	  tools/compare_with_reference.sh "$$case" build/lcfit || differ=$$((differ + 1)); \
 	done; echo "$$differ case(s) differ"; [ $$differ -eq 0 ]
 
-# Every float angle below 2^10 through the fast sine and cosine and the reference (about three
-# CPU-minutes; all cores unless VERIFY_THREADS is set).
+# Every float angle below 2^13 in magnitude, both signs (every k x phi the program can form),
+# through the fast sine and cosine of every vector target the processor has and the reference:
+# about 2.3 CPU-minutes, 14 s on 12 cores of a Zen 5 EPYC; all cores unless VERIFY_THREADS is set.
+# The Release tests run it too. VERIFY_EXPONENT=30 goes up to 2^30 (about 3.5 CPU-minutes).
 VERIFY_THREADS ?= $(JOBS)
+VERIFY_EXPONENT ?= 13
 verify-sincos: deps-test
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DLCFIT_TESTS=ON -DLCFIT_BENCH=ON >/dev/null
 	cmake --build build-test -j $(JOBS) --target verify_sincos
-	./build-test/verify_sincos --threads $(VERIFY_THREADS)
+	./build-test/verify_sincos --threads $(VERIFY_THREADS) --exponent $(VERIFY_EXPONENT)
 
-# lcfit side by side with astropy's chi2 periodogram on the same observations and trial periods
-# (all cores, then one core), then the kernel benchmarks. Installs python3-astropy.
+# lcfit side by side with astropy's chi2 and fastchi2 periodograms on the same observations and
+# trial periods (all cores, then one core, then one core on the AVX2 kernels), then the kernel
+# benchmarks; each prints the processor and the vector target that ran. Installs python3-astropy.
 bench:
 	@tools/ensure-deps.sh bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DLCFIT_TESTS=OFF -DLCFIT_BENCH=ON >/dev/null
 	cmake --build build-bench -j $(JOBS) --target lcfit lcscan lcfit_bench
 	/usr/bin/python3 bench/side_by_side.py --lcfit build-bench/lcfit --reference
 	/usr/bin/python3 bench/side_by_side.py --lcfit build-bench/lcfit --taskset 0 --cases 1
+	LCFIT_VECTOR_TARGET=avx2 /usr/bin/python3 bench/side_by_side.py --lcfit build-bench/lcfit --taskset 0 --cases 1
 	./build-bench/lcfit_bench
 	/usr/bin/python3 bench/lcscan_side_by_side.py --build build-bench
 

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Side-by-side timing of lcfit and astropy's LombScargle chi2 periodogram on the same
-observations and trial periods.
+observations and trial periods, on the processor it names (model, CPUs, widest vector extension)
+and the vector target lcfit's fast path ran on.
 
 For every case this writes an observation file and a dialogue into a fresh directory, runs the
 whole lcfit binary on it (console output discarded) and times it, then times
@@ -29,8 +30,8 @@ from astropy.timeseries import LombScargle
 
 # name, observations per light curve, light curves, order, first period (h), increment (h), trials
 CASES = {
-    "1": ("1,000 obs, 1 curve, order 4, 2,000 periods", 1000, 1, 4, 7.0, 0.0003, 2000),
-    "2": ("20,000 obs, 1 curve, order 10, 40 periods", 20000, 1, 10, 7.0, 0.0003, 40),
+    "1": ("1,000 obs, 1 curve, order 4, 20,000 periods", 1000, 1, 4, 7.0, 0.0003, 20000),
+    "2": ("20,000 obs, 1 curve, order 10, 600 periods", 20000, 1, 10, 7.0, 0.0003, 600),
     "3": ("200,000 obs, 20 curves, order 10, 1 fit", 10000, 20, 10, 7.3, 0.0003, 1),
 }
 
@@ -86,6 +87,29 @@ def recomputed_shares(stats):
     return "sine/cosine %s of %d, arithmetic %s of %d" % (share(sr, sv), sv, share(ar, av), av)
 
 
+def vector_target(stats):
+    """The vector target lcfit's fast path ran on, from its LCFIT_FAST_PATH_STATS line."""
+    match = re.search(r"vector target (.*)", stats)
+    return match.group(1).strip() if match else "unknown"
+
+
+def processor():
+    """The processor's model, its core count and its widest vector extension."""
+    model, flags = "unknown processor", set()
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                key, _, value = line.partition(":")
+                if key.strip() == "model name" and model == "unknown processor":
+                    model = value.strip()
+                elif key.strip() == "flags" and not flags:
+                    flags = set(value.split())
+    except OSError:
+        pass
+    widest = "AVX-512" if "avx512f" in flags else "AVX2" if "avx2" in flags else "no AVX2"
+    return "%s, %d CPUs, %s" % (model, os.cpu_count() or 0, widest)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--lcfit", default="build/lcfit")
@@ -96,6 +120,7 @@ def main():
     parser.add_argument("--threads", default="", help="LCFIT_THREADS for lcfit (default: every CPU it may use)")
     args = parser.parse_args()
     binary = os.path.abspath(args.lcfit)
+    print("processor: %s" % processor())
 
     for key in args.cases.split(","):
         title, per_curve, curves, order, period, increment, trials = CASES[key]
@@ -136,7 +161,7 @@ def main():
         print("  astropy chi2     %10.1f us per trial period   ratio astropy/lcfit %.2f" % (us(chi2), chi2 / fits))
         if fast is not None:
             print("  astropy fastchi2 %10.1f us per trial period   ratio astropy/lcfit %.2f (regular grid, same count and span)" % (us(fast), fast / fits))
-        print("  recomputed on lcfit's reference path: %s" % recomputed_shares(stats))
+        print("  lcfit's vector target: %s; recomputed on its reference path: %s" % (vector_target(stats), recomputed_shares(stats)))
         sys.stdout.flush()
 
 

@@ -6,6 +6,7 @@
 
 #include "fit/fast_path.h"
 #include "fit/sincos_avx2.h"
+#include "fit/sincos_avx512.h"
 #include "records/rounding.h"
 
 namespace lcfit {
@@ -43,11 +44,12 @@ std::size_t fastSineCosines(std::span<const float> angles, std::span<float> sine
   // In chunks, so that the list of undecided entries lives on the stack.
   constexpr std::size_t kChunk = 512;
   std::array<std::uint32_t, kChunk> undecided;
+  const auto vector = activeVectorTarget() == VectorTarget::Avx512 ? avx512::sineCosines : avx2::sineCosines;
   std::size_t recomputed = 0;
   for (std::size_t start = 0; start < angles.size(); start += kChunk) {
     const std::size_t count = std::min(kChunk, angles.size() - start);
-    const std::size_t open = avx2::sineCosines(angles.data() + start, count, sines.data() + start,
-                                               cosines.data() + start, undecided.data());
+    const std::size_t open = vector(angles.data() + start, count, sines.data() + start,
+                                    cosines.data() + start, undecided.data());
     for (std::size_t u = 0; u < open; ++u) {
       const std::size_t i = start + undecided[u];
       const SineCosine value = referenceSineCosine(angles[i]);

@@ -30,9 +30,10 @@ SineCosine referenceSineCosine(float angle);
 void referenceSineCosines(std::span<const float> angles, std::span<float> sines,
                           std::span<float> cosines);
 
-// The same values from the double vector evaluation, recomputed on the reference path where the
-// double result is too near a float rounding boundary to decide (see fit/sincos_avx2.cpp).
-// Requires fastKernelsSupported(). Returns the number of angles recomputed.
+// The same values from the double vector evaluation on the active vector target, recomputed on
+// the reference path where the double result is too near a float rounding boundary to decide
+// (see fit/sincos_avx2.cpp). Requires fastKernelsSupported(). Returns the number of angles
+// recomputed.
 std::size_t fastSineCosines(std::span<const float> angles, std::span<float> sines,
                             std::span<float> cosines);
 

@@ -15,7 +15,8 @@
 // times the 7.02 needed) no boundary is near enough. The boundaries of the neighbouring binades
 // are at least 2^27 ulps away. Results below the normal float range (and zero), or not finite,
 // are left to the extended evaluation. tools/verify_sincos compares the whole path with the
-// extended one for every float angle below 2^10 in magnitude (k x phi for every order up to 81).
+// extended one for every float angle below 2^13 in magnitude (k x phi for every order up to 999),
+// on this unit and on fit/sincos_avx512.cpp.
 
 #include "fit/sincos_avx2.h"
 

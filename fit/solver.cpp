@@ -220,7 +220,9 @@ Reflected reflectRemainingColumnsAndRightHandSides(const Problem& q, std::int64_
   const std::span<float> scales = reflectionScales(static_cast<std::size_t>(q.N - k + q.L));
   const solver_kernels::ColumnBlock blocks[] = {activeBlock(q.A, k, k + 1, q.N),
                                                 activeBlock(q.B, k, 1, q.L)};
-  solver_kernels::reflectorScales(q.A.columnFrom(k, k), beta, blocks, scales);
+  // What the scales' pass learns of the magnitudes serves the update of rows k + 1..M below.
+  solver_kernels::Magnitudes magnitudes;
+  solver_kernels::reflectorScales(q.A.columnFrom(k, k), beta, blocks, scales, &magnitudes);
   const float pivotEntry = q.A(k, k);
   for (std::int64_t j = k + 1; j <= q.N; ++j) {
     q.A(k, j) = minusProduct(q.A(k, j), pivotEntry, scales[static_cast<std::size_t>(j - k - 1)]);
@@ -236,7 +238,7 @@ Reflected reflectRemainingColumnsAndRightHandSides(const Problem& q, std::int64_
   const std::size_t normColumn =
       k < q.N ? static_cast<std::size_t>(result.pivot - k - 1) : solver_kernels::kNoColumn;
   result.nextSquaredNorm =
-      solver_kernels::applyReflectorScales(q.A.columnFrom(k + 1, k), below, scales, normColumn);
+      solver_kernels::applyReflectorScales(q.A.columnFrom(k + 1, k), below, scales, normColumn, &magnitudes);
   return result;
 }
 

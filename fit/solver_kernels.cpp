@@ -212,7 +212,8 @@ void subtractMultiple(std::span<float> x, std::span<const float> u, float t,
 }
 
 void reflectorScales(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks,
-                     std::span<float> scales, std::size_t& recomputed) {
+                     std::span<float> scales, std::size_t& recomputed, Magnitudes* found) {
+  if (found != nullptr) *found = Magnitudes{};
   // Small work: every block's columns in one pass, packed into the same vectors. Large work: each
   // block split over the workers.
   constexpr std::size_t kMaxGroups = 8;
@@ -227,7 +228,7 @@ void reflectorScales(std::span<const float> u, float beta, std::span<const Colum
       groups[groupCount++] = {block.columns.data(), block.leadingDimension, block.count, scales.data() + n};
       n += block.count;
     }
-    recomputed += simd::dotProducts(u.data(), u.size(), groups.data(), groupCount);
+    recomputed += simd::dotProducts(u.data(), u.size(), groups.data(), groupCount, found);
   } else {
     std::size_t n = 0;
     for (const ColumnBlock& block : blocks) {
@@ -240,7 +241,7 @@ void reflectorScales(std::span<const float> u, float beta, std::span<const Colum
 
 float applyReflectorScales(std::span<const float> u, std::span<const ColumnBlock> blocks,
                            std::span<const float> scales, std::size_t normColumn,
-                           std::size_t& recomputed) {
+                           std::size_t& recomputed, const Magnitudes* known) {
   float norm = 0.0f;
   std::size_t n = 0;  // columns of the blocks before this one
   for (const ColumnBlock& block : blocks) {
@@ -253,7 +254,7 @@ float applyReflectorScales(std::span<const float> u, std::span<const ColumnBlock
                                     block.leadingDimension, last - first, scales.data() + n + first};
       const bool hasNorm = normColumn != kNoColumn && normColumn >= n + first && normColumn < n + last;
       const float* normStart = hasNorm ? columns.data() + (normColumn - n) * block.leadingDimension : nullptr;
-      r += simd::updateColumns(u.data(), u.size(), &group, 1, normStart, hasNorm ? &norm : nullptr);
+      r += simd::updateColumns(u.data(), u.size(), &group, 1, normStart, hasNorm ? &norm : nullptr, known);
     });
     n += block.count;
   }
@@ -331,20 +332,21 @@ void subtractMultiple(std::span<float> x, std::span<const float> u, float t) {
 }
 
 void reflectorScales(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks,
-                     std::span<float> scales) {
+                     std::span<float> scales, Magnitudes* found) {
   if (!fastPathEnabled()) return reference::reflectorScales(u, beta, blocks, scales);
   std::size_t recomputed = 0;
-  fast::reflectorScales(u, beta, blocks, scales, recomputed);
+  fast::reflectorScales(u, beta, blocks, scales, recomputed, found);
   std::size_t columns = 0;
   for (const ColumnBlock& block : blocks) columns += block.count;
   count(u.size() * columns, recomputed);
 }
 
 float applyReflectorScales(std::span<const float> u, std::span<const ColumnBlock> blocks,
-                           std::span<const float> scales, std::size_t normColumn) {
+                           std::span<const float> scales, std::size_t normColumn,
+                           const Magnitudes* known) {
   if (!fastPathEnabled()) return reference::applyReflectorScales(u, blocks, scales, normColumn);
   std::size_t recomputed = 0;
-  const float norm = fast::applyReflectorScales(u, blocks, scales, normColumn, recomputed);
+  const float norm = fast::applyReflectorScales(u, blocks, scales, normColumn, recomputed, known);
   std::size_t columns = normColumn == kNoColumn ? 0 : 1;
   for (const ColumnBlock& block : blocks) columns += block.count;
   count(u.size() * columns, recomputed);

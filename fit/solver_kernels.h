@@ -11,6 +11,7 @@
 // unqualified kernels take the path fastPathEnabled() chooses.
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 namespace lcfit::solver_kernels {
@@ -20,6 +21,20 @@ struct ColumnBlock {
   std::span<float> columns;
   std::size_t leadingDimension = 0;
   std::size_t count = 0;
+};
+
+// What the fast path of reflectorScales learnt of the magnitudes of u and of the columns (float
+// bit patterns without the sign: the smallest nonzero less one, 0xFFFFFFFF when all are zero, and
+// the largest), for the fast path of applyReflectorScales that follows on the same u and columns,
+// on those rows or fewer, with none of their entries changed in between: where the magnitudes
+// show that no updated value can leave the normal float range, its test is cheaper. `known` is
+// false where nothing was learnt; the reference path neither fills nor reads it.
+struct Magnitudes {
+  bool known = false;
+  std::uint32_t uLow = 0xFFFFFFFFu;
+  std::uint32_t uHigh = 0;
+  std::uint32_t xLow = 0xFFFFFFFFu;
+  std::uint32_t xHigh = 0;
 };
 
 // Sum of x(i)^2, for the squared norm of a column.
@@ -43,7 +58,7 @@ void subtractMultiple(std::span<float> x, std::span<const float> u, float t);
 // the blocks in order (rows 0..u.size()-1). The blocks may be, say, the remaining columns of a
 // matrix and its right-hand sides; they must not overlap.
 void reflectorScales(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks,
-                     std::span<float> scales);
+                     std::span<float> scales, Magnitudes* found = nullptr);
 
 // The update of the reflection: column c(i) = c(i) - u(i) t(c) for every column of the blocks,
 // rows 0..u.size()-1. Returns the sum of squares of the updated column number `normColumn`
@@ -51,7 +66,8 @@ void reflectorScales(std::span<const float> u, float beta, std::span<const Colum
 // kNoColumn.
 inline constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
 float applyReflectorScales(std::span<const float> u, std::span<const ColumnBlock> blocks,
-                           std::span<const float> scales, std::size_t normColumn);
+                           std::span<const float> scales, std::size_t normColumn,
+                           const Magnitudes* known = nullptr);
 
 // start - sum of row(j) x(j) over j = 0..x.size()-1, rounded after every term, where row(j) is
 // element j x stride of `row`: one row of the back substitution.
@@ -88,10 +104,10 @@ void dotProducts(std::span<const float> u, const ColumnBlock& block, std::span<f
 void subtractMultiple(std::span<float> x, std::span<const float> u, float t,
                       std::size_t& recomputed);
 void reflectorScales(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks,
-                     std::span<float> scales, std::size_t& recomputed);
+                     std::span<float> scales, std::size_t& recomputed, Magnitudes* found = nullptr);
 float applyReflectorScales(std::span<const float> u, std::span<const ColumnBlock> blocks,
                            std::span<const float> scales, std::size_t normColumn,
-                           std::size_t& recomputed);
+                           std::size_t& recomputed, const Magnitudes* known = nullptr);
 float minusRowProducts(float start, std::span<const float> row, std::size_t stride,
                        std::span<const float> x, std::size_t& recomputed);
 void quotients(std::span<float> a, std::span<const float> b, std::size_t& recomputed);

@@ -15,10 +15,10 @@
 // spaced differently below it; above it lies infinity), are recomputed on the reference path,
 // unless d is itself a float. Every kernel returns how many values it recomputed.
 
-// The chains load four rows of four columns at once, for four double lanes; machines with wider
-// vectors run the AVX2 code.
+// The targets of the fast path: AVX3 (AVX-512) and AVX2, and the portable baseline that Highway
+// always builds (which the fast path never runs: fit/fast_path.cpp requires one of the two).
 #ifndef HWY_DISABLED_TARGETS
-#define HWY_DISABLED_TARGETS (HWY_AVX3 | HWY_AVX3_DL)
+#define HWY_DISABLED_TARGETS (HWY_SSE4 | HWY_SSSE3 | HWY_AVX3_DL)
 #endif
 
 #undef HWY_TARGET_INCLUDE
@@ -216,9 +216,42 @@ std::size_t ChainVectors(const float* u, std::size_t rows, const ChainVector* ve
         ChainStep<Square, InRange, V>(Square ? 0.0f : u[i + r], byRow[r], sums, vectors, recomputed);
       }
     }
+  } else if constexpr (hn::MaxLanes(DoubleTag()) == 8) {
+    // Eight rows at a time: eight loads along each column (eight floats, two blocks of four),
+    // transposed within the blocks as above, then the blocks' halves joined into rows.
+    const hn::RepartitionToWide<decltype(df)> d64;
+    for (; i + 8 <= rows; i += 8) {
+      hn::Vec<FloatTag> byRow[8][V];
+      for (std::size_t v = 0; v < V; ++v) {
+        hn::Vec<FloatTag> column[8];
+        for (std::size_t c = 0; c < 8; ++c) column[c] = hn::LoadU(df, vectors[v].columns[c] + i);
+        // Per block of four rows: quads[h][r] holds row r (and r + 4 in the upper block) of
+        // columns 4h..4h+3.
+        hn::Vec<FloatTag> quads[2][4];
+        for (std::size_t h = 0; h < 2; ++h) {
+          const auto* c = column + 4 * h;
+          const auto ab0 = hn::BitCast(d64, hn::InterleaveLower(df, c[0], c[1]));  // rows 0 1 | 4 5
+          const auto ce0 = hn::BitCast(d64, hn::InterleaveLower(df, c[2], c[3]));
+          const auto ab2 = hn::BitCast(d64, hn::InterleaveUpper(df, c[0], c[1]));  // rows 2 3 | 6 7
+          const auto ce2 = hn::BitCast(d64, hn::InterleaveUpper(df, c[2], c[3]));
+          quads[h][0] = hn::BitCast(df, hn::InterleaveLower(d64, ab0, ce0));
+          quads[h][1] = hn::BitCast(df, hn::InterleaveUpper(d64, ab0, ce0));
+          quads[h][2] = hn::BitCast(df, hn::InterleaveLower(d64, ab2, ce2));
+          quads[h][3] = hn::BitCast(df, hn::InterleaveUpper(d64, ab2, ce2));
+        }
+        for (std::size_t r = 0; r < 4; ++r) {
+          byRow[r][v] = hn::ConcatLowerLower(df, quads[1][r], quads[0][r]);
+          byRow[r + 4][v] = hn::ConcatUpperUpper(df, quads[1][r], quads[0][r]);
+        }
+      }
+      for (std::size_t r = 0; r < 8; ++r) {
+        ChainStep<Square, InRange, V>(Square ? 0.0f : u[i + r], byRow[r], sums, vectors, recomputed);
+      }
+    }
   }
 #endif
-  // The rows left over (all rows where vectors are not four lanes wide), one entry at a time.
+  // The rows left over (all rows where vectors are neither four nor eight lanes wide), one entry
+  // at a time.
   const std::size_t lanes = hn::Lanes(dd);
   for (; i < rows; ++i) {
     hn::Vec<FloatTag> entries[V];
@@ -285,48 +318,59 @@ float FromBits(std::uint32_t bits) {
   return value;
 }
 
+// The magnitudes of the entries of u (the columns themselves, for squares) and of the columns,
+// when the work is small enough for a scan to pay (beyond the caches a scan costs more than the
+// range tests it saves); unknown otherwise.
+simd::Magnitudes ScanMagnitudes(const float* u, std::size_t rows, const simd::ColumnGroup* groups,
+                                std::size_t groupCount) {
+  simd::Magnitudes m;
+  if (rows >= (std::size_t{1} << 24)) return m;
+  std::size_t entries = 0;
+  for (std::size_t g = 0; g < groupCount; ++g) entries += groups[g].count * rows;
+  if (entries > (std::size_t{1} << 18)) return m;
+  for (std::size_t g = 0; g < groupCount; ++g) {
+    for (std::size_t c = 0; c < groups[g].count; ++c) {
+      MagnitudeRange(groups[g].first + c * groups[g].leadingDimension, rows, m.xLow, m.xHigh);
+    }
+  }
+  m.uLow = m.xLow;
+  m.uHigh = m.xHigh;
+  if (u != nullptr) {
+    m.uLow = 0xFFFFFFFFu;
+    m.uHigh = 0;
+    MagnitudeRange(u, rows, m.uLow, m.uHigh);
+  }
+  m.known = true;
+  return m;
+}
+
 // Whether every running sum of the chains stays in the normal float range or at zero. Every
 // product of an entry of u (or of the columns, for squares) and an entry of the columns is a
 // multiple of g = ulp(smallest u) x ulp(smallest x), and so is every rounded running sum; with
 // smallest u x smallest x >= 2^-78, g > 2^-78 x 2^-48 = 2^-126. And no sum exceeds
 // rows x largest u x largest x, times (1 + 2^-24)^rows for the roundings, which stays below
 // 2^127 when twice the first factor does (for fewer than 2^24 rows).
-bool ChainsStayInRange(const float* u, std::size_t rows, const simd::ColumnGroup* groups,
-                       std::size_t groupCount) {
-  if (rows >= (std::size_t{1} << 24)) return false;
-  // Beyond the caches a scan costs more than the range tests it saves.
-  std::size_t entries = 0;
-  for (std::size_t g = 0; g < groupCount; ++g) entries += groups[g].count * rows;
-  if (entries > (std::size_t{1} << 18)) return false;
-  std::uint32_t xLow = 0xFFFFFFFFu, xHigh = 0;
-  for (std::size_t g = 0; g < groupCount; ++g) {
-    for (std::size_t c = 0; c < groups[g].count; ++c) {
-      MagnitudeRange(groups[g].first + c * groups[g].leadingDimension, rows, xLow, xHigh);
-    }
-  }
-  std::uint32_t uLow = xLow, uHigh = xHigh;
-  if (u != nullptr) {
-    uLow = 0xFFFFFFFFu;
-    uHigh = 0;
-    MagnitudeRange(u, rows, uLow, uHigh);
-  }
-  if (xHigh >= 0x7F800000u || uHigh >= 0x7F800000u) return false;  // infinity or NaN
-  if (xLow == 0xFFFFFFFFu || uLow == 0xFFFFFFFFu) return true;     // all products are zero
-  const double smallest = static_cast<double>(FromBits(uLow + 1)) * static_cast<double>(FromBits(xLow + 1));
-  const double largest = static_cast<double>(FromBits(uHigh)) * static_cast<double>(FromBits(xHigh));
+bool ChainsStayInRange(const simd::Magnitudes& m, std::size_t rows) {
+  if (!m.known) return false;
+  if (m.xHigh >= 0x7F800000u || m.uHigh >= 0x7F800000u) return false;  // infinity or NaN
+  if (m.xLow == 0xFFFFFFFFu || m.uLow == 0xFFFFFFFFu) return true;      // all products are zero
+  const double smallest = static_cast<double>(FromBits(m.uLow + 1)) * static_cast<double>(FromBits(m.xLow + 1));
+  const double largest = static_cast<double>(FromBits(m.uHigh)) * static_cast<double>(FromBits(m.xHigh));
   return smallest >= 0x1p-78 && 2.0 * static_cast<double>(rows) * largest < 0x1p127;
 }
 
 // Packs the columns of all groups into vectors of lanes and runs them kMaxVectors at a time.
 template <bool Square>
 std::size_t Chains(const float* u, std::size_t rows, const simd::ColumnGroup* groups,
-                   std::size_t groupCount) {
+                   std::size_t groupCount, simd::Magnitudes* found) {
   const std::size_t lanes = hn::Lanes(DoubleTag());
   ChainVector vectors[kMaxVectors];
   std::size_t n = 0;
   std::size_t lane = 0;
   std::size_t recomputed = 0;
-  const bool inRange = ChainsStayInRange(Square ? nullptr : u, rows, groups, groupCount);
+  const simd::Magnitudes magnitudes = ScanMagnitudes(Square ? nullptr : u, rows, groups, groupCount);
+  if (found != nullptr) *found = magnitudes;
+  const bool inRange = ChainsStayInRange(magnitudes, rows);
   const auto run = [&] {
     recomputed += inRange ? RunChains<Square, true>(u, rows, vectors, n)
                           : RunChains<Square, false>(u, rows, vectors, n);
@@ -355,12 +399,12 @@ std::size_t Chains(const float* u, std::size_t rows, const simd::ColumnGroup* gr
 }  // namespace
 
 std::size_t SumsOfSquares(std::size_t rows, const simd::ColumnGroup* groups, std::size_t groupCount) {
-  return Chains<true>(nullptr, rows, groups, groupCount);
+  return Chains<true>(nullptr, rows, groups, groupCount, nullptr);
 }
 
 std::size_t DotProducts(const float* u, std::size_t rows, const simd::ColumnGroup* groups,
-                        std::size_t groupCount) {
-  return Chains<false>(u, rows, groups, groupCount);
+                        std::size_t groupCount, simd::Magnitudes* found) {
+  return Chains<false>(u, rows, groups, groupCount, found);
 }
 
 namespace {
@@ -406,7 +450,7 @@ constexpr std::size_t kUpdateVectors = 4;
 
 // Where the update of the blocks of rows stands: the block from `row`, whose columns before
 // (`group`, `column`) are updated, and the running sum of squares of the norm column before it.
-// `group` = groupCount: every column of the block is updated.
+// `group` = groupCount: every column of the block is updated, its rows of the sum are not.
 struct UpdatePosition {
   std::size_t row;
   std::size_t group;
@@ -416,8 +460,13 @@ struct UpdatePosition {
 
 // The blocks of rows (vectors along the rows) while the cheaper tests decide every value, with
 // the running sum of squares of the norm column advanced behind each block, so that the chain's
-// latency overlaps the updates of the other columns. Stops at the first value that fails its
-// test, before storing it; nothing here calls out, so the running sum stays in a register.
+// latency overlaps the updates of the other columns. Starts at `position` (possibly within a
+// block) and stops at the first column of a block with a value that fails its test, before
+// storing it, or at a block whose rows of the sum have a value that fails; nothing here calls
+// out, so the running sum stays in a register. With
+// InRange the caller has shown that no updated value leaves the normal float range (or zero), so
+// only the midpoints need the test; the sum of squares always takes the full one.
+template <bool InRange>
 HWY_NOINLINE void UpdateDecidedBlocks(const float* u, std::size_t rows, const simd::UpdateGroup* groups,
                                       std::size_t groupCount, const float* normColumn,
                                       UpdatePosition& position) {
@@ -427,18 +476,20 @@ HWY_NOINLINE void UpdateDecidedBlocks(const float* u, std::size_t rows, const si
   const std::size_t block = lanes * kUpdateVectors;
   float s = position.sum;
   std::size_t i = position.row;
-  for (; i + block <= rows; i += block) {
+  std::size_t firstGroup = position.group;
+  std::size_t firstColumn = position.column;
+  for (; i + block <= rows; i += block, firstGroup = 0, firstColumn = 0) {
     hn::Vec<DoubleTag> uv[kUpdateVectors];
     for (std::size_t v = 0; v < kUpdateVectors; ++v) uv[v] = hn::PromoteTo(dd, hn::LoadU(df, u + i + v * lanes));
-    for (std::size_t g = 0; g < groupCount; ++g) {
-      for (std::size_t c = 0; c < groups[g].count; ++c) {
+    for (std::size_t g = firstGroup; g < groupCount; ++g) {
+      for (std::size_t c = g == firstGroup ? firstColumn : 0; c < groups[g].count; ++c) {
         float* x = groups[g].first + c * groups[g].leadingDimension + i;
         const auto t = hn::Set(dd, static_cast<double>(groups[g].scales[c]));
         hn::Vec<DoubleTag> next[kUpdateVectors];
         auto suspect = hn::FirstN(dd, 0);
         for (std::size_t v = 0; v < kUpdateVectors; ++v) {
           next[v] = hn::NegMulAdd(uv[v], t, hn::PromoteTo(dd, hn::LoadU(df, x + v * lanes)));
-          suspect = hn::Or(suspect, Suspect(next[v]));
+          suspect = hn::Or(suspect, InRange ? OnMidpoint(next[v]) : Suspect(next[v]));
         }
         if (HWY_UNLIKELY(!hn::AllFalse(dd, suspect))) {
           position = {i, g, c, s};
@@ -449,41 +500,59 @@ HWY_NOINLINE void UpdateDecidedBlocks(const float* u, std::size_t rows, const si
     }
     if (normColumn != nullptr) {
       const float before = s;
-      bool suspect = false;
+#if HWY_NATIVE_FMA
+      // Where double decides, the fused float multiply-add gives the value, and the running sum
+      // waits on nothing else (see RoundedPlusProduct). The running sums before each term are
+      // kept, so that the doubles s + v^2 of the whole block are formed and tested in vector
+      // lanes after the chain, off its path.
+      HWY_ALIGN float previous[hn::MaxLanes(DoubleTag()) * kUpdateVectors];
+      const hn::CappedTag<float, 1> d1;
+      for (std::size_t j = 0; j < block; ++j) {
+        const float v = normColumn[i + j];
+        previous[j] = s;
+        s = hn::GetLane(hn::MulAdd(hn::Set(d1, v), hn::Set(d1, v), hn::Set(d1, s)));
+      }
+      auto suspect = hn::FirstN(dd, 0);
+      for (std::size_t v = 0; v < kUpdateVectors; ++v) {
+        const auto x = hn::PromoteTo(dd, hn::LoadU(df, normColumn + i + v * lanes));
+        suspect = hn::Or(suspect, Suspect(hn::MulAdd(x, x, hn::PromoteTo(dd, hn::Load(df, previous + v * lanes)))));
+      }
+      const bool anySuspect = !hn::AllFalse(dd, suspect);
+#else
+      bool anySuspect = false;
       for (std::size_t j = 0; j < block; ++j) {
         const float v = normColumn[i + j];
         const double d = static_cast<double>(s) + static_cast<double>(v) * static_cast<double>(v);
-        suspect |= SuspectValue(d);
-#if HWY_NATIVE_FMA
-        // Where double decides, the fused float multiply-add gives the value, and the running
-        // sum waits on nothing else (see RoundedPlusProduct).
-        const hn::CappedTag<float, 1> d1;
-        s = hn::GetLane(hn::MulAdd(hn::Set(d1, v), hn::Set(d1, v), hn::Set(d1, s)));
-#else
+        anySuspect |= SuspectValue(d);
         s = static_cast<float>(d);
-#endif
       }
-      if (HWY_UNLIKELY(suspect)) {
+#endif
+      if (HWY_UNLIKELY(anySuspect)) {
         position = {i, groupCount, 0, before};
         return;
       }
     }
   }
-  position = {i, groupCount, 0, s};
+  position = {i, 0, 0, s};
 }
 
-// The rest of the block at `position`, one value at a time with the full test, then its rows of
-// the running sum of squares.
+// One value at a time with the full test: the column of the block at `position`, after which the
+// vectors take the block's next column; or, where every column of the block is updated, its rows
+// of the running sum of squares.
 HWY_NOINLINE void UpdateBlockValueByValue(const float* u, const simd::UpdateGroup* groups,
                                           std::size_t groupCount, const float* normColumn,
                                           UpdatePosition& position, std::size_t& recomputed) {
   const std::size_t block = hn::Lanes(DoubleTag()) * kUpdateVectors;
   const std::size_t i = position.row;
-  for (std::size_t g = position.group; g < groupCount; ++g) {
-    for (std::size_t c = g == position.group ? position.column : 0; c < groups[g].count; ++c) {
-      float* x = groups[g].first + c * groups[g].leadingDimension + i;
-      for (std::size_t j = 0; j < block; ++j) x[j] = MinusProductStep(x[j], u[i + j], groups[g].scales[c], recomputed);
-    }
+  if (position.group < groupCount) {
+    const simd::UpdateGroup& group = groups[position.group];
+    float* x = group.first + position.column * group.leadingDimension + i;
+    const float t = group.scales[position.column];
+    for (std::size_t j = 0; j < block; ++j) x[j] = MinusProductStep(x[j], u[i + j], t, recomputed);
+    const bool lastOfGroup = position.column + 1 == group.count;
+    position = {i, lastOfGroup ? position.group + 1 : position.group, lastOfGroup ? 0 : position.column + 1,
+                position.sum};
+    return;
   }
   float s = position.sum;
   if (normColumn != nullptr) {
@@ -492,15 +561,42 @@ HWY_NOINLINE void UpdateBlockValueByValue(const float* u, const simd::UpdateGrou
   position = {i + block, 0, 0, s};
 }
 
+// Whether every value x - u t of the update stays in the normal float range or at zero, given
+// the magnitudes of u and of the columns (`known`, from the scan of the scales' pass over the same
+// rows or more) and the scales t. Every entry x of the columns is a multiple of ulp(smallest x),
+// and every product u t of ulp(smallest u) x ulp(smallest t), so every exact value is a multiple
+// of the smaller of the two, and a nonzero one (and its double) is at least that large: at least
+// 2^-126 when smallest x >= 2^-103 and smallest u x smallest t >= 2^-78 (ulp(v) > v 2^-24). And
+// |x - u t| stays below 2^127 when largest x and largest u x largest t stay below 2^126.
+bool UpdateStaysInRange(const simd::Magnitudes& known, const simd::UpdateGroup* groups,
+                        std::size_t groupCount) {
+  if (!known.known) return false;
+  std::uint32_t tLow = 0xFFFFFFFFu, tHigh = 0;
+  for (std::size_t g = 0; g < groupCount; ++g) MagnitudeRange(groups[g].scales, groups[g].count, tLow, tHigh);
+  if (known.xHigh >= 0x7F800000u || known.uHigh >= 0x7F800000u || tHigh >= 0x7F800000u) return false;
+  if (known.xLow != 0xFFFFFFFFu && FromBits(known.xLow + 1) < 0x1p-103f) return false;
+  if (FromBits(known.xHigh) >= 0x1p126f) return false;
+  if (known.uLow == 0xFFFFFFFFu || tLow == 0xFFFFFFFFu) return true;  // all products are zero
+  const double smallest = static_cast<double>(FromBits(known.uLow + 1)) * static_cast<double>(FromBits(tLow + 1));
+  const double largest = static_cast<double>(FromBits(known.uHigh)) * static_cast<double>(FromBits(tHigh));
+  return smallest >= 0x1p-78 && largest < 0x1p126;
+}
+
 // The update of every column of the groups, with the sum of squares of the norm column's
 // updated entries.
 std::size_t UpdateColumns(const float* u, std::size_t rows, const simd::UpdateGroup* groups,
-                          std::size_t groupCount, const float* normColumn, float* norm) {
+                          std::size_t groupCount, const float* normColumn, float* norm,
+                          const simd::Magnitudes* known) {
   const std::size_t block = hn::Lanes(DoubleTag()) * kUpdateVectors;
+  const bool inRange = known != nullptr && UpdateStaysInRange(*known, groups, groupCount);
   std::size_t recomputed = 0;
   UpdatePosition position{0, 0, 0, 0.0f};
   for (;;) {
-    UpdateDecidedBlocks(u, rows, groups, groupCount, normColumn, position);
+    if (inRange) {
+      UpdateDecidedBlocks<true>(u, rows, groups, groupCount, normColumn, position);
+    } else {
+      UpdateDecidedBlocks<false>(u, rows, groups, groupCount, normColumn, position);
+    }
     if (position.row + block > rows) break;
     UpdateBlockValueByValue(u, groups, groupCount, normColumn, position, recomputed);
   }
@@ -610,6 +706,9 @@ std::size_t Quotients(float* a, const float* b, std::size_t n) {
   return recomputed + QuotientsInDouble(a + i, b + i, n - i);
 }
 
+// Which target this is, for the tests that check the dispatch.
+const char* DispatchedTargetName() { return hwy::TargetName(HWY_TARGET); }
+
 }  // namespace lcfit::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -621,10 +720,14 @@ HWY_EXPORT(DotProducts);
 HWY_EXPORT(SubtractMultiple);
 HWY_EXPORT(Quotients);
 HWY_EXPORT(UpdateColumns);
+HWY_EXPORT(DispatchedTargetName);
+
+const char* dispatchedTargetName() { return HWY_DYNAMIC_DISPATCH(DispatchedTargetName)(); }
 
 std::size_t updateColumns(const float* u, std::size_t rows, const UpdateGroup* groups,
-                          std::size_t groupCount, const float* normColumn, float* norm) {
-  return HWY_DYNAMIC_DISPATCH(UpdateColumns)(u, rows, groups, groupCount, normColumn, norm);
+                          std::size_t groupCount, const float* normColumn, float* norm,
+                          const Magnitudes* known) {
+  return HWY_DYNAMIC_DISPATCH(UpdateColumns)(u, rows, groups, groupCount, normColumn, norm, known);
 }
 
 std::size_t sumsOfSquares(std::size_t rows, const ColumnGroup* groups, std::size_t groupCount) {
@@ -632,8 +735,8 @@ std::size_t sumsOfSquares(std::size_t rows, const ColumnGroup* groups, std::size
 }
 
 std::size_t dotProducts(const float* u, std::size_t rows, const ColumnGroup* groups,
-                        std::size_t groupCount) {
-  return HWY_DYNAMIC_DISPATCH(DotProducts)(u, rows, groups, groupCount);
+                        std::size_t groupCount, Magnitudes* found) {
+  return HWY_DYNAMIC_DISPATCH(DotProducts)(u, rows, groups, groupCount, found);
 }
 
 std::size_t subtractMultiple(float* x, const float* u, std::size_t n, float t) {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fit/solver_kernels.h"
+
 namespace lcfit::solver_kernels::reference {
 
 // Defined outside the vector unit, so that no code compiled for a vector target can be linked in
@@ -30,10 +32,13 @@ struct ColumnGroup {
   float* out;
 };
 
+using Magnitudes = solver_kernels::Magnitudes;
+
 // The sum of squares, or the product with u, of every column of the groups, all `rows` long.
+// `found`, where given, receives the magnitudes the products' pass scanned.
 std::size_t sumsOfSquares(std::size_t rows, const ColumnGroup* groups, std::size_t groupCount);
 std::size_t dotProducts(const float* u, std::size_t rows, const ColumnGroup* groups,
-                        std::size_t groupCount);
+                        std::size_t groupCount, Magnitudes* found = nullptr);
 // `count` columns of `rows` entries, column c at first + c x leadingDimension, updated by
 // column(i) = column(i) - u(i) scales(c).
 struct UpdateGroup {
@@ -44,13 +49,19 @@ struct UpdateGroup {
 };
 
 // Updates every column of the groups; when `normColumn` is the first entry of one of them, also
-// writes the sum of squares of its updated entries to *norm.
+// writes the sum of squares of its updated entries to *norm. `known`, where given, holds the
+// magnitudes of u and of the columns (found by dotProducts over the same columns, on the same rows
+// or more, with no entry of these rows changed since).
 std::size_t updateColumns(const float* u, std::size_t rows, const UpdateGroup* groups,
-                          std::size_t groupCount, const float* normColumn, float* norm);
+                          std::size_t groupCount, const float* normColumn, float* norm,
+                          const Magnitudes* known = nullptr);
 
 // x(i) = x(i) - u(i) t.
 std::size_t subtractMultiple(float* x, const float* u, std::size_t n, float t);
 // a(i) = a(i) / b(i).
 std::size_t quotients(float* a, const float* b, std::size_t n);
+
+// The name of the Highway target the kernels run on now ("AVX3", "AVX2", ...).
+const char* dispatchedTargetName();
 
 }  // namespace lcfit::simd

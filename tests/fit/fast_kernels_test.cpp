@@ -1,7 +1,10 @@
-// The exact fast kernels side by side with the reference path: identical bits are required on
-// random inputs of every scale, on structured ones (zero, tied and dependent columns, dyadic
-// values that make many exact ties) and on inputs built so that a double evaluation lands on a
-// float rounding boundary, or one double ulp beside it. Each recomputation branch is counted.
+// The exact fast kernels side by side with the reference path, on every vector target the
+// processor has (a target it lacks is reported as skipped, with the reason): identical bits are
+// required on random inputs of every scale, on structured ones (zero, tied and dependent columns,
+// dyadic values that make many exact ties) and on inputs built so that the fast value alone
+// would be wrong (a double landing on a float rounding boundary, a fused float that rounds the
+// exact value where the reference rounds twice, results below the normal floats), in every lane
+// and row position. Each of those asserts the value and how many values were recomputed.
 
 #include <gtest/gtest.h>
 
@@ -14,15 +17,22 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fit/fast_path.h"
 #include "fit/harmonic.h"
+#include "fit/sincos_avx2.h"
+#include "fit/sincos_avx512.h"
 #include "fit/solver.h"
 #include "fit/solver_kernels.h"
+#include "fit/solver_kernels_simd.h"
 #include "tests/case_names.h"
 
 namespace lcfit {
+
+void PrintTo(VectorTarget target, std::ostream* os) { *os << vectorTargetName(target); }
+
 namespace {
 
 namespace sk = solver_kernels;
@@ -40,12 +50,58 @@ bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std:
   return ::testing::AssertionSuccess();
 }
 
-class FastKernels : public ::testing::Test {
+// --- Every test on every vector target. ---
+
+const char* highwayTargetName(VectorTarget target) { return target == VectorTarget::Avx512 ? "AVX3" : "AVX2"; }
+
+VectorTarget targetOf(VectorTarget target) { return target; }
+template <typename Case>
+VectorTarget targetOf(const std::tuple<VectorTarget, Case>& param) {
+  return std::get<0>(param);
+}
+
+// Runs the fast kernels on the test's target, or skips the test, saying why, on a processor that
+// lacks it; afterwards the widest target again.
+template <typename Param>
+class OnEveryTarget : public ::testing::TestWithParam<Param> {
  protected:
   void SetUp() override {
-    if (!fastKernelsSupported()) GTEST_SKIP() << "no AVX2/FMA: only the reference path runs here";
+    const VectorTarget target = targetOf(this->GetParam());
+    if (!vectorTargetSupported(target)) {
+      GTEST_SKIP() << vectorTargetName(target) << " is not supported by this processor: its fast kernels "
+                   << "are not proven here";
+    }
+    ASSERT_TRUE(chooseVectorTarget(target));
+    chooseFastPath(true);
+    ASSERT_EQ(activeVectorTarget(), target);
+    ASSERT_STREQ(simd::dispatchedTargetName(), highwayTargetName(target));
+  }
+  void TearDown() override {
+    for (const VectorTarget target : kVectorTargets) {
+      if (chooseVectorTarget(target)) break;
+    }
   }
 };
+
+// "AVX512" or "AVX2", then the case's name.
+struct TargetAndCaseName {
+  static std::string label(VectorTarget target) { return target == VectorTarget::Avx512 ? "AVX512" : "AVX2"; }
+  std::string operator()(const ::testing::TestParamInfo<VectorTarget>& info) const { return label(info.param); }
+  template <typename Case>
+  std::string operator()(const ::testing::TestParamInfo<std::tuple<VectorTarget, Case>>& info) const {
+    return label(std::get<0>(info.param)) + "_" + ::lcfit::testing::testNameFrom(std::get<1>(info.param).name);
+  }
+};
+
+template <typename Case>
+class OnEveryTargetWith : public OnEveryTarget<std::tuple<VectorTarget, Case>> {
+ protected:
+  const Case& testCase() const { return std::get<1>(this->GetParam()); }
+};
+
+class FastKernels : public OnEveryTarget<VectorTarget> {};
+
+INSTANTIATE_TEST_SUITE_P(Targets, FastKernels, ::testing::ValuesIn(kVectorTargets), TargetAndCaseName());
 
 // --- Random inputs of every scale. ---
 
@@ -77,11 +133,11 @@ const Scale kScales[] = {
     {"sparse", [](std::mt19937& r) { return r() % 3 == 0 ? signedPowerOfTwoScaled(r, -3, 3) : 0.0f; }, false},
 };
 
-class FastKernelsAtScale : public FastKernels, public ::testing::WithParamInterface<Scale> {
+class FastKernelsAtScale : public OnEveryTargetWith<Scale> {
  protected:
   std::vector<float> draw(std::size_t n) {
     std::vector<float> v(n);
-    for (float& x : v) x = GetParam().draw(rng_);
+    for (float& x : v) x = testCase().draw(rng_);
     return v;
   }
   std::mt19937 rng_{20261222};
@@ -110,16 +166,18 @@ TEST_P(FastKernelsAtScale, GiveTheReferenceBits) {
       // The columns and a separate right-hand side, as the solver passes them.
       std::vector<float> fastColumns = columns, referenceColumns = columns;
       std::vector<float> fastRhs = draw(rows), referenceRhs = fastRhs;
-      const float beta = GetParam().draw(rng_);
+      const float beta = testCase().draw(rng_);
       const sk::ColumnBlock fastBlocks[] = {{fastColumns, ld, count}, {fastRhs, rows, 1}};
       const sk::ColumnBlock referenceBlocks[] = {{referenceColumns, ld, count}, {referenceRhs, rows, 1}};
       std::vector<float> fastScales(count + 1), referenceScales(count + 1);
-      sk::fast::reflectorScales(u, beta, fastBlocks, fastScales, recomputed);
+      sk::Magnitudes magnitudes;
+      sk::fast::reflectorScales(u, beta, fastBlocks, fastScales, recomputed, &magnitudes);
       sk::reference::reflectorScales(u, beta, referenceBlocks, referenceScales);
       ASSERT_TRUE(sameBits(fastScales, referenceScales)) << "reflector scales " << rows << "x" << count;
       const std::size_t normColumn = rng_() % (count + 2);  // a column, the right-hand side or none
       const std::size_t chosen = normColumn > count ? sk::kNoColumn : normColumn;
-      const float fastNorm = sk::fast::applyReflectorScales(u, fastBlocks, fastScales, chosen, recomputed);
+      // The update as the solver calls it, with what the scales' pass learnt of the magnitudes.
+      const float fastNorm = sk::fast::applyReflectorScales(u, fastBlocks, fastScales, chosen, recomputed, &magnitudes);
       const float referenceNorm = sk::reference::applyReflectorScales(u, referenceBlocks, referenceScales, chosen);
       ASSERT_TRUE(sameBits(fastNorm, referenceNorm)) << "norm of column " << normColumn;
       ASSERT_TRUE(sameBits(fastColumns, referenceColumns)) << "reflection " << rows << "x" << count;
@@ -133,7 +191,7 @@ TEST_P(FastKernelsAtScale, GiveTheReferenceBits) {
 
       const std::vector<float> x = draw(count);
       const std::span<const float> row = std::span<const float>(columns).first((count - 1) * ld + 1);
-      const float start = GetParam().draw(rng_);
+      const float start = testCase().draw(rng_);
       ASSERT_TRUE(sameBits(sk::fast::minusRowProducts(start, row, ld, x, recomputed),
                            sk::reference::minusRowProducts(start, row, ld, x)))
           << "back substitution row " << count;
@@ -146,15 +204,16 @@ TEST_P(FastKernelsAtScale, GiveTheReferenceBits) {
       ASSERT_TRUE(sameBits(fastQ, referenceQ)) << "quotients " << rows;
     }
   }
-  if (GetParam().recomputes) {
+  if (testCase().recomputes) {
     EXPECT_GT(recomputed, 0u);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, FastKernelsAtScale, ::testing::ValuesIn(kScales),
-                         ::lcfit::testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Scales, FastKernelsAtScale,
+                         ::testing::Combine(::testing::ValuesIn(kVectorTargets), ::testing::ValuesIn(kScales)),
+                         TargetAndCaseName());
 
-TEST_F(FastKernels, LargeKernelsSplitOverTheWorkersGiveTheReferenceBits) {
+TEST_P(FastKernels, LargeKernelsSplitOverTheWorkersGiveTheReferenceBits) {
   // Above 2^20 entries the kernels split their columns over threads (when the machine has more
   // than one CPU); the norm column lies in a later part.
   std::mt19937 rng(5);
@@ -186,8 +245,9 @@ TEST_F(FastKernels, LargeKernelsSplitOverTheWorkersGiveTheReferenceBits) {
 // --- Values built to land on a float rounding boundary in double. ---
 
 // A chain of two terms, s = u0 x0 and then s + u1 x1, placed at `row` of column `column` of a
-// block (every other entry 0), so that it runs in the four-row steps or in the rows after them
-// and in any lane. `recomputed` is how many values double cannot decide.
+// block (every other entry 0), so that it runs in the row steps or in the rows after them and in
+// any lane of any vector. `recomputed` is how many values double cannot decide. The cases with
+// u = x are also sums of squares.
 struct ChainCase {
   std::string name;
   float u0, x0, u1, x1;
@@ -211,14 +271,33 @@ const ChainCase kChainCases[] = {
     // tell an exact tie from a rounded one, so it is recomputed.
     {"exact_midpoint", 1.0f, 0x1.000002p0f, 1.0f, 0x1p-24f, 0x1.000004p0f, 1},
     // 2^-38 + 4097^2 = 16785409 + 2^-38: above the midpoint 16785409 of the floats 16785408 and
-    // 16785410 (exact in extended), so 16785410; double drops the 2^-38 onto the midpoint.
+    // 16785410 (exact in extended), so 16785410; double drops the 2^-38 onto the midpoint. (The
+    // fused float is right here without the recomputation; the next case is the one where it is
+    // not.)
     {"square_above_midpoint", 0x1p-19f, 0x1p-19f, 4097.0f, 4097.0f, 16785410.0f, 1},
+    // The column [2^-21, 4097]: 2^-42 + 16785409 lies above the midpoint by less than half an
+    // extended ulp (2^-40), so the reference lands on it and ties to the even 16785408, where a
+    // single rounding of the exact sum (the fused float) gives 16785410. Double lands on the
+    // midpoint: recomputed.
+    {"square_extended_rounds_onto_midpoint", 0x1p-21f, 0x1p-21f, 4097.0f, 4097.0f, 16785408.0f, 1},
     // 2^-28 is one double ulp at 2^24: exact in double, decided, 16785410.
     {"square_one_double_ulp_above", 0x1p-14f, 0x1p-14f, 4097.0f, 4097.0f, 16785410.0f, 0},
     // Below the normal floats: 2^-70 x (1 + 2^-23) 2^-70 = 2^-140 + 2^-163 is no float and
     // rounds to 2^-140 (recomputed); 2^-140 + 2^-140 = 2^-139 is one (decided), and so are the
     // running sums of the rows of zeros after it.
     {"subnormal_results", 0x1p-70f, 0x1.000002p-70f, 0x1p-70f, 0x1p-70f, 0x1p-139f, 1},
+    // Below the normal floats: s = 0x1.2bffdcp-127 (an odd multiple of the step 2^-149), plus a
+    // product just below half a step, by less than half an extended ulp at s (2^-191): the
+    // reference lands on the midpoint and ties to the even 0x1.2bffep-127, and so does double; a
+    // single rounding (the fused float) keeps s. Recomputed as lying outside the normal range (the
+    // first term, s itself, is a float: decided).
+    {"subnormal_extended_rounds_onto_midpoint", 1.0f, 0x1.2bffdcp-127f, 0x1.e7d0d4p-83f, 0x1.0cb10ep-68f,
+     0x1.2bffep-127f, 1},
+    // s + (1 - 2^-18)(1 + 2^-18) 2^-150 = s + 2^-150 - 2^-186: below the midpoint by more than half
+    // an extended ulp and less than half a double ulp (2^-180): the reference and the fused float
+    // keep s; double lands on the midpoint and would tie to 0x1.2bffep-127. Recomputed.
+    {"subnormal_double_rounds_onto_midpoint", 1.0f, 0x1.2bffdcp-127f, 0x1.ffff8p-76f, 0x1.00004p-75f,
+     0x1.2bffdcp-127f, 1},
     // 2^64 x 2^64 = 2^128 overflows the floats: infinity (recomputed); infinity + 1 stays
     // infinity (decided).
     {"overflow", 0x1p64f, 0x1p64f, 1.0f, 1.0f, INFINITY, 1},
@@ -251,13 +330,17 @@ const ChainCase kChainCases[] = {
     {"cancellation_to_zero", -1.0f, 0x1.000002p0f, 0x1.000002p0f, 1.0f, 0.0f, 0},
 };
 
-class FastChains : public FastKernels, public ::testing::WithParamInterface<ChainCase> {};
+class FastChains : public OnEveryTargetWith<ChainCase> {};
 
 TEST_P(FastChains, DecideOrRecomputeEveryTerm) {
-  const ChainCase& c = GetParam();
-  const std::size_t rows = 11, ld = 13, count = 6;
-  for (const std::size_t row : {0u, 2u, 4u, 7u, 9u}) {
+  const ChainCase& c = testCase();
+  const bool squares = sameBits(c.u0, c.x0) && sameBits(c.u1, c.x1);
+  // Rows: two steps of eight (or four steps of four) and three after them; columns: two vectors
+  // of eight lanes (four of four) and one more.
+  const std::size_t rows = 19, ld = 21, count = 17;
+  for (std::size_t row = 0; row + 1 < rows; ++row) {
     for (std::size_t column = 0; column < count; ++column) {
+      const std::string where = "row " + std::to_string(row) + " column " + std::to_string(column);
       std::vector<float> columns(ld * count, 0.0f), u(rows, 0.0f);
       u[row] = c.u0;
       u[row + 1] = c.u1;
@@ -267,10 +350,32 @@ TEST_P(FastChains, DecideOrRecomputeEveryTerm) {
       std::size_t recomputed = 0;
       sk::fast::dotProducts(u, {columns, ld, count}, fastOut, recomputed);
       sk::reference::dotProducts(u, {columns, ld, count}, referenceOut);
-      ASSERT_TRUE(sameBits(fastOut[column], c.expected)) << "row " << row << " column " << column << ": "
-                                                          << std::hexfloat << fastOut[column];
-      EXPECT_TRUE(sameBits(fastOut, referenceOut));
-      EXPECT_EQ(recomputed, c.recomputed) << "row " << row << " column " << column;
+      ASSERT_TRUE(sameBits(fastOut[column], c.expected)) << where << ": " << std::hexfloat << fastOut[column];
+      ASSERT_TRUE(sameBits(fastOut, referenceOut)) << where;
+      ASSERT_EQ(recomputed, c.recomputed) << where;
+      if (squares) {
+        recomputed = 0;
+        sk::fast::sumsOfSquares(columns, rows, ld, count, fastOut, recomputed);
+        sk::reference::sumsOfSquares(columns, rows, ld, count, referenceOut);
+        ASSERT_TRUE(sameBits(fastOut[column], c.expected)) << "sum of squares, " << where << ": " << std::hexfloat
+                                                            << fastOut[column];
+        ASSERT_TRUE(sameBits(fastOut, referenceOut)) << "sum of squares, " << where;
+        ASSERT_EQ(recomputed, c.recomputed) << "sum of squares, " << where;
+      }
+    }
+    // The single chains: a product of two vectors, and a sum of squares of one.
+    std::vector<float> u(rows, 0.0f), column(rows, 0.0f);
+    u[row] = c.u0;
+    u[row + 1] = c.u1;
+    column[row] = c.x0;
+    column[row + 1] = c.x1;
+    std::size_t recomputed = 0;
+    ASSERT_TRUE(sameBits(sk::fast::dotProduct(u, column, recomputed), c.expected)) << "row " << row;
+    ASSERT_EQ(recomputed, c.recomputed) << "row " << row;
+    if (squares) {
+      recomputed = 0;
+      ASSERT_TRUE(sameBits(sk::fast::sumOfSquares(column, recomputed), c.expected)) << "row " << row;
+      ASSERT_EQ(recomputed, c.recomputed) << "row " << row;
     }
   }
   // The single-chain kernel of the back substitution, as a difference: t - a(j) x(j).
@@ -281,72 +386,112 @@ TEST_P(FastChains, DecideOrRecomputeEveryTerm) {
   EXPECT_EQ(recomputed, c.recomputed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FastChains, ::testing::ValuesIn(kChainCases),
-                         ::lcfit::testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, FastChains,
+                         ::testing::Combine(::testing::ValuesIn(kVectorTargets), ::testing::ValuesIn(kChainCases)),
+                         TargetAndCaseName());
 
-TEST_F(FastKernels, SumsOfSquaresRecomputeAMidpointInAnyLane) {
-  // 2^-38 + 4097^2 as in square_above_midpoint, in a sum of squares.
-  const std::size_t rows = 9, ld = 9, count = 5;
-  for (std::size_t row = 0; row + 1 < rows; ++row) {
-    for (std::size_t column = 0; column < count; ++column) {
-      std::vector<float> columns(ld * count, 0.0f);
-      columns[column * ld + row] = 0x1p-19f;
-      columns[column * ld + row + 1] = 4097.0f;
-      std::vector<float> out(count);
-      std::size_t recomputed = 0;
-      sk::fast::sumsOfSquares(columns, rows, ld, count, out, recomputed);
-      EXPECT_EQ(out[column], 16785410.0f);
-      EXPECT_EQ(recomputed, 1u);
-    }
-  }
-}
+// One value of a column update, x - u t, that the fast path must recompute.
+struct UpdateCase {
+  std::string name;
+  float x, u, t;
+  float expected;  // worked out in the comment of each case
+};
 
-TEST_F(FastKernels, ColumnUpdateRecomputesAMidpoint) {
-  // (1 + 2^-23) - (-(1 - 2^-18))(1 + 2^-18) 2^-24: below the midpoint, 1 + 2^-23; in every
-  // position of a column longer than one vector, and beside an exactly decided entry.
-  for (std::size_t at = 0; at < 11; ++at) {
-    std::vector<float> x(11, 0x1.000002p0f), u(11, -0x1.0004p0f);  // -(1 + 2^-14)
-    const float t = 0x1.00004p-24f;                                 // (1 + 2^-18) 2^-24
-    u[at] = -0x1.ffff8p-1f;
+void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
+
+const UpdateCase kUpdateCases[] = {
+    // (1 + 2^-23) + (1 - 2^-18)(1 + 2^-18) 2^-24: below the midpoint 1 + 2^-23 + 2^-24, so
+    // 1 + 2^-23; double lands on the midpoint and would tie to 1 + 2^-22.
+    {"below_midpoint_rounds_onto_it", 0x1.000002p0f, -0x1.ffff8p-1f, 0x1.00004p-24f, 0x1.000002p0f},
+    // Exactly on the midpoint: a tie in both formats, to the even 1 + 2^-22.
+    {"exact_midpoint", 0x1.000002p0f, -1.0f, 0x1p-24f, 0x1.000004p0f},
+    // As subnormal_double_rounds_onto_midpoint of the chains: the reference keeps s, double would
+    // give 0x1.2bffep-127.
+    {"subnormal_double_rounds_onto_midpoint", 0x1.2bffdcp-127f, -0x1.ffff8p-76f, 0x1.00004p-75f, 0x1.2bffdcp-127f},
+    // As subnormal_extended_rounds_onto_midpoint: the reference (and double) give 0x1.2bffep-127,
+    // a single rounding would keep s.
+    {"subnormal_extended_rounds_onto_midpoint", 0x1.2bffdcp-127f, -0x1.e7d0d4p-83f, 0x1.0cb10ep-68f, 0x1.2bffep-127f},
+    // 2^127 + 2^64 2^64 = 3 x 2^127 overflows: infinity.
+    {"overflow", 0x1p127f, -0x1p64f, 0x1p64f, INFINITY},
+};
+
+class FastColumnUpdates : public OnEveryTargetWith<UpdateCase> {};
+
+TEST_P(FastColumnUpdates, RecomputeInEveryPosition) {
+  // A column several vectors long, the case at each position, beside entries double decides.
+  const UpdateCase& c = testCase();
+  const std::size_t n = 37;
+  for (std::size_t at = 0; at < n; ++at) {
+    std::vector<float> x(n), u(n, 0x1.4p-3f);
+    for (std::size_t i = 0; i < n; ++i) x[i] = 0x1.8p0f + static_cast<float>(i);
+    x[at] = c.x;
+    u[at] = c.u;
+    std::vector<float> reference = x;
     std::size_t recomputed = 0;
-    sk::fast::subtractMultiple(x, u, t, recomputed);
-    EXPECT_EQ(x[at], 0x1.000002p0f) << at;
-    EXPECT_EQ(recomputed, 1u) << at;
-    // The others: 1 + 2^-23 + (1 + 2^-14)(1 + 2^-18) 2^-24, above the midpoint: 1 + 2^-22.
-    EXPECT_EQ(x[(at + 1) % 11], 0x1.000004p0f);
+    sk::fast::subtractMultiple(x, u, c.t, recomputed);
+    sk::reference::subtractMultiple(reference, u, c.t);
+    ASSERT_TRUE(sameBits(x[at], c.expected)) << at << ": " << std::hexfloat << x[at];
+    ASSERT_TRUE(sameBits(x, reference)) << at;
+    ASSERT_EQ(recomputed, 1u) << at;
   }
 }
 
-TEST_F(FastKernels, ReflectionRecomputesAMidpointInItsUpdateAndInItsNorm) {
-  // The update of column 0 lands on a midpoint at row r (as in ColumnUpdateRecomputesAMidpoint),
-  // and the sum of squares of the norm column, left as it is by a zero scale, lands on one at
-  // row r + 1 (as in square_above_midpoint): in the row blocks, across two of them and in the
-  // rows after them.
+TEST_P(FastColumnUpdates, ReflectionRecomputesInItsUpdateAndInItsNorm) {
+  // The update of one column lands on the case at row r, and the sum of squares of the norm
+  // column, left as it is by a zero scale, is the column [2^-21, 4097] at rows r and r + 1
+  // (square_extended_rounds_onto_midpoint: 16785408, where the fused float gives 16785410): in
+  // the blocks of rows, across two of them and in the rows after them, for every arrangement of
+  // the updated column, the norm column and a third; with and without the magnitudes of the
+  // scales' pass (with them, the update takes the cheaper test where they show that no value can
+  // leave the normal float range: here for the cases in it).
+  const UpdateCase& c = testCase();
   const std::size_t rows = 37, count = 3;
-  for (std::size_t r = 0; r + 1 < rows; ++r) {
-    for (const std::size_t normColumn : {1u, 2u}) {
-      std::vector<float> columns(rows * count, 0.0f), u(rows, 0.0f);
-      columns[r] = 0x1.000002p0f;
-      u[r] = -0x1.ffff8p-1f;
-      for (std::size_t i = 0; i < rows; ++i) columns[(3 - normColumn) * rows + i] = 3.0f;
-      columns[normColumn * rows + r] = 0x1p-19f;
-      columns[normColumn * rows + r + 1] = 4097.0f;
-      const std::vector<float> scales{0x1.00004p-24f, 0.0f, 0.0f};
-      std::vector<float> reference = columns;
-      const sk::ColumnBlock fastBlocks[] = {{columns, rows, count}};
-      const sk::ColumnBlock referenceBlocks[] = {{reference, rows, count}};
-      std::size_t recomputed = 0;
-      const float norm = sk::fast::applyReflectorScales(u, fastBlocks, scales, normColumn, recomputed);
-      EXPECT_TRUE(sameBits(norm, 16785410.0f)) << r << " " << std::hexfloat << norm;
-      EXPECT_TRUE(sameBits(norm, sk::reference::applyReflectorScales(u, referenceBlocks, scales, normColumn)));
-      EXPECT_EQ(columns[r], 0x1.000002p0f) << r;
-      EXPECT_TRUE(sameBits(columns, reference)) << r;
-      EXPECT_EQ(recomputed, 2u) << r << " norm column " << normColumn;
+  for (const bool withMagnitudes : {false, true}) {
+    for (std::size_t r = 0; r + 1 < rows; ++r) {
+      for (std::size_t updated = 0; updated < count; ++updated) {
+        for (std::size_t normColumn = 0; normColumn < count; ++normColumn) {
+          if (normColumn == updated) continue;
+          const std::size_t third = 3 - updated - normColumn;
+          std::vector<float> columns(rows * count, 0.0f), u(rows, 0.0f);
+          columns[updated * rows + r] = c.x;
+          u[r] = c.u;
+          for (std::size_t i = 0; i < rows; ++i) columns[third * rows + i] = 3.0f;
+          columns[normColumn * rows + r] = 0x1p-21f;
+          columns[normColumn * rows + r + 1] = 4097.0f;
+          std::vector<float> scales(count, 0.0f);
+          scales[updated] = c.t;
+          std::vector<float> reference = columns;
+          const sk::ColumnBlock fastBlocks[] = {{columns, rows, count}};
+          const sk::ColumnBlock referenceBlocks[] = {{reference, rows, count}};
+          std::size_t recomputed = 0;
+          sk::Magnitudes magnitudes;
+          if (withMagnitudes) {
+            std::vector<float> unused(count);
+            sk::fast::reflectorScales(u, 1.0f, fastBlocks, unused, recomputed, &magnitudes);
+            ASSERT_TRUE(magnitudes.known);
+            recomputed = 0;
+          }
+          const float norm = sk::fast::applyReflectorScales(u, fastBlocks, scales, normColumn, recomputed,
+                                                            withMagnitudes ? &magnitudes : nullptr);
+          const std::string where = "row " + std::to_string(r) + ", column " + std::to_string(updated) +
+                                    ", norm column " + std::to_string(normColumn) +
+                                    (withMagnitudes ? ", with magnitudes" : "");
+          ASSERT_TRUE(sameBits(norm, 16785408.0f)) << where << ": " << std::hexfloat << norm;
+          ASSERT_TRUE(sameBits(norm, sk::reference::applyReflectorScales(u, referenceBlocks, scales, normColumn)));
+          ASSERT_TRUE(sameBits(columns[updated * rows + r], c.expected)) << where;
+          ASSERT_TRUE(sameBits(columns, reference)) << where;
+          ASSERT_EQ(recomputed, 2u) << where;
+        }
+      }
     }
   }
 }
 
-TEST_F(FastKernels, QuotientsAtTheEdgesOfTheNormalFloatsInEveryPosition) {
+INSTANTIATE_TEST_SUITE_P(Cases, FastColumnUpdates,
+                         ::testing::Combine(::testing::ValuesIn(kVectorTargets), ::testing::ValuesIn(kUpdateCases)),
+                         TargetAndCaseName());
+
+TEST_P(FastKernels, QuotientsAtTheEdgesOfTheNormalFloatsInEveryPosition) {
   // Quotients of normal floats (and zeros) around one that falls below the normal floats
   // (2^-140 / 3, recomputed), with beside it in turn: the smallest normal float (3 x 2^-126 / 3,
   // a float, decided), the float two steps above it ((1 + 2^-22) 2^-126, decided), a quotient
@@ -381,7 +526,7 @@ TEST_F(FastKernels, QuotientsAtTheEdgesOfTheNormalFloatsInEveryPosition) {
   }
 }
 
-TEST_F(FastKernels, QuotientsBelowTheNormalFloatsAreRecomputed) {
+TEST_P(FastKernels, QuotientsBelowTheNormalFloatsAreRecomputed) {
   // A float quotient is never within half a double ulp of a float midpoint (53 >= 2 x 24 + 2),
   // so only the results below the normal floats that are no floats need the reference:
   // 2^-140 / 3 and 1.5 x 2^-126 / 5 in the first vector, 2^-140 / 2^10 = 2^-150 (a tie between
@@ -418,7 +563,7 @@ SolverRun solveOnPath(bool fast, std::int32_t M, std::int32_t N, std::int32_t L,
   return run;
 }
 
-TEST_F(FastKernels, SolverGivesTheReferenceBitsOnEveryKindOfSystem) {
+TEST_P(FastKernels, SolverGivesTheReferenceBitsOnEveryKindOfSystem) {
   std::mt19937 rng(7);
   std::uint64_t before = fastPathCounts(FastKernel::Arithmetic).values;
   for (int trial = 0; trial < 60; ++trial) {
@@ -444,7 +589,7 @@ TEST_F(FastKernels, SolverGivesTheReferenceBitsOnEveryKindOfSystem) {
   EXPECT_GT(fastPathCounts(FastKernel::Arithmetic).values, before);  // the fast path did run
 }
 
-TEST_F(FastKernels, HarmonicAnglesAreTheRoundedProducts) {
+TEST_P(FastKernels, HarmonicAnglesAreTheRoundedProducts) {
   // Every scale of phase, and orders up to the largest the double product holds exactly.
   std::mt19937 rng(3);
   std::vector<float> phases;
@@ -483,7 +628,7 @@ std::size_t compareSineCosines(const std::vector<float>& angles) {
   return recomputed;
 }
 
-TEST_F(FastKernels, SineCosineRecomputeTheHardAngles) {
+TEST_P(FastKernels, SineCosineRecomputeTheHardAngles) {
   std::vector<float> angles;
   for (const float a : kHardAngles) angles.insert(angles.end(), {a, -a});
   EXPECT_EQ(compareSineCosines(angles), angles.size());
@@ -499,7 +644,31 @@ TEST_F(FastKernels, SineCosineRecomputeTheHardAngles) {
   EXPECT_EQ(compareSineCosines(neighbours), 0u);
 }
 
-TEST_F(FastKernels, SineCosineNearMultiplesOfAQuarterTurn) {
+TEST_P(FastKernels, SineCosineRecomputeWhereTheVectorResultIsWrong) {
+  // +-0x1.33333p+13 are the float angles below 2^30 whose double vector result rounds to another
+  // float than the reference does, on either target (tools/verify_sincos --exponent 30); the
+  // fast path must recompute them, in every lane of a vector and of the tail after the vectors.
+  const auto vector = GetParam() == VectorTarget::Avx512 ? avx512::sineCosines : avx2::sineCosines;
+  for (const float hard : {0x1.33333p+13f, -0x1.33333p+13f}) {
+    for (std::size_t n = 1; n <= 19; ++n) {
+      for (std::size_t at = 0; at < n; ++at) {
+        std::vector<float> angles(n);
+        for (std::size_t i = 0; i < n; ++i) angles[i] = 0.75f + 0.25f * static_cast<float>(i);
+        angles[at] = hard;
+        std::vector<float> sines(n), cosines(n);
+        std::vector<std::uint32_t> undecided(n);
+        ASSERT_EQ(vector(angles.data(), n, sines.data(), cosines.data(), undecided.data()), 1u);
+        EXPECT_EQ(undecided[0], at);
+        const SineCosine reference = referenceSineCosine(hard);
+        ASSERT_FALSE(sameBits(sines[at], reference.sine) && sameBits(cosines[at], reference.cosine))
+            << "the vector result alone is right here: the case shows nothing";
+        EXPECT_EQ(compareSineCosines(angles), 1u) << n << " angles, the hard one at " << at;
+      }
+    }
+  }
+}
+
+TEST_P(FastKernels, SineCosineNearMultiplesOfAQuarterTurn) {
   // The floats around k pi/2 for every k up to 652 (angles below 1024), where the sine or the
   // cosine passes through 0 and the other through +-1.
   std::vector<float> angles;
@@ -511,14 +680,14 @@ TEST_F(FastKernels, SineCosineNearMultiplesOfAQuarterTurn) {
   compareSineCosines(angles);
 }
 
-TEST_F(FastKernels, SineCosineBelowTheNormalFloatsAndNotFinite) {
+TEST_P(FastKernels, SineCosineBelowTheNormalFloatsAndNotFinite) {
   // Sines below 2^-126 (and zero) are left to the reference; so are infinite and NaN angles.
   const std::vector<float> angles{0.0f, -0.0f, 0x1p-149f, -0x1p-130f, 0x1.fffffcp-127f,
                                   INFINITY, -INFINITY, NAN, 0x1p-125f, 1.0f, 3.0f};
   EXPECT_EQ(compareSineCosines(angles), 8u);
 }
 
-TEST_F(FastKernels, SineCosineOverAStrideOfAllAngles) {
+TEST_P(FastKernels, SineCosineOverAStrideOfAllAngles) {
   // Every 4099th float of magnitude below 2^10, both signs (tools/verify_sincos takes all).
   std::vector<float> angles;
   const std::uint32_t end = std::bit_cast<std::uint32_t>(1024.0f);

@@ -1,0 +1,81 @@
+// Compiled with -mavx512f -mfma (see CMakeLists.txt): only intrinsics and SLEEF here, as in
+// fit/sincos_avx2.cpp, whose comment gives the argument; the test is the same, lane by lane:
+// SLEEF's u35 result is within 3.5 double ulps of the exact value, so a double whose low 29
+// fraction bits are more than kMargin = 32 ulps from the float midpoint pattern, in the normal
+// float range, rounds to the reference's float. tools/verify_sincos compares this path with the
+// extended one for every float angle the program can form.
+
+#include "fit/sincos_avx512.h"
+
+#include <immintrin.h>
+#include <sleef.h>
+
+// GCC 12's AVX-512 headers build their "undefined" vectors by self-initialisation, which
+// -Wuninitialized (or -Wmaybe-uninitialized, depending on the inlining) reports wherever the
+// intrinsics are inlined.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+namespace lcfit::avx512 {
+namespace {
+
+constexpr long long kMargin = 32;
+constexpr double kLargestAngle = 0x1p40;  // well inside SLEEF's range for u35
+constexpr long long kMidpointBits = 1LL << 28;
+constexpr long long kLowBitsMask = (1LL << 29) - 1;
+constexpr long long kSmallestNormalFloatExponent = 1023 - 126;  // biased double exponent of 2^-126
+
+// The lanes whose double cannot be rounded to float here.
+__mmask8 undecidedLanes(__m512d d) {
+  const __m512i bits = _mm512_castpd_si512(d);
+  const __m512i offset = _mm512_sub_epi64(_mm512_and_si512(bits, _mm512_set1_epi64(kLowBitsMask)),
+                                          _mm512_set1_epi64(kMidpointBits));
+  const __mmask8 nearBoundary = _mm512_cmpgt_epi64_mask(offset, _mm512_set1_epi64(-kMargin - 1)) &
+                                _mm512_cmpgt_epi64_mask(_mm512_set1_epi64(kMargin + 1), offset);
+  const __m512i exponent = _mm512_and_si512(_mm512_srli_epi64(bits, 52), _mm512_set1_epi64(0x7FF));
+  const __mmask8 belowNormal = _mm512_cmpgt_epi64_mask(_mm512_set1_epi64(kSmallestNormalFloatExponent), exponent);
+  const __mmask8 notFinite = _mm512_cmpeq_epi64_mask(exponent, _mm512_set1_epi64(0x7FF));
+  return nearBoundary | belowNormal | notFinite;
+}
+
+// Eight angles; returns the mask of undecided lanes.
+unsigned sineCosinesOfEight(const float* angles, float* sines, float* cosines) {
+  const __m512d theta = _mm512_cvtps_pd(_mm256_loadu_ps(angles));
+  const Sleef___m512d_2 result = Sleef_sincosd8_u35avx512f(theta);
+  _mm256_storeu_ps(sines, _mm512_cvtpd_ps(result.x));
+  _mm256_storeu_ps(cosines, _mm512_cvtpd_ps(result.y));
+  const __m512d magnitude = _mm512_abs_pd(theta);
+  // Also true for a NaN angle.
+  const __mmask8 tooLarge = _mm512_cmp_pd_mask(magnitude, _mm512_set1_pd(kLargestAngle), _CMP_NLT_UQ);
+  return static_cast<unsigned>(tooLarge | undecidedLanes(result.x) | undecidedLanes(result.y));
+}
+
+}  // namespace
+
+std::size_t sineCosines(const float* angles, std::size_t count, float* sines, float* cosines,
+                        std::uint32_t* undecided) {
+  std::size_t undecidedCount = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    unsigned mask = sineCosinesOfEight(angles + i, sines + i, cosines + i);
+    for (std::uint32_t lane = 0; mask != 0; ++lane, mask >>= 1) {
+      if (mask & 1) undecided[undecidedCount++] = static_cast<std::uint32_t>(i + lane);
+    }
+  }
+  if (i < count) {
+    float angleTail[8] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    float sineTail[8];
+    float cosineTail[8];
+    const std::size_t rest = count - i;
+    for (std::size_t j = 0; j < rest; ++j) angleTail[j] = angles[i + j];
+    const unsigned mask = sineCosinesOfEight(angleTail, sineTail, cosineTail);
+    for (std::size_t j = 0; j < rest; ++j) {
+      sines[i + j] = sineTail[j];
+      cosines[i + j] = cosineTail[j];
+      if ((mask >> j) & 1) undecided[undecidedCount++] = static_cast<std::uint32_t>(i + j);
+    }
+  }
+  return undecidedCount;
+}
+
+}  // namespace lcfit::avx512
