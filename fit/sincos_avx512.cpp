@@ -14,7 +14,9 @@
 // -Wuninitialized (or -Wmaybe-uninitialized, depending on the inlining) reports wherever the
 // intrinsics are inlined.
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace lcfit::avx512 {
 namespace {
