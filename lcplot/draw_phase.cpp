@@ -131,9 +131,9 @@ void drawPhasedLightCurve(Picture& picture, const ResultFile& result,
                 seriesSymbol(s));
     plot.schr(0, 1.0);
     char pe[48];
-    // The light curves in the order, colours and symbols of the legend above.
-    std::snprintf(pe, sizeof pe, "PE %.3f mag", (*summaries)[i].PE);
-    scatter[s] = {pe, seriesColour(s), seriesSymbol(s)};
+    // The light curves named, in the order, colours and symbols of the legend above.
+    std::snprintf(pe, sizeof pe, ", PE %.3f mag", (*summaries)[i].PE);
+    scatter[s] = {plotText(withoutTrailingBlanks(result.curves[i].label)) + pe, seriesColour(s), seriesSymbol(s)};
   }
   drawLegend(plot, scatter, 0.75, 0.36, 0.02);
 }

@@ -285,8 +285,20 @@ TEST(ManyLightCurves, LegendNamesOrCountsEveryOne) {
   const std::vector<SvgText> texts = svgTexts(readFile(dir.path() / "phase.svg"));
   int named = 0;
   int counted = -1;
+  std::vector<std::string> upper, residuals;
   for (const SvgText& text : texts) {
-    if (text.text.rfind("NIGHT-", 0) == 0) ++named;
+    if (text.text.rfind("NIGHT-", 0) != 0) continue;
+    // The residual panel's legend names the light curves as the upper one does, with their PE.
+    if (text.text.find(", PE ") != std::string::npos)
+      residuals.push_back(text.text.substr(0, text.text.find(", PE ")));
+    else
+      upper.push_back(text.text);
+  }
+  EXPECT_FALSE(residuals.empty());
+  for (const std::string& name : residuals)
+    EXPECT_NE(std::find(upper.begin(), upper.end(), name), upper.end()) << name;
+  for (const SvgText& text : texts) {
+    if (text.text.rfind("NIGHT-", 0) == 0 && text.text.find(", PE ") == std::string::npos) ++named;
     if (text.text.rfind("and ", 0) == 0 && text.text.find(" more") != std::string::npos &&
         counted < 0)
       counted = std::stoi(text.text.substr(4));
