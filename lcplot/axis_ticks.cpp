@@ -41,8 +41,10 @@ std::vector<Tick> linearTicks(double low, double high, int target) {
   const double rough = (high - low) / target;
   const double power = std::pow(10.0, std::floor(std::log10(rough)));
   double step = power;
-  for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
+  int extraDecimal = 0;  // a step of 2.5 x 10^k needs one digit more than the power
+  for (const double factor : {1.0, 2.0, 2.5, 5.0, 10.0}) {
     step = factor * power;
+    extraDecimal = factor == 2.5 ? 1 : 0;
     if (step >= rough) break;
   }
   // A range finer than the doubles can step through: two ticks at its ends.
@@ -56,10 +58,11 @@ std::vector<Tick> linearTicks(double low, double high, int target) {
   }
   if (values.size() < 2) {
     step /= 5;
+    extraDecimal = 0;
     values.clear();
     for (double k = std::ceil(low / step - 1e-9); k <= std::floor(high / step + 1e-9); ++k) values.push_back(k * step);
   }
-  const std::vector<std::string> labels = distinctLabels(values, decimalsOfStep(step));
+  const std::vector<std::string> labels = distinctLabels(values, decimalsOfStep(step) + extraDecimal);
   for (std::size_t i = 0; i < values.size(); ++i) ticks.push_back({values[i], labels[i]});
   return ticks;
 }

@@ -12,7 +12,7 @@ struct Tick {
   std::string label;
 };
 
-// About `target` ticks (at least two where the range allows) at multiples of 1, 2 or 5 x 10^k
+// About `target` ticks (at least two where the range allows) at multiples of 1, 2, 2.5 or 5 x 10^k
 // inside [low, high], low < high.
 std::vector<Tick> linearTicks(double low, double high, int target);
 

@@ -27,12 +27,13 @@ constexpr int kPointRows = 1200;
 constexpr int kAliasColour = 8;  // grey
 constexpr double kLabelScale = 0.8;
 // Width of one character of the labels, as a fraction of the character height.
-constexpr double kCharacterWidth = 0.78;
+constexpr double kCharacterWidth = 0.66;
 
-// The ends of a run in the legend, without trailing zeros.
-std::string shortPeriod(double hours) {
+// The ends of a run in the legend, without trailing zeros: scan records to their digits, the
+// full-precision periods of a table to four digits (the range at a glance).
+std::string shortPeriod(double hours, bool table) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.7g", hours);
+  std::snprintf(text, sizeof text, table ? "%.4g" : "%.7g", hours);
   return text;
 }
 
@@ -59,43 +60,66 @@ double textWidthMm(const std::string& text, double heightMm) {
   return static_cast<double>(characters) * heightMm * kCharacterWidth;
 }
 
-// Ticks whose labels fit side by side along an axis of `lengthMm`.
-std::vector<Tick> fittingTicks(bool logarithmic, double low, double high, double lengthMm, double heightMm,
-                               bool sideBySide) {
+// Ticks whose labels fit side by side along an axis of `lengthMm` with room between them; in
+// smaller characters (`scale` below 1) where the full size leaves fewer than three.
+struct AxisTicks {
   std::vector<Tick> ticks;
-  for (int target = 8; target >= 2; --target) {
-    ticks = logarithmic ? logTicks(low, high, target) : linearTicks(low, high, target);
-    double widest = 0;
-    for (const Tick& tick : ticks) widest = std::max(widest, textWidthMm(tick.label, heightMm));
-    const double each = sideBySide ? widest * 1.4 : heightMm * 2.0;
-    if (static_cast<double>(ticks.size()) * each <= lengthMm) break;
+  double scale = 1.0;
+};
+AxisTicks fittingTicks(bool logarithmic, double low, double high, double lengthMm, double heightMm,
+                       bool sideBySide) {
+  AxisTicks chosen;
+  for (const double scale : {1.0, 0.8}) {
+    chosen.scale = scale;
+    for (int target = 8; target >= 2; --target) {
+      chosen.ticks = logarithmic ? logTicks(low, high, target) : linearTicks(low, high, target);
+      double widest = 0;
+      for (const Tick& tick : chosen.ticks) widest = std::max(widest, textWidthMm(tick.label, heightMm * scale));
+      const double each = sideBySide ? widest * 1.3 : heightMm * 2.0;
+      if (static_cast<double>(chosen.ticks.size()) * each <= lengthMm) break;
+    }
+    if (chosen.ticks.size() >= 3 || !sideBySide) break;
   }
-  return ticks;
+  return chosen;
 }
 
 void drawXAxis(plstream& plot, const Frame& frame, bool logarithmic, double heightMm) {
   const double low = logarithmic ? std::pow(10.0, frame.xLow) : frame.xLow;
   const double high = logarithmic ? std::pow(10.0, frame.xHigh) : frame.xHigh;
-  const std::vector<Tick> ticks = fittingTicks(logarithmic, low, high, frame.widthMm, heightMm, true);
+  const AxisTicks chosen = fittingTicks(logarithmic, low, high, frame.widthMm, heightMm, true);
   const double tick = (frame.yHigh - frame.yLow) * 0.015;
-  for (const Tick& t : ticks) {
+  plot.schr(0, chosen.scale);
+  for (const Tick& t : chosen.ticks) {
     const double x = logarithmic ? std::log10(t.value) : t.value;
     if (x < frame.xLow || x > frame.xHigh) continue;
     plot.join(x, frame.yLow, x, frame.yLow + tick);
     plot.join(x, frame.yHigh, x, frame.yHigh - tick);
-    plot.mtex("b", 1.6, (x - frame.xLow) / (frame.xHigh - frame.xLow), 0.5, t.label.c_str());
+    plot.mtex("b", 1.6 / chosen.scale, (x - frame.xLow) / (frame.xHigh - frame.xLow), 0.5, t.label.c_str());
   }
+  plot.schr(0, 1.0);
 }
 
-void drawYAxis(plstream& plot, const Frame& frame, double heightMm) {
-  const std::vector<Tick> ticks = fittingTicks(false, frame.yLow, frame.yHigh, frame.heightMm, heightMm, false);
+// Returns the width of its widest label, millimetres.
+double drawYAxis(plstream& plot, const Frame& frame, double heightMm) {
+  const std::vector<Tick> ticks = fittingTicks(false, frame.yLow, frame.yHigh, frame.heightMm, heightMm, false).ticks;
+  double widest = 0;
   const double tick = (frame.xHigh - frame.xLow) * 0.01;
   for (const Tick& t : ticks) {
     if (t.value < frame.yLow || t.value > frame.yHigh) continue;
     plot.join(frame.xLow, t.value, frame.xLow + tick, t.value);
     plot.join(frame.xHigh, t.value, frame.xHigh - tick, t.value);
     plot.mtex("lv", 0.6, (t.value - frame.yLow) / (frame.yHigh - frame.yLow), 1.0, t.label.c_str());
+    widest = std::max(widest, textWidthMm(t.label, heightMm));
   }
+  return widest;
+}
+
+// The widest label of the DSP axis, for the room left of the plot.
+double widestYLabel(double low, double high, double lengthMm, double heightMm) {
+  double widest = 0;
+  for (const Tick& t : fittingTicks(false, low, high, lengthMm, heightMm, false).ticks)
+    widest = std::max(widest, textWidthMm(t.label, heightMm));
+  return widest;
 }
 
 }  // namespace
@@ -133,23 +157,27 @@ void drawPeriodogram(Picture& picture, const std::string& scanName, const Period
   const AxisRange y = dsps.padded(0.08);
 
   plot.adv(0);
-  plot.vpor(0.09, 0.66, 0.11, 0.91);
-  plot.wind(x.low, x.high, y.low, y.high);
   PLFLT subLeft = 0, subRight = 0, subBottom = 0, subTop = 0, vpLeft = 0, vpRight = 0, vpBottom = 0, vpTop = 0;
   plot.gspa(subLeft, subRight, subBottom, subTop);
+  const double axisText = characterHeightMm(plot);
+  // Room left of the plot for the DSP labels and the axis name beside them.
+  const double labelRoom =
+      widestYLabel(y.low, y.high, 0.8 * (subTop - subBottom), axisText) + 3.0 * axisText;
+  const double left = std::max(0.09, labelRoom / (subRight - subLeft) + 0.01);
+  plot.vpor(left, 0.62, 0.11, 0.91);
+  plot.wind(x.low, x.high, y.low, y.high);
   plot.gvpd(vpLeft, vpRight, vpBottom, vpTop);
   const Frame frame{x.low, x.high, y.low, y.high, (vpRight - vpLeft) * (subRight - subLeft),
                     (vpTop - vpBottom) * (subTop - subBottom)};
 
   plot.col0(kForeground);
   plot.box("bc", 0, 0, "bc", 0, 0);
-  const double axisText = characterHeightMm(plot);
   drawXAxis(plot, frame, view.logarithmic, axisText);
-  drawYAxis(plot, frame, axisText);
+  const double widest = drawYAxis(plot, frame, axisText);
   std::string xLabel = view.frequency ? "frequency (cycles per day)" : "trial period (h)";
   if (view.logarithmic) xLabel += ", logarithmic";
   plot.mtex("b", 3.2, 0.5, 0.5, xLabel.c_str());
-  plot.mtex("l", 4.2, 0.5, 0.5, "DSP (lower is better)");
+  plot.mtex("l", 0.6 + widest / axisText + 1.5, 0.5, 0.5, "DSP (lower is better)");
   plot.mtex("t", 2.0, 0.5, 0.5, plotText("Periodogram of " + scanName).c_str());
 
   std::vector<LegendEntry> legend;
@@ -170,8 +198,9 @@ void drawPeriodogram(Picture& picture, const std::string& scanName, const Period
     const std::string name = run.order > 0 ? "order " + std::to_string(run.order) : "run " + std::to_string(i + 1);
     const std::string what = run.order > 0 ? " trials" : " fits";
     if (i < kLegendRuns) {
-      legend.push_back({name + ": " + shortPeriod(run.records.front().period) + "-" +
-                            shortPeriod(run.records.back().period) + " h, " + std::to_string(run.records.size()) +
+      const bool table = run.order > 0;
+      legend.push_back({name + ": " + shortPeriod(run.records.front().period, table) + "-" +
+                            shortPeriod(run.records.back().period, table) + " h, " + std::to_string(run.records.size()) +
                             what,
                         colour, nullptr});
     } else if (i == kLegendRuns) {
@@ -263,7 +292,7 @@ void drawPeriodogram(Picture& picture, const std::string& scanName, const Period
   plot.schr(0, 1.0);
   plot.col0(kForeground);
   if (!minima.empty()) legend.push_back({"deepest minima, best first", kForeground, kMinimumSymbol});
-  drawLegend(plot, legend, 0.67, 0.91, 0.02);
+  drawLegend(plot, legend, 0.63, 0.91, 0.02);
 }
 
 }  // namespace lcfit::lcplot

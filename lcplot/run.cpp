@@ -142,9 +142,9 @@ void runPeriodogram(const Options& options, const std::string& scanName, bool ta
   if (drawing) console << "Periodogram written to " << output << "\n";
 }
 
-void drawResult(const Options& options, const std::string& inputName, const ResultFile& result,
+void drawResult(const Options& options, const std::string& defaultName, const ResultFile& result,
                 const std::optional<std::vector<CurveSummary>>& summaries, std::ostream& console) {
-  const std::string output = options.output.empty() ? defaultOutputName(inputName, true) : options.output;
+  const std::string output = options.output.empty() ? defaultName : options.output;
   Picture picture(output, outputFormat(output));
   drawPhasedLightCurve(picture, result, summaries);
   picture.finish();
@@ -162,14 +162,16 @@ void runPhasedLightCurve(const Options& options, const std::string& resultName, 
   std::optional<std::vector<CurveSummary>> summaries;
   std::error_code ignored;
   if (fs::exists(summaryName, ignored)) summaries = readSummaryFile(summaryName, result);
-  drawResult(options, resultName, result, summaries, console);
+  drawResult(options, defaultOutputName(resultName, true), result, summaries, console);
 }
 
 void runFold(const Options& options, const std::string& name, std::ostream& console) {
   const ObservationSet set =
       analysis::regrouped(readObservations(name, options.reading), options.grouping, options.nightGapHours);
   const Fold fold = foldObservations(name, set, *options.fold, options.order);
-  drawResult(options, name, fold.result, fold.summaries, console);
+  // Observations are named up to their first "." (EROS.raw.txt -> EROS-phase.png).
+  const std::string folder = name.substr(0, import::fileNameStart(name));
+  drawResult(options, folder + import::stemOf(name) + "-phase.png", fold.result, fold.summaries, console);
 }
 
 }  // namespace
@@ -189,10 +191,9 @@ std::string defaultOutputName(const std::string& input) {
 
 std::string defaultOutputName(const std::string& input, bool phased) {
   const std::string folder = input.substr(0, import::fileNameStart(input));
-  // A result file keeps all of its name but the extension (MY.FIT.CMP -> MY.FIT-phase.png); a
-  // scan table or an observer's file is named up to its first "." (STAR.scan.csv -> STAR).
-  const bool lcfitFile = isScanFile(input) || (phased && !isScanTableName(input) && !import::isObservationFile(input));
-  const std::string stem = lcfitFile ? fs::path(input).stem().string() : import::stemOf(input);
+  // lcfit's files keep all of their name but the extension (MY.FIT.CMP -> MY.FIT-phase.png); a
+  // scan table is named up to its first "." (STAR.scan.csv -> STAR).
+  const std::string stem = isScanTableName(input) ? import::stemOf(input) : fs::path(input).stem().string();
   return folder + stem + (phased ? "-phase.png" : "-scan.png");
 }
 

@@ -16,10 +16,10 @@ void runLcplot(const Options& options, std::ostream& console);
 std::string inputName(const std::string& typed);
 // True for a scan file (extension .SCN in any letter case).
 bool isScanFile(const std::string& name);
-// The picture's default name: STAR.SCN and STAR.scan.csv -> STAR-scan.png, FIT.CMP -> FIT-phase.png,
-// STAR.V (folded) -> STAR-phase.png.
+// The picture's default name: STAR.SCN and STAR.scan.csv -> STAR-scan.png, FIT.CMP -> FIT-phase.png.
+// (A fold of observations STAR.V or STAR.raw.txt draws STAR-phase.png.)
 std::string defaultOutputName(const std::string& input);
-// The same for a periodogram (phased false) or a phased light curve of any input.
+// The same for a periodogram (phased false) or a phased light curve.
 std::string defaultOutputName(const std::string& input, bool phased);
 // The summary file that lcfit writes beside a result file: the three characters after the
 // extension's dot become FAZ (FIT.CMP -> FIT.FAZ, FIT.LONGX -> FIT.FAZGX).

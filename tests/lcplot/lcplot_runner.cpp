@@ -16,6 +16,13 @@ RunResult runLcplot(const fs::path& dir, const std::vector<std::string>& argumen
                                    dir.parent_path() / (dir.filename().string() + ".plot-io"));
 }
 
+RunResult runLcscan(const fs::path& dir, const std::vector<std::string>& arguments) {
+  std::string command = "cd '" + dir.string() + "' && '" LCSCAN_BINARY "'";
+  for (const std::string& argument : arguments) command += " '" + argument + "'";
+  return lcfit::e2e::runCollecting(command + " < /dev/null",
+                                   dir.parent_path() / (dir.filename().string() + ".scan-io"));
+}
+
 namespace {
 
 void appendUtf8(std::string& out, unsigned long code) {

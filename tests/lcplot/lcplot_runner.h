@@ -16,6 +16,9 @@ using lcfit::e2e::RunResult;
 // Runs lcplot in `dir` with the arguments (each quoted for the shell), standard input empty.
 RunResult runLcplot(const std::filesystem::path& dir, const std::vector<std::string>& arguments);
 
+// Runs lcscan in `dir` the same way.
+RunResult runLcscan(const std::filesystem::path& dir, const std::vector<std::string>& arguments);
+
 // A text element of an SVG written by the plotting library: its fill colour and its text, with
 // the character references decoded to UTF-8.
 struct SvgText {

@@ -67,11 +67,9 @@ TEST(Names, DerivedFromTheInput) {
       EXPECT_EQ(summaryFileName(name), c.summary);
     }
   }
-  // lcscan's tables and observers' files are named up to their first ".".
+  // lcscan's tables are named up to their first ".".
   EXPECT_EQ(defaultOutputName("d.x/STAR.scan.csv"), "d.x/STAR-scan.png");
   EXPECT_EQ(defaultOutputName("d.x/STAR.scan.csv", false), "d.x/STAR-scan.png");
-  EXPECT_EQ(defaultOutputName("d.x/STAR.V", true), "d.x/STAR-phase.png");
-  EXPECT_EQ(defaultOutputName("STAR.phot.csv", true), "STAR-phase.png");
 }
 
 TEST(Formats, ChosenByTheExtension) {
