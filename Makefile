@@ -71,14 +71,16 @@ verify-sincos: deps-test
 	./build-test/verify_sincos --threads $(VERIFY_THREADS)
 
 # lcfit side by side with astropy's chi2 periodogram on the same observations and trial periods
-# (all cores, then one core), then the kernel benchmarks. Installs python3-astropy.
+# (all cores, then one core), then the kernel benchmarks, then lcplot drawing a million trial
+# periods. Installs python3-astropy.
 bench:
 	@tools/ensure-deps.sh bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DLCFIT_TESTS=OFF -DLCFIT_BENCH=ON >/dev/null
-	cmake --build build-bench -j $(JOBS) --target lcfit lcfit_bench
+	cmake --build build-bench -j $(JOBS) --target lcfit lcfit_bench lcplot
 	/usr/bin/python3 bench/side_by_side.py --lcfit build-bench/lcfit --reference
 	/usr/bin/python3 bench/side_by_side.py --lcfit build-bench/lcfit --taskset 0 --cases 1
 	./build-bench/lcfit_bench
+	/usr/bin/python3 bench/lcplot_size.py --lcplot build-bench/lcplot
 
 clean:
 	rm -rf build build-test build-sanitize build-tsan build-fuzz build-bench

@@ -128,6 +128,8 @@ Options parseCommandLine(int argc, const char* const* argv) {
   if (options.input.empty()) throw UsageError("no input file");
   if (options.reading.nightGapHours && !options.groupingGiven) options.grouping = analysis::Grouping::Nights;
   if (options.fold && options.terminal) throw UsageError("--term draws periodograms only, not --fold");
+  if (options.logarithmic && options.range && !(options.range->low > 0))
+    throw UsageError("--range of a logarithmic axis needs A above 0");
   return options;
 }
 

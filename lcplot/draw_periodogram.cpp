@@ -2,6 +2,7 @@
 
 #include <plstream.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -26,8 +27,10 @@ constexpr int kColumns = 2400;
 constexpr int kPointRows = 1200;
 constexpr int kAliasColour = 8;  // grey
 constexpr double kLabelScale = 0.8;
-// Width of one character of the labels, as a fraction of the character height.
-constexpr double kCharacterWidth = 0.66;
+// Width of one character, as a fraction of the character height: of digits (the tick labels),
+// and of the mixed text of the minima's labels, generously.
+constexpr double kDigitWidth = 0.66;
+constexpr double kCharacterWidth = 0.8;
 
 // The ends of a run in the legend, without trailing zeros: scan records to their digits, the
 // full-precision periods of a table to four digits (the range at a glance).
@@ -52,12 +55,12 @@ double characterHeightMm(plstream& plot) {
   return height;
 }
 
-double textWidthMm(const std::string& text, double heightMm) {
+double textWidthMm(const std::string& text, double heightMm, double characterWidth = kCharacterWidth) {
   // Count characters, not bytes.
   std::size_t characters = 0;
   for (const char c : text)
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
-  return static_cast<double>(characters) * heightMm * kCharacterWidth;
+  return static_cast<double>(characters) * heightMm * characterWidth;
 }
 
 // Ticks whose labels fit side by side along an axis of `lengthMm` with room between them; in
@@ -74,7 +77,8 @@ AxisTicks fittingTicks(bool logarithmic, double low, double high, double lengthM
     for (int target = 8; target >= 2; --target) {
       chosen.ticks = logarithmic ? logTicks(low, high, target) : linearTicks(low, high, target);
       double widest = 0;
-      for (const Tick& tick : chosen.ticks) widest = std::max(widest, textWidthMm(tick.label, heightMm * scale));
+      for (const Tick& tick : chosen.ticks)
+        widest = std::max(widest, textWidthMm(tick.label, heightMm * scale, kDigitWidth));
       const double each = sideBySide ? widest * 1.3 : heightMm * 2.0;
       if (static_cast<double>(chosen.ticks.size()) * each <= lengthMm) break;
     }
@@ -109,7 +113,7 @@ double drawYAxis(plstream& plot, const Frame& frame, double heightMm) {
     plot.join(frame.xLow, t.value, frame.xLow + tick, t.value);
     plot.join(frame.xHigh, t.value, frame.xHigh - tick, t.value);
     plot.mtex("lv", 0.6, (t.value - frame.yLow) / (frame.yHigh - frame.yLow), 1.0, t.label.c_str());
-    widest = std::max(widest, textWidthMm(t.label, heightMm));
+    widest = std::max(widest, textWidthMm(t.label, heightMm, kDigitWidth));
   }
   return widest;
 }
@@ -118,7 +122,7 @@ double drawYAxis(plstream& plot, const Frame& frame, double heightMm) {
 double widestYLabel(double low, double high, double lengthMm, double heightMm) {
   double widest = 0;
   for (const Tick& t : fittingTicks(false, low, high, lengthMm, heightMm, false).ticks)
-    widest = std::max(widest, textWidthMm(t.label, heightMm));
+    widest = std::max(widest, textWidthMm(t.label, heightMm, kDigitWidth));
   return widest;
 }
 
@@ -285,6 +289,17 @@ void drawPeriodogram(Picture& picture, const std::string& scanName, const Period
     }
     if (!placed[i]) continue;
     const Box& box = placed[i]->box;
+    if (isMinimum) {
+      // A label pushed away from its mark by others gets a thin line to it.
+      const double nearX = std::clamp(requests[i].x, box.left, box.right);
+      const double nearY = std::clamp(requests[i].y, box.bottom, box.top);
+      if (std::hypot(nearX - requests[i].x, nearY - requests[i].y) > labelHeight * 1.2) {
+        plot.col0(kAliasColour);
+        plot.join(frame.toWorldX(requests[i].x), frame.toWorldY(requests[i].y), frame.toWorldX(nearX),
+                  frame.toWorldY(nearY));
+        plot.col0(kForeground);
+      }
+    }
     const std::string& text = placed[i]->shortForm ? shortLabels[i] : labels[i];
     plot.ptex(frame.toWorldX((box.left + box.right) / 2), frame.toWorldY((box.bottom + box.top) / 2), 1, 0, 0.5,
               plotText(text).c_str());

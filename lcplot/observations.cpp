@@ -9,6 +9,7 @@
 #include "import/observation_input.h"
 #include "input/load_observations.h"
 #include "lcplot/input_error.h"
+#include "lcplot/record_reading.h"
 #include "records/fatal_error.h"
 #include "records/sink.h"
 #include "records/source.h"
@@ -31,6 +32,10 @@ ObservationSet readObservations(const std::string& name, const import::ImportOpt
     if (!lcfit::readObservations(*file, console, set)) throw InputError(name, "holds no observation record");
     return set;
   } catch (const FatalError& error) {
+    // A file that cannot be opened or read: "NAME: file not found error", as for lcplot's other
+    // files.
+    if (error.cause() && error.location().empty())
+      throw InputError(name, fileProblem(causeText(*error.cause())) + " error");
     // The loader says where: "at record N of file NAME".
     std::string where = error.location();
     if (const auto cut = where.find(" of file "); cut != std::string::npos) where.resize(cut);

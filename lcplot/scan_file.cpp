@@ -51,6 +51,31 @@ std::vector<std::string_view> fields(std::string_view line) {
   }
 }
 
+// The lines of a table, read in one piece (a million-row table is read in a few hundredths of
+// a second); a file that cannot be opened or read is reported as for lcfit's files.
+std::vector<std::string> tableLines(const std::string& name) {
+  std::FILE* file = std::fopen(name.c_str(), "rb");
+  if (!file) return readAllRecords(name);
+  std::string text;
+  char buffer[1 << 16];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return readAllRecords(name);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::size_t stop = end;
+    if (stop > start && text[stop - 1] == '\r') --stop;
+    lines.emplace_back(text, start, stop - start);
+    start = end + 1;
+  }
+  return lines;
+}
+
 }  // namespace
 
 std::vector<ScanRecord> readScanFile(const std::string& name) {
@@ -84,7 +109,7 @@ bool isScanTableName(const std::string& name) {
 }
 
 std::vector<TableScan> readScanTable(const std::string& name) {
-  const std::vector<std::string> lines = readAllRecords(name);
+  const std::vector<std::string> lines = tableLines(name);
   if (lines.empty()) throw InputError(name, "empty: not a scan table");
   const std::string& header = lines[0];
   bool withOrder = false;
