@@ -151,7 +151,8 @@ Draws pictures of period searches and light curves; the files read are never cha
       hand (STAR.V beside the scan, or --observations), every minimum is refined by
       fine fits and fitted at its period, and the uncertainty has its scale; without
       them, minimum and DSP come from the scan's own points. The positions that
-      would be aliases of the best period are marked on the picture.
+      would be aliases of the best period are marked on the picture. In a table of
+      several orders, the minima are those of --order K (default: its first order).
       Writes STAR-scan.png.
 
   lcplot FIT.CMP    (a result file of lcfit)

@@ -91,6 +91,36 @@ TEST(LcscanTable, DrawnWithTheMinimaTableLcscanPrints) {
   EXPECT_TRUE(hasText(svgTexts(readFile(dir.path() / "f.svg")), "frequency (cycles per day), logarithmic"));
 }
 
+TEST(LcscanTable, EachOrderACurveTheMinimaOfOne) {
+  // Tables with an order column: orders 4 and 6 of the same trials, from two lcscan runs.
+  TempDir dir;
+  copyRealData(dir, "EROS.V");
+  std::string table = "order,period_h,frequency_per_day,dsp,pe\n";
+  std::vector<std::string> consoles;
+  for (const char* order : {"4", "6"}) {
+    const RunResult scan = runLcscan(
+        dir.path(), {"EROS.V", "--periods", "3:9", "--order", order, "--no-compare", "--minima", "3", "--force"});
+    ASSERT_EQ(scan.status, 0) << scan.stderrText;
+    consoles.push_back(scan.stdoutText);
+    const std::vector<std::string> rows = splitLines(readFile(dir.path() / "EROS.scan.csv"));
+    for (std::size_t i = 1; i < rows.size(); ++i) table += std::string(order) + "," + rows[i] + "\n";
+  }
+  writeFile(dir.path() / "BOTH.scan.csv", table);
+  for (const std::size_t which : {0u, 1u}) {
+    std::vector<std::string> arguments{"BOTH.scan.csv", "--observations", "EROS.V", "--minima", "3", "-o", "b.svg"};
+    if (which == 1) arguments.insert(arguments.end(), {"--order", "6"});
+    const RunResult plot = runLcplot(dir.path(), arguments);
+    ASSERT_EQ(plot.status, 0) << plot.stderrText;
+    EXPECT_EQ(minimaTable(plot.stdoutText), minimaTable(consoles[which])) << plot.stdoutText;
+    const std::vector<SvgText> texts = svgTexts(readFile(dir.path() / "b.svg"));
+    for (const char* name : {"order 4: 3-", "order 6: 3-"}) {
+      bool found = false;
+      for (const SvgText& text : texts) found = found || text.text.rfind(name, 0) == 0;
+      EXPECT_TRUE(found) << name;
+    }
+  }
+}
+
 TEST(FineScan, OneMinimumWithTheCoarseScansSigma) {
   // The published example: Eros scanned at 0.01 h, then one dip at 0.00002 h.
   TempDir coarse, fine;
