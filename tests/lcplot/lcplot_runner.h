@@ -24,6 +24,11 @@ RunResult runLcscan(const std::filesystem::path& dir, const std::vector<std::str
 struct SvgText {
   std::string fill;
   std::string text;
+  // Where the text is anchored: points of the page in the frame the plotting library draws in
+  // (y upwards; the SVG flips the whole page once).
+  double x = 0, y = 0;
+  double fontSize = 0;     // points
+  std::string anchor;      // "start", "middle" or "end"
 };
 std::vector<SvgText> svgTexts(const std::string& svg);
 

@@ -52,6 +52,42 @@ Row rowOf(const std::string& line) {
   return row;
 }
 
+// The minima labels ("3: 10.3795333 h (2P)", or the rank alone) of a periodogram must not
+// overlap each other, and must stay left of the legend. Their extent is judged generously
+// small (digits of sans-serif type are about 0.55 em wide, capitals 0.7 em high), so that only
+// a real overlap fails.
+void expectLabelsApart(const std::vector<SvgText>& texts) {
+  struct Extent {
+    double left, right, top, bottom;
+    std::string text;
+  };
+  std::vector<Extent> labels;
+  double legendLeft = 1e9;
+  for (const SvgText& text : texts) {
+    if (text.text == "deepest minima, best first") legendLeft = std::min(legendLeft, text.x);
+    const std::size_t colon = text.text.find(": ");
+    const bool rank = !text.text.empty() && text.text.find_first_not_of("0123456789") == std::string::npos;
+    if (!rank && (colon == std::string::npos || text.text.find(" h") == std::string::npos ||
+                  text.text.find_first_not_of("0123456789") != colon))
+      continue;
+    std::size_t characters = 0;
+    for (const char c : text.text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    const double width = static_cast<double>(characters) * 0.55 * text.fontSize;
+    const double left = text.anchor == "middle" ? text.x - width / 2 : (text.anchor == "end" ? text.x - width : text.x);
+    labels.push_back({left, left + width, text.y + 0.7 * text.fontSize, text.y, text.text});
+  }
+  ASSERT_FALSE(labels.empty());
+  ASSERT_LT(legendLeft, 1e9);
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    EXPECT_LT(labels[i].right, legendLeft) << labels[i].text;
+    for (std::size_t k = 0; k < i; ++k) {
+      const bool apart = labels[i].right <= labels[k].left || labels[k].right <= labels[i].left ||
+                         labels[i].top <= labels[k].bottom || labels[k].top <= labels[i].bottom;
+      EXPECT_TRUE(apart) << labels[i].text << " over " << labels[k].text;
+    }
+  }
+}
+
 void copyRealData(const TempDir& dir, const std::string& name) {
   fs::copy_file(kRealData / name, dir.path() / name);
 }
@@ -77,6 +113,7 @@ TEST(LcscanTable, DrawnWithTheMinimaTableLcscanPrints) {
   EXPECT_TRUE(hasText(texts, "aliases of the best period"));
   EXPECT_TRUE(hasText(texts, "P/2"));
   EXPECT_TRUE(hasText(texts, "2P"));
+  expectLabelsApart(texts);
 
   // The same table with the axis in frequency, on a logarithmic scale, over a range that holds
   // the two best minima only.
@@ -89,6 +126,11 @@ TEST(LcscanTable, DrawnWithTheMinimaTableLcscanPrints) {
   const std::size_t same[] = {1, 2, 5, 6};
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(inRange[i + 1].substr(5), expected[same[i]].substr(5)) << i;
   EXPECT_TRUE(hasText(svgTexts(readFile(dir.path() / "f.svg")), "frequency (cycles per day), logarithmic"));
+  expectLabelsApart(svgTexts(readFile(dir.path() / "f.svg")));
+
+  // Twenty minima crowd the picture: the labels still keep apart (some only as their rank).
+  ASSERT_EQ(runLcplot(dir.path(), {"EROS.scan.csv", "--minima", "20", "-o", "many.svg"}).status, 0);
+  expectLabelsApart(svgTexts(readFile(dir.path() / "many.svg")));
 }
 
 TEST(LcscanTable, EachOrderACurveTheMinimaOfOne) {
