@@ -136,64 +136,67 @@ Options parseCommandLine(int argc, const char* const* argv) {
 std::string helpText() {
   return R"(Usage: lcplot [options] FILE
 
-Draws pictures of period searches and light curves; the files read are never changed.
+Pictures of period searches and light curves; the files read are never changed.
 
-  lcplot STAR.SCN   (or lcplot STAR)       lcfit's scan records
-  lcplot STAR.scan.csv                     lcscan's scan table
-      The periodogram: DSP against trial period in hours (or frequency), lower is
-      better. Each run of scan records (each order of a table) is a line of its own;
-      fits repeated at one period (order stepping) are points. Any number of trials
-      is drawn with every dip kept (the lowest and highest DSP of each pixel column).
-      The deepest minima are marked and listed on the console, best first, in the
-      table lcscan prints: the period, its 1-sigma uncertainty, DSP, PE, the relation
-      to the best (2P, P/2, 1-day +1, 1-year -1, ...) and the settings line that makes
-      lcfit's dialogue fit exactly that period once. Where the observations are at
-      hand (STAR.V beside the scan, or --observations), every minimum is refined by
-      fine fits and fitted at its period, and the uncertainty has its scale; without
-      them, minimum and DSP come from the scan's own points. The positions that
-      would be aliases of the best period are marked on the picture. In a table of
-      several orders, the minima are those of --order K (default: its first order).
+  lcplot STAR.SCN  (or lcplot STAR)     lcfit's scan records
+  lcplot STAR.scan.csv                  lcscan's scan table
+      The periodogram: DSP against trial period (or frequency), lower is
+      better. Each run of scan records, and each order of a table, is a line
+      of its own; fits repeated at one period (order stepping) are points.
+      Any number of trials is drawn with every dip kept (the lowest and the
+      highest DSP of each pixel column). The deepest minima are marked and
+      listed, best first, in the table lcscan prints: period, 1-sigma
+      uncertainty, DSP, PE, relation to the best (2P, P/2, 1-day +1,
+      1-year -1, ...) and the settings line that makes lcfit's dialogue fit
+      exactly that period once. With the observations at hand (STAR.V beside
+      the scan, or --observations) each minimum is refined by fits and fitted
+      at its period; without them, minimum and DSP come from the scan's own
+      points, with no uncertainty, PE or relation. Where the aliases of the
+      best period would lie is marked on the picture. In a table of several
+      orders the minima are those of --order K (default: its first order).
       Writes STAR-scan.png.
 
-  lcplot FIT.CMP    (a result file of lcfit)
+  lcplot FIT.CMP   (a result file of lcfit)
       The light curve folded on the fitted period: phase 0 to 1.1, magnitude
-      increasing downwards, every light curve in its own colour and symbol with error
-      bars, the model curve as a line. Prints the model's peak-to-peak amplitude.
-      When the summary file FIT.FAZ lies beside it, a second panel shows each light
-      curve's residuals, named as above with its PE. Writes FIT-phase.png.
+      increasing downwards, each light curve in its own colour and symbol
+      with error bars, the model curve as a line. Prints the model's
+      peak-to-peak amplitude. With the summary file FIT.FAZ beside it, a
+      second panel shows the residuals, each light curve named with its PE.
+      Writes FIT-phase.png.
 
   lcplot STAR.V --fold PERIOD [--order K] [--zero-points one|curves|nights]
-  lcplot DATA.csv --fold PERIOD ...        (an observer's file, read as lcimport reads it)
-      The same picture straight from the observations: fitted at PERIOD hours and
-      order K by the same fit as lcfit's dialogue, with residuals. Writes
-      STAR-phase.png.
+  lcplot DATA.csv --fold PERIOD ...     (read as lcimport reads it)
+      The same picture straight from the observations: fitted at PERIOD
+      hours and order K by the fit of lcfit's dialogue, with residuals.
+      Writes STAR-phase.png (DATA-phase.png).
 
 Options:
-  -o NAME            write the picture to NAME; its extension chooses the format:
-                     .png, .svg or .pdf
-  --term             print the periodogram as text (72 columns of plain ASCII) instead
-                     of drawing it; with -o the picture is written too
-  --frequency        periodogram against frequency in cycles per day
-  --log              a logarithmic period (or frequency) axis
-  --range A:B        draw only A to B (hours, or cycles per day with --frequency);
-                     minima are sought inside it
-  --minima N         mark and list the N deepest minima (default 5, 0 for none)
-  --order K          the fit order of the scan (default 4: for the settings lines and
-                     the degrees of freedom) or of the fold
-  --observations F   the observations of the scan (default: STAR.V beside it)
+  -o NAME           the picture's name; its extension chooses the format:
+                    .png, .svg or .pdf
+  --term            the periodogram as text (72 columns of ASCII, against
+                    period, within --range) instead; with -o, both
+  --frequency       the periodogram against frequency in cycles per day
+  --log             a logarithmic period (or frequency) axis
+  --range A:B       only A to B (hours, or cycles per day with --frequency);
+                    the minima are sought inside it
+  --minima N        mark and list the N deepest minima (default 5, 0: none)
+  --order K         the fit order of the scan (default 4: for the settings
+                    lines and the degrees of freedom) or of the fold
+  --observations F  the observations of the scan (default: STAR.V beside it)
   --zero-points one|curves|nights
-                     the zero points of the fits (default curves: one per light curve;
-                     nights: curves split at --night-gap, default 8 h), as lcscan's
-  --fold PERIOD      the phased light curve at PERIOD hours from the observations
+                    the zero points of the fits, as lcscan's: one, one per
+                    light curve (default), or per night (light curves split
+                    at --night-gap, default 8 h)
+  --fold PERIOD     the phased light curve at PERIOD hours from observations
   Reading CSV and ALCDEF (as lcimport): --columns T,M,E  --band COL[=a,b]
-                     --group-by KEY  --blocks N,...  --time-offset D  --night-gap HOURS
-                     --skip-bad
-  --version          the version
-  --help             this text
+                    --group-by KEY  --blocks N,...  --time-offset D
+                    --night-gap HOURS  --skip-bad
+  --version         the version
+  --help            this text
 
 Exit status: 0 when the picture is written, 1 when a file cannot be used (the
-message names the file and the record; no picture is left behind), 2 for a wrong
-command line.
+message names the file and the record; no picture is left behind), 2 for a
+wrong command line.
 )";
 }
 
