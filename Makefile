@@ -75,16 +75,19 @@ verify-sincos: deps-test
 
 # lcfit side by side with astropy's chi2 and fastchi2 periodograms on the same observations and
 # trial periods (all cores, then one core, then one core on the AVX2 kernels), then the kernel
-# benchmarks; each prints the processor and the vector target that ran. Installs python3-astropy.
+# benchmarks; each prints the processor and the vector target that ran; then lcscan beside the
+# dialogue and astropy on one grid, and lcplot drawing a million trial periods. Installs
+# python3-astropy.
 bench:
 	@tools/ensure-deps.sh bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DLCFIT_TESTS=OFF -DLCFIT_BENCH=ON >/dev/null
-	cmake --build build-bench -j $(JOBS) --target lcfit lcscan lcfit_bench
+	cmake --build build-bench -j $(JOBS) --target lcfit lcscan lcplot lcfit_bench
 	/usr/bin/python3 bench/side_by_side.py --lcfit build-bench/lcfit --reference
 	/usr/bin/python3 bench/side_by_side.py --lcfit build-bench/lcfit --taskset 0 --cases 1
 	LCFIT_VECTOR_TARGET=avx2 /usr/bin/python3 bench/side_by_side.py --lcfit build-bench/lcfit --taskset 0 --cases 1
 	./build-bench/lcfit_bench
 	/usr/bin/python3 bench/lcscan_side_by_side.py --build build-bench
+	/usr/bin/python3 bench/lcplot_size.py --lcplot build-bench/lcplot
 
 clean:
 	rm -rf build build-test build-sanitize build-tsan build-fuzz build-bench

@@ -31,4 +31,24 @@ std::string aliasRelation(double bestPeriodHours, double periodHours, double bas
   return "";
 }
 
+std::vector<AliasPosition> aliasPositions(double bestPeriodHours, double baselineDays) {
+  std::vector<AliasPosition> positions;
+  if (!(bestPeriodHours > 0) || !std::isfinite(bestPeriodHours)) return positions;
+  positions.push_back({2 * bestPeriodHours, "2P"});
+  positions.push_back({bestPeriodHours / 2, "P/2"});
+  const double best = 24.0 / bestPeriodHours;
+  auto add = [&](double cyclesPerDay, const char* relation) {
+    if (cyclesPerDay > 0) positions.push_back({24.0 / cyclesPerDay, relation});
+  };
+  if (baselineDays >= 1.0) {
+    add(best + 1.0, "1-day +1");
+    add(best - 1.0, "1-day -1");
+  }
+  if (baselineDays >= kYearDays) {
+    add(best + 1.0 / kYearDays, "1-year +1");
+    add(best - 1.0 / kYearDays, "1-year -1");
+  }
+  return positions;
+}
+
 }  // namespace lcfit::analysis

@@ -10,8 +10,10 @@ namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-// The highest DSP between each point and the nearest strictly lower point on one side
-// (infinite when there is none), by one pass with a stack of rising values.
+// The highest DSP between each point and the nearest lower point on one side (infinite when
+// there is none), by one pass with a stack of rising values. Of equal values the earlier one
+// counts as the lower: DSPs rounded to a few decimals tie, and two tied points of one bottom
+// must not both stand alone as the deepest.
 std::vector<double> ridgesTowards(std::span<const double> values, bool leftwards) {
   const std::size_t n = values.size();
   std::vector<double> ridge(n, kInfinity);
@@ -23,7 +25,8 @@ std::vector<double> ridgesTowards(std::span<const double> values, bool leftwards
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = leftwards ? k : n - 1 - k;
     double highest = -kInfinity;
-    while (!stack.empty() && values[stack.back().index] >= values[i]) {
+    while (!stack.empty() && (leftwards ? values[stack.back().index] > values[i]
+                                        : values[stack.back().index] >= values[i])) {
       highest = std::max({highest, values[stack.back().index], stack.back().gap});
       stack.pop_back();
     }

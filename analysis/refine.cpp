@@ -45,11 +45,16 @@ RefinedMinimum refineMinimum(const ObservationSet& set, std::span<const ScanPoin
   result.scanPeriod = scan[lowest].period;
   result.scanDsp = scan[lowest].dsp;
   double vertex = scan[lowest].period;
+  bool resolved = false;
   if (const auto bottom = fitBottom(scan, lowest, degreesOfFreedom)) {
     vertex = bottom->period;
     result.sigma = periodSigma(*bottom, degreesOfFreedom);
+    // A scan that steps finely beside the uncertainty already holds its bottom: fits finer
+    // than its step would rest on DSPs that differ only by their rounding.
+    const auto [low, high] = bracketAround(scan, lowest);
+    resolved = result.sigma && bottom->points >= 7 && (high - low) / 2 <= *result.sigma / 10;
   }
-  if (fineScan) {
+  if (fineScan && !resolved) {
     auto [low, high] = bracketAround(scan, lowest);
     for (int level = 0; level < kZoomLevels && high > low; ++level) {
       std::vector<double> periods;

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-#include "analysis/aliases.h"
-#include "analysis/dips.h"
-#include "analysis/refine.h"
-#include "analysis/settings_line.h"
+#include "analysis/scan_minima.h"
 #include "fit/fit_pipeline.h"
 
 namespace lcfit::analysis {
@@ -37,32 +34,16 @@ SearchResult analyseScan(const ObservationSet& input, const SearchOptions& optio
   const std::int32_t workers = searchWorkers(options);
   const double nu = result.degreesOfFreedom;
 
-  for (const Dip& dip : findDips(scan, nu, options.minima)) {
-    const RefinedMinimum refined =
-        refineMinimum(set, scan, dip.lowest, options.grid.order, nu, options.refine, workers);
-    result.refinementFits += refined.fits;
-    FoundMinimum minimum;
-    minimum.scanPeriod = refined.scanPeriod;
-    minimum.scanDsp = refined.scanDsp;
-    minimum.period = refined.period;
-    minimum.periodText = refined.periodText;
-    minimum.sigma = refined.sigma;
-    minimum.fitted = refined.fitted;
-    minimum.dsp = refined.dsp;
-    minimum.pe = refined.pe;
-    if (!refined.periodText.empty()) minimum.settingsLine = settingsLine(options.grid.order, refined.periodText);
-    result.minima.push_back(std::move(minimum));
-  }
-  // Refinement can reorder close minima: the deepest refined fit is the best.
-  std::stable_sort(result.minima.begin(), result.minima.end(), [](const FoundMinimum& a, const FoundMinimum& b) {
-    if (a.fitted != b.fitted) return a.fitted;
-    return a.dsp < b.dsp;
-  });
-  for (std::size_t i = 0; i < result.minima.size(); ++i) {
-    FoundMinimum& minimum = result.minima[i];
-    minimum.rank = static_cast<std::int32_t>(i + 1);
-    minimum.alias = i == 0 ? "best" : aliasRelation(result.minima[0].period, minimum.period, result.baselineDays, options.grid.order);
-  }
+  MinimaRequest request;
+  request.order = options.grid.order;
+  request.degreesOfFreedom = nu;
+  request.baselineDays = result.baselineDays;
+  request.count = options.minima;
+  request.set = &set;
+  request.fineScan = options.refine;
+  request.workers = workers;
+  const std::span<const ScanPoint> curves[] = {scan};
+  result.minima = minimaOfScans(curves, request, &result.refinementFits);
   if (!result.minima.empty() && result.minima[0].fitted) {
     if (options.compare) {
       result.comparison = compareModels(input, result.minima[0].period, options.grid.order, options.grouping,

@@ -42,6 +42,10 @@ struct FoundMinimum {
   float pe = 0.0f;
   std::string alias;  // to the best one: "best" for the first
   std::string settingsLine;
+  // No fit made (a scan read back without its observations): dsp is the bottom parabola's,
+  // pe is not known.
+  bool scanOnly = false;
+  std::size_t curve = 0;  // of the scans searched (minimaOfScans), 0 for a single scan
 };
 
 struct SearchResult {

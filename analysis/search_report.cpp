@@ -83,8 +83,9 @@ std::string minimaTable(const SearchResult& result) {
   std::string out = " rank    period (h)     sigma (h)         DSP          PE  relation  settings line\n";
   for (const FoundMinimum& m : result.minima) {
     const std::string sigma = m.sigma ? format("%13.3e", *m.sigma) : std::string(13, ' ');
-    const std::string dsp = m.fitted ? format("%11.6f %11.7f", static_cast<double>(m.dsp), static_cast<double>(m.pe))
-                                     : format("%11s %11s", "no fit", "");
+    const std::string pe = std::isfinite(m.pe) ? format("%11.7f", static_cast<double>(m.pe)) : std::string(11, ' ');
+    const std::string dsp =
+        m.fitted ? format("%11.6f ", static_cast<double>(m.dsp)) + pe : format("%11s %11s", "no fit", "");
     out += format("%5d %13s %s %s  %-9s \"%s\"\n", m.rank, m.periodText.c_str(), sigma.c_str(), dsp.c_str(),
                   m.alias.empty() ? "-" : m.alias.c_str(), m.settingsLine.c_str());
   }

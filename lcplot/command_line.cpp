@@ -1,83 +1,202 @@
 #include "lcplot/command_line.h"
 
 #include <charconv>
+#include <cmath>
 #include <string_view>
+
+#include "analysis/settings_line.h"
+#include "import/observation_fields.h"
 
 namespace lcfit::lcplot {
 
+namespace {
+
+int wholeNumber(std::string_view option, std::string_view text, int lowest, int highest) {
+  int number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || number < lowest || number > highest)
+    throw UsageError(std::string(option) + " needs a whole number from " + std::to_string(lowest) + " to " +
+                     std::to_string(highest) + ", not \"" + std::string(text) + "\"");
+  return number;
+}
+
+std::optional<double> decimal(const std::string& text) {
+  const auto value = import::parseDecimal(text);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return value;
+}
+
+AxisLimits rangeOf(const std::string& text) {
+  const std::size_t colon = text.find(':');
+  const auto fault = [&] {
+    return UsageError("--range needs two numbers A:B with 0 <= A < B, not \"" + text + "\"");
+  };
+  if (colon == std::string::npos || text.find(':', colon + 1) != std::string::npos) throw fault();
+  const auto low = decimal(text.substr(0, colon));
+  const auto high = decimal(text.substr(colon + 1));
+  if (!low || !high || *low < 0 || !(*high > *low)) throw fault();
+  return {*low, *high};
+}
+
+}  // namespace
+
 Options parseCommandLine(int argc, const char* const* argv) {
   Options options;
+  bool endOfOptions = false;
   for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    auto value = [&]() -> std::string_view {
-      if (i + 1 >= argc) throw UsageError(std::string(argument) + " needs a value");
+    const std::string argument = argv[i];
+    if (endOfOptions || argument.size() < 2 || argument[0] != '-') {
+      if (!options.input.empty())
+        throw UsageError("one input file only (" + options.input + " and " + argument + ")");
+      if (argument.empty()) throw UsageError("an empty input file name");
+      options.input = argument;
+      continue;
+    }
+    if (argument == "--") {
+      endOfOptions = true;
+      continue;
+    }
+    std::string name = argument;
+    std::optional<std::string> attached;
+    if (argument.rfind("--", 0) == 0) {
+      if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
+        name = argument.substr(0, equals);
+        attached = argument.substr(equals + 1);
+      }
+    }
+    auto value = [&]() -> std::string {
+      if (attached) return *attached;
+      if (i + 1 >= argc) throw UsageError(name + " needs a value");
       return argv[++i];
     };
-    if (argument == "--help" || argument == "-h") {
+    if (name == "--help" || name == "-h") {
       options.help = true;
-    } else if (argument == "--term") {
+    } else if (name == "--version") {
+      options.version = true;
+    } else if (name == "--term") {
       options.terminal = true;
-    } else if (argument == "-o") {
+    } else if (name == "--frequency") {
+      options.frequency = true;
+    } else if (name == "--log") {
+      options.logarithmic = true;
+    } else if (name == "-o" || name == "--output") {
       options.output = value();
       if (options.output.empty()) throw UsageError("-o needs a file name");
-    } else if (argument == "--order") {
-      const std::string_view text = value();
-      int order = 0;
-      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), order);
-      if (error != std::errc() || end != text.data() + text.size() || order < 1 || order > 49)
-        throw UsageError("--order needs a whole number from 1 to 49, not \"" + std::string(text) +
-                         "\"");
-      options.order = order;
-    } else if (argument.size() > 1 && argument[0] == '-') {
-      throw UsageError("unknown option " + std::string(argument));
-    } else if (options.input.empty()) {
-      options.input = argument;
+    } else if (name == "--order") {
+      options.order = wholeNumber(name, value(), 1, 49);
+      options.orderGiven = true;
+    } else if (name == "--minima") {
+      options.minima = static_cast<std::size_t>(wholeNumber(name, value(), 0, 100));
+    } else if (name == "--range") {
+      options.range = rangeOf(value());
+    } else if (name == "--observations") {
+      options.observations = value();
+      if (options.observations->empty()) throw UsageError("--observations needs a file name");
+    } else if (name == "--fold") {
+      const std::string text = value();
+      // Read as the dialogue reads its period field, so that the same text gives the same period.
+      const auto hours = decimal(text);
+      if (!hours || !(*hours > 0))
+        throw UsageError("--fold needs a period in hours above 0, not \"" + text + "\"");
+      options.fold = text.size() <= 10 ? analysis::periodFromField(text) : *hours;
+      if (!(*options.fold > 0)) options.fold = *hours;
+    } else if (name == "--zero-points") {
+      const std::string text = value();
+      if (text == "one") {
+        options.grouping = analysis::Grouping::One;
+      } else if (text == "curves") {
+        options.grouping = analysis::Grouping::LightCurves;
+      } else if (text == "nights") {
+        options.grouping = analysis::Grouping::Nights;
+      } else {
+        throw UsageError("--zero-points takes one, curves or nights, not \"" + text + "\"");
+      }
+      options.groupingGiven = true;
     } else {
-      throw UsageError("one input file only (" + options.input + " and " + std::string(argument) +
-                       ")");
+      const std::function<std::optional<std::string>()> importValue = [&]() -> std::optional<std::string> {
+        if (attached) return attached;
+        if (i + 1 >= argc) return std::nullopt;
+        return std::string(argv[++i]);
+      };
+      const auto read = import::readImportOption(name, importValue, options.reading);
+      if (!read) throw UsageError("unknown option " + argument);
+      if (!read->empty()) throw UsageError(*read);
+      if (name == "--night-gap") options.nightGapHours = *options.reading.nightGapHours;
     }
   }
-  if (!options.help && options.input.empty()) throw UsageError("no input file");
+  if (options.help || options.version) return options;
+  if (options.input.empty()) throw UsageError("no input file");
+  if (options.reading.nightGapHours && !options.groupingGiven) options.grouping = analysis::Grouping::Nights;
+  if (options.fold && options.terminal) throw UsageError("--term draws periodograms only, not --fold");
+  if (options.logarithmic && options.range && !(options.range->low > 0))
+    throw UsageError("--range of a logarithmic axis needs A above 0");
   return options;
 }
 
 std::string helpText() {
   return R"(Usage: lcplot [options] FILE
 
-Draws pictures from the files that lcfit writes; the files themselves are never changed.
+Pictures of period searches and light curves; the files read are never changed.
 
-  lcplot STAR.SCN   (or lcplot STAR)
-      The periodogram of a scan file: DSP against trial period in hours, lower is
-      better. Every run of the scan file is a line of its own; fits repeated at one
-      period with rising orders (order stepping) are points. The deepest minima (at
-      most five, more than one step apart) are marked and listed on the console, best
-      first: the period from a parabola through the lowest fit and its neighbours,
-      its DSP, and the settings line that fits exactly that period once (type it at
-      lcfit's settings prompt, then a letter, to see the solution). When STAR.V lies
-      beside the scan file, the table also gives a 1-sigma period uncertainty from
-      the curvature of the minimum, with the uncertainties scaled so that the best
-      fit has DSP 1. Writes STAR-scan.png.
+  lcplot STAR.SCN  (or lcplot STAR)     lcfit's scan records
+  lcplot STAR.scan.csv                  lcscan's scan table
+      The periodogram: DSP against trial period (or frequency), lower is
+      better. Each run of scan records, and each order of a table, is a line
+      of its own; fits repeated at one period (order stepping) are points.
+      Any number of trials is drawn with every dip kept (the lowest and the
+      highest DSP of each pixel column). The deepest minima are marked and
+      listed, best first, in the table lcscan prints: period, 1-sigma
+      uncertainty, DSP, PE, relation to the best (2P, P/2, 1-day +1,
+      1-year -1, ...) and the settings line that makes lcfit's dialogue fit
+      exactly that period once. With the observations at hand (STAR.V beside
+      the scan, or --observations) each minimum is refined by fits and fitted
+      at its period; without them, minimum and DSP come from the scan's own
+      points, with no uncertainty, PE or relation. Where the aliases of the
+      best period would lie is marked on the picture. In a table of several
+      orders the minima are those of --order K (default: its first order).
+      Writes STAR-scan.png.
 
-  lcplot FIT.CMP    (a result file; any extension but .SCN)
+  lcplot FIT.CMP   (a result file of lcfit)
       The light curve folded on the fitted period: phase 0 to 1.1, magnitude
-      increasing downwards, every light curve in its own colour and symbol with error
-      bars, the model curve as a line, the title and period in the heading. Prints the
-      model's peak-to-peak amplitude. When the summary file FIT.FAZ lies beside it, a
-      second panel shows each light curve's residuals from the model. Writes
-      FIT-phase.png.
+      increasing downwards, each light curve in its own colour and symbol
+      with error bars, the model curve as a line. Prints the model's
+      peak-to-peak amplitude. With the summary file FIT.FAZ beside it, a
+      second panel shows the residuals, each light curve named with its PE.
+      Writes FIT-phase.png.
+
+  lcplot STAR.V --fold PERIOD [--order K] [--zero-points one|curves|nights]
+  lcplot DATA.csv --fold PERIOD ...     (read as lcimport reads it)
+      The same picture straight from the observations: fitted at PERIOD
+      hours and order K by the fit of lcfit's dialogue, with residuals.
+      Writes STAR-phase.png (DATA-phase.png).
 
 Options:
-  -o NAME     write the picture to NAME; its extension chooses the format:
-              .png, .svg or .pdf
-  --term      print the periodogram as text (72 columns of plain ASCII) instead of
-              drawing it; with -o the picture is written too
-  --order K   the fit order of the scan (default 4): used in the settings lines and
-              in the degrees of freedom of the uncertainty
-  --help      this text
+  -o NAME           the picture's name; its extension chooses the format:
+                    .png, .svg or .pdf
+  --term            the periodogram as text (72 columns of ASCII, against
+                    period, within --range) instead; with -o, both
+  --frequency       the periodogram against frequency in cycles per day
+  --log             a logarithmic period (or frequency) axis
+  --range A:B       only A to B (hours, or cycles per day with --frequency);
+                    the minima are sought inside it
+  --minima N        mark and list the N deepest minima (default 5, 0: none)
+  --order K         the fit order of the scan (default 4: for the settings
+                    lines and the degrees of freedom) or of the fold
+  --observations F  the observations of the scan (default: STAR.V beside it)
+  --zero-points one|curves|nights
+                    the zero points of the fits, as lcscan's: one, one per
+                    light curve (default), or per night (light curves split
+                    at --night-gap, default 8 h)
+  --fold PERIOD     the phased light curve at PERIOD hours from observations
+  Reading CSV and ALCDEF (as lcimport): --columns T,M,E  --band COL[=a,b]
+                    --group-by KEY  --blocks N,...  --time-offset D
+                    --night-gap HOURS  --skip-bad
+  --version         the version
+  --help            this text
 
 Exit status: 0 when the picture is written, 1 when a file cannot be used (the
-message names the file and the record; no picture is left behind), 2 for a wrong
-command line.
+message names the file and the record; no picture is left behind), 2 for a
+wrong command line.
 )";
 }
 

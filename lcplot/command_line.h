@@ -1,18 +1,41 @@
 #pragma once
 // lcplot's command line.
 
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "analysis/grouping.h"
+#include "import/import_options.h"
+
 namespace lcfit::lcplot {
+
+struct AxisLimits {
+  double low = 0.0;
+  double high = 0.0;
+};
 
 struct Options {
   bool help = false;
+  bool version = false;
   bool terminal = false;  // --term: the periodogram as text on the console
-  int order = 4;          // --order K: the fit order of the scan, for the settings lines and nu
-  std::string input;      // STAR.SCN, STAR (for STAR.SCN) or a result file
+  int order = 4;          // --order K: the fit order of the scan or of the fold
+  bool orderGiven = false;
+  std::string input;      // STAR.SCN, STAR (for STAR.SCN), a scan table, a result file or observations
   std::string output;     // -o NAME; empty: the default name
+  // The periodogram's axis.
+  bool frequency = false;             // --frequency: cycles per day instead of hours
+  bool logarithmic = false;           // --log
+  std::optional<AxisLimits> range;    // --range A:B, in the axis's unit
+  std::size_t minima = 5;             // --minima N
+  std::optional<std::string> observations;  // --observations FILE: the data of the scan
+  // The phased light curve straight from the observations.
+  std::optional<double> fold;  // --fold PERIOD, hours
+  analysis::Grouping grouping = analysis::Grouping::LightCurves;  // --zero-points
+  bool groupingGiven = false;
+  double nightGapHours = 8.0;
+  import::ImportOptions reading;  // how an observer's file is read (lcimport's options)
 };
 
 class UsageError : public std::runtime_error {

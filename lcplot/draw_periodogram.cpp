@@ -2,9 +2,16 @@
 
 #include <plstream.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <set>
 #include <vector>
 
+#include "lcplot/axis_ticks.h"
+#include "lcplot/decimate.h"
+#include "lcplot/label_layout.h"
 #include "lcplot/plot_helpers.h"
 #include "lcplot/plot_text.h"
 
@@ -14,67 +21,209 @@ namespace {
 
 // More runs than this share one legend line, so the legend never covers the picture.
 constexpr std::size_t kLegendRuns = 8;
+// Columns of the decimated lines and cells of the decimated points: finer than any output's
+// pixels.
+constexpr int kColumns = 2400;
+constexpr int kPointRows = 1200;
+constexpr int kAliasColour = 8;  // grey
+constexpr double kLabelScale = 0.8;
+// Width of one character, as a fraction of the character height: of digits (the tick labels),
+// and of the mixed text of the minima's labels, generously.
+constexpr double kDigitWidth = 0.66;
+constexpr double kCharacterWidth = 0.8;
 
-std::string periodText(double hours) {
+// The ends of a run in the legend, without trailing zeros: scan records to their digits, the
+// full-precision periods of a table to four digits (the range at a glance).
+std::string shortPeriod(double hours, bool table) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.5f", hours);
+  std::snprintf(text, sizeof text, table ? "%.4g" : "%.7g", hours);
   return text;
 }
 
-// The ends of a run in the legend, without trailing zeros.
-std::string shortPeriod(double hours) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.7g", hours);
-  return text;
+struct Frame {
+  double xLow, xHigh, yLow, yHigh;  // world
+  double widthMm, heightMm;
+  double toMmX(double x) const { return (x - xLow) / (xHigh - xLow) * widthMm; }
+  double toMmY(double y) const { return (y - yLow) / (yHigh - yLow) * heightMm; }
+  double toWorldX(double mm) const { return xLow + mm / widthMm * (xHigh - xLow); }
+  double toWorldY(double mm) const { return yLow + mm / heightMm * (yHigh - yLow); }
+};
+
+double characterHeightMm(plstream& plot) {
+  PLFLT defaultHeight = 0, height = 0;
+  plot.gchr(defaultHeight, height);
+  return height;
+}
+
+double textWidthMm(const std::string& text, double heightMm, double characterWidth = kCharacterWidth) {
+  // Count characters, not bytes.
+  std::size_t characters = 0;
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+  return static_cast<double>(characters) * heightMm * characterWidth;
+}
+
+// Ticks whose labels fit side by side along an axis of `lengthMm` with room between them; in
+// smaller characters (`scale` below 1) where the full size leaves fewer than three.
+struct AxisTicks {
+  std::vector<Tick> ticks;
+  double scale = 1.0;
+};
+AxisTicks fittingTicks(bool logarithmic, double low, double high, double lengthMm, double heightMm,
+                       bool sideBySide) {
+  AxisTicks chosen;
+  for (const double scale : {1.0, 0.8}) {
+    chosen.scale = scale;
+    for (int target = 8; target >= 2; --target) {
+      chosen.ticks = logarithmic ? logTicks(low, high, target) : linearTicks(low, high, target);
+      double widest = 0;
+      for (const Tick& tick : chosen.ticks)
+        widest = std::max(widest, textWidthMm(tick.label, heightMm * scale, kDigitWidth));
+      const double each = sideBySide ? widest * 1.3 : heightMm * 2.0;
+      if (static_cast<double>(chosen.ticks.size()) * each <= lengthMm) break;
+    }
+    if (chosen.ticks.size() >= 3 || !sideBySide) break;
+  }
+  return chosen;
+}
+
+void drawXAxis(plstream& plot, const Frame& frame, bool logarithmic, double heightMm) {
+  const double low = logarithmic ? std::pow(10.0, frame.xLow) : frame.xLow;
+  const double high = logarithmic ? std::pow(10.0, frame.xHigh) : frame.xHigh;
+  const AxisTicks chosen = fittingTicks(logarithmic, low, high, frame.widthMm, heightMm, true);
+  const double tick = (frame.yHigh - frame.yLow) * 0.015;
+  plot.schr(0, chosen.scale);
+  for (const Tick& t : chosen.ticks) {
+    const double x = logarithmic ? std::log10(t.value) : t.value;
+    if (x < frame.xLow || x > frame.xHigh) continue;
+    plot.join(x, frame.yLow, x, frame.yLow + tick);
+    plot.join(x, frame.yHigh, x, frame.yHigh - tick);
+    plot.mtex("b", 1.6 / chosen.scale, (x - frame.xLow) / (frame.xHigh - frame.xLow), 0.5, t.label.c_str());
+  }
+  plot.schr(0, 1.0);
+}
+
+// Returns the width of its widest label, millimetres.
+double drawYAxis(plstream& plot, const Frame& frame, double heightMm) {
+  const std::vector<Tick> ticks = fittingTicks(false, frame.yLow, frame.yHigh, frame.heightMm, heightMm, false).ticks;
+  double widest = 0;
+  const double tick = (frame.xHigh - frame.xLow) * 0.01;
+  for (const Tick& t : ticks) {
+    if (t.value < frame.yLow || t.value > frame.yHigh) continue;
+    plot.join(frame.xLow, t.value, frame.xLow + tick, t.value);
+    plot.join(frame.xHigh, t.value, frame.xHigh - tick, t.value);
+    plot.mtex("lv", 0.6, (t.value - frame.yLow) / (frame.yHigh - frame.yLow), 1.0, t.label.c_str());
+    widest = std::max(widest, textWidthMm(t.label, heightMm, kDigitWidth));
+  }
+  return widest;
+}
+
+// The widest label of the DSP axis, for the room left of the plot.
+double widestYLabel(double low, double high, double lengthMm, double heightMm) {
+  double widest = 0;
+  for (const Tick& t : fittingTicks(false, low, high, lengthMm, heightMm, false).ticks)
+    widest = std::max(widest, textWidthMm(t.label, heightMm, kDigitWidth));
+  return widest;
 }
 
 }  // namespace
 
+AxisLimits periodLimits(const PeriodogramView& view) {
+  constexpr double kEverything = std::numeric_limits<double>::infinity();
+  if (!view.range) return {0.0, kEverything};
+  if (!view.frequency) return *view.range;
+  return {24.0 / view.range->high, view.range->low > 0 ? 24.0 / view.range->low : kEverything};
+}
+
 void drawPeriodogram(Picture& picture, const std::string& scanName, const Periodogram& periodogram,
-                     std::span<const Minimum> minima) {
+                     std::span<const analysis::FoundMinimum> minima, const PeriodogramView& view,
+                     std::span<const analysis::AliasPosition> aliases) {
   plstream& plot = picture.plot();
+  auto world = [&](double periodHours) {
+    const double value = axisValue(view, periodHours);
+    return view.logarithmic ? std::log10(value) : value;
+  };
   const PeriodogramExtent extent = extentOf(periodogram);
-  const AxisRange periods{extent.periods.low, extent.periods.high};
-  const AxisRange dsps{extent.dsps.low, extent.dsps.high};
-  const AxisRange x = periods.padded(0.02);
+  AxisRange x;
+  if (view.range) {
+    x.low = view.logarithmic ? std::log10(view.range->low) : view.range->low;
+    x.high = view.logarithmic ? std::log10(view.range->high) : view.range->high;
+  } else {
+    AxisRange values;
+    values.add(world(extent.periods.low));
+    values.add(world(extent.periods.high));
+    x = values.padded(0.02);
+  }
+  AxisRange dsps;
+  dsps.add(extent.dsps.low);
+  dsps.add(extent.dsps.high);
+  for (const analysis::FoundMinimum& minimum : minima) dsps.add(minimum.scanDsp);
   const AxisRange y = dsps.padded(0.08);
 
   plot.adv(0);
-  plot.vpor(0.09, 0.66, 0.11, 0.91);
+  PLFLT subLeft = 0, subRight = 0, subBottom = 0, subTop = 0, vpLeft = 0, vpRight = 0, vpBottom = 0, vpTop = 0;
+  plot.gspa(subLeft, subRight, subBottom, subTop);
+  const double axisText = characterHeightMm(plot);
+  // Room left of the plot for the DSP labels and the axis name beside them.
+  const double labelRoom =
+      widestYLabel(y.low, y.high, 0.8 * (subTop - subBottom), axisText) + 3.0 * axisText;
+  const double left = std::max(0.09, labelRoom / (subRight - subLeft) + 0.01);
+  plot.vpor(left, 0.62, 0.11, 0.91);
   plot.wind(x.low, x.high, y.low, y.high);
+  plot.gvpd(vpLeft, vpRight, vpBottom, vpTop);
+  const Frame frame{x.low, x.high, y.low, y.high, (vpRight - vpLeft) * (subRight - subLeft),
+                    (vpTop - vpBottom) * (subTop - subBottom)};
+
   plot.col0(kForeground);
-  plot.box("bcnst", 0, 0, "bcnstv", 0, 0);
-  plot.lab("trial period (h)", "DSP (lower is better)",
-           plotText("Periodogram of " + scanName).c_str());
+  plot.box("bc", 0, 0, "bc", 0, 0);
+  drawXAxis(plot, frame, view.logarithmic, axisText);
+  const double widest = drawYAxis(plot, frame, axisText);
+  std::string xLabel = view.frequency ? "frequency (cycles per day)" : "trial period (h)";
+  if (view.logarithmic) xLabel += ", logarithmic";
+  plot.mtex("b", 3.2, 0.5, 0.5, xLabel.c_str());
+  plot.mtex("l", 0.6 + widest / axisText + 1.5, 0.5, 0.5, "DSP (lower is better)");
+  plot.mtex("t", 2.0, 0.5, 0.5, plotText("Periodogram of " + scanName).c_str());
 
   std::vector<LegendEntry> legend;
+  std::vector<double> px, py;
   for (std::size_t i = 0; i < periodogram.runs.size(); ++i) {
-    const auto& run = periodogram.runs[i];
-    std::vector<PLFLT> px, py;
-    for (const ScanRecord& record : run) {
-      px.push_back(record.period);
+    const Run& run = periodogram.runs[i];
+    px.clear();
+    py.clear();
+    for (const ScanRecord& record : run.records) {
+      px.push_back(world(record.period));
       py.push_back(record.dsp);
     }
+    const LinePoints line = decimateLine(px, py, x.low, x.high, kColumns);
     const int colour = seriesColour(i);
     plot.col0(colour);
     plot.width(2.0);
-    plot.line(static_cast<PLINT>(px.size()), px.data(), py.data());
+    plot.line(static_cast<PLINT>(line.x.size()), line.x.data(), line.y.data());
+    const std::string name = run.order > 0 ? "order " + std::to_string(run.order) : "run " + std::to_string(i + 1);
+    const std::string what = run.order > 0 ? " trials" : " fits";
     if (i < kLegendRuns) {
-      legend.push_back({"run " + std::to_string(i + 1) + ": " + shortPeriod(run.front().period) +
-                            "-" + shortPeriod(run.back().period) + " h, " +
-                            std::to_string(run.size()) + " fits",
+      const bool table = run.order > 0;
+      legend.push_back({name + ": " + shortPeriod(run.records.front().period, table) + "-" +
+                            shortPeriod(run.records.back().period, table) + " h, " + std::to_string(run.records.size()) +
+                            what,
                         colour, nullptr});
     } else if (i == kLegendRuns) {
-      legend.push_back(
-          {"runs " + std::to_string(i + 1) + " to " + std::to_string(periodogram.runs.size()),
-           colour, nullptr});
+      legend.push_back({"runs " + std::to_string(i + 1) + " to " + std::to_string(periodogram.runs.size()), colour,
+                        nullptr});
     }
   }
   plot.width(1.0);
   if (!periodogram.points.empty()) {
-    std::vector<PLFLT> px, py;
+    // One symbol per cell of the plot: points on the same cell would draw over each other.
+    std::set<std::pair<long, long>> cells;
+    px.clear();
+    py.clear();
     for (const ScanRecord& record : periodogram.points) {
-      px.push_back(record.period);
+      const double wx = world(record.period);
+      const auto cell = std::make_pair(std::lround((wx - x.low) / (x.high - x.low) * kColumns),
+                                       std::lround((record.dsp - y.low) / (y.high - y.low) * kPointRows));
+      if (!cells.insert(cell).second) continue;
+      px.push_back(wx);
       py.push_back(record.dsp);
     }
     const int colour = seriesColour(periodogram.runs.size());
@@ -83,26 +232,82 @@ void drawPeriodogram(Picture& picture, const std::string& scanName, const Period
     plot.schr(0, kSymbolScale);
     plot.string(static_cast<PLINT>(px.size()), px.data(), py.data(), symbol);
     plot.schr(0, 1.0);
-    legend.push_back({"single periods, " + std::to_string(px.size()) + " fits", colour, symbol});
+    legend.push_back({"single periods, " + std::to_string(periodogram.points.size()) + " fits", colour, symbol});
   }
 
-  // The minima: an open triangle on the lowest fit, its rank and refined period beside it.
-  plot.col0(kForeground);
-  for (std::size_t i = 0; i < minima.size(); ++i) {
-    PLFLT px = minima[i].lowest.period;
-    PLFLT py = minima[i].lowest.dsp;
-    plot.string(1, &px, &py, kMinimumSymbol);
-    const std::string label = std::to_string(i + 1) + ": " + periodText(minima[i].period) + " h";
-    plot.schr(0, 0.8);
-    // Near an end of the axis the label grows inwards, so the frame does not cut it.
-    const double at = (px - x.low) / (x.high - x.low);
-    const PLFLT justification = at < 0.15 ? 0.0 : (at > 0.85 ? 1.0 : 0.5);
-    plot.ptex(px, py - (y.high - y.low) * 0.035, 0, 0, justification, label.c_str());
-    plot.schr(0, 1.0);
+  // The aliases of the best period: dotted lines across the plot, named at its top.
+  std::vector<double> aliasX;
+  std::vector<std::string> aliasText;
+  plot.col0(kAliasColour);
+  plot.lsty(3);
+  for (const analysis::AliasPosition& alias : aliases) {
+    const double ax = world(alias.periodHours);
+    if (!(ax > x.low && ax < x.high)) continue;
+    plot.join(ax, y.low, ax, y.high);
+    aliasX.push_back(ax);
+    aliasText.push_back(alias.relation);
   }
-  if (!minima.empty())
-    legend.push_back({"deepest minima, best first", kForeground, kMinimumSymbol});
-  drawLegend(plot, legend, 0.67, 0.91, 0.02);
+  plot.lsty(1);
+  if (!aliasX.empty()) legend.push_back({"aliases of the best period", kAliasColour, nullptr});
+
+  // The minima: an open triangle on the lowest fit; labels with rank, period and relation
+  // placed where they overlap nothing.
+  plot.schr(0, kLabelScale);
+  const double labelHeight = characterHeightMm(plot);
+  std::vector<LabelRequest> requests;
+  std::vector<std::string> labels, shortLabels;
+  std::vector<Box> marks;
+  for (const analysis::FoundMinimum& minimum : minima) {
+    const double mx = frame.toMmX(world(minimum.scanPeriod));
+    const double my = frame.toMmY(minimum.scanDsp);
+    marks.push_back({mx - labelHeight * 0.6, mx + labelHeight * 0.6, my - labelHeight * 0.6, my + labelHeight * 0.6});
+    std::string label = std::to_string(minimum.rank) + ": " + minimum.periodText + " h";
+    if (!minimum.alias.empty() && minimum.alias != "best") label += " (" + minimum.alias + ")";
+    labels.push_back(label);
+    shortLabels.push_back(std::to_string(minimum.rank));
+    requests.push_back({mx, my - labelHeight * 0.6, textWidthMm(label, labelHeight) + labelHeight * 0.4,
+                        labelHeight * 1.2, textWidthMm(shortLabels.back(), labelHeight) + labelHeight * 0.4, true});
+  }
+  for (std::size_t i = 0; i < aliasX.size(); ++i) {
+    labels.push_back(aliasText[i]);
+    shortLabels.push_back("");
+    const double ax = frame.toMmX(aliasX[i]);
+    requests.push_back({ax, frame.heightMm, textWidthMm(aliasText[i], labelHeight) + labelHeight * 0.4,
+                        labelHeight * 1.2, 0.0, true});
+  }
+  const Box bounds{0.0, frame.widthMm, 0.0, frame.heightMm};
+  const std::vector<std::optional<PlacedLabel>> placed = placeLabels(requests, bounds, marks);
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    const bool isMinimum = i < minima.size();
+    plot.col0(isMinimum ? kForeground : kAliasColour);
+    if (isMinimum) {
+      plot.schr(0, 1.0);
+      PLFLT mx = world(minima[i].scanPeriod);
+      PLFLT my = minima[i].scanDsp;
+      plot.string(1, &mx, &my, kMinimumSymbol);
+      plot.schr(0, kLabelScale);
+    }
+    if (!placed[i]) continue;
+    const Box& box = placed[i]->box;
+    if (isMinimum) {
+      // A label pushed away from its mark by others gets a thin line to it.
+      const double nearX = std::clamp(requests[i].x, box.left, box.right);
+      const double nearY = std::clamp(requests[i].y, box.bottom, box.top);
+      if (std::hypot(nearX - requests[i].x, nearY - requests[i].y) > labelHeight * 1.2) {
+        plot.col0(kAliasColour);
+        plot.join(frame.toWorldX(requests[i].x), frame.toWorldY(requests[i].y), frame.toWorldX(nearX),
+                  frame.toWorldY(nearY));
+        plot.col0(kForeground);
+      }
+    }
+    const std::string& text = placed[i]->shortForm ? shortLabels[i] : labels[i];
+    plot.ptex(frame.toWorldX((box.left + box.right) / 2), frame.toWorldY((box.bottom + box.top) / 2), 1, 0, 0.5,
+              plotText(text).c_str());
+  }
+  plot.schr(0, 1.0);
+  plot.col0(kForeground);
+  if (!minima.empty()) legend.push_back({"deepest minima, best first", kForeground, kMinimumSymbol});
+  drawLegend(plot, legend, 0.63, 0.91, 0.02);
 }
 
 }  // namespace lcfit::lcplot

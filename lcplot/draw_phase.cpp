@@ -75,9 +75,9 @@ void drawPhasedLightCurve(Picture& picture, const ResultFile& result,
 
   plot.adv(0);
   if (summaries)
-    plot.vpor(0.09, 0.74, 0.40, 0.91);
+    plot.vpor(0.09, 0.72, 0.40, 0.91);
   else
-    plot.vpor(0.09, 0.74, 0.11, 0.91);
+    plot.vpor(0.09, 0.72, 0.11, 0.91);
   // Magnitudes grow downwards: brighter is higher.
   plot.wind(0.0, kLastPhase, y.high, y.low);
   plot.col0(kForeground);
@@ -108,12 +108,12 @@ void drawPhasedLightCurve(Picture& picture, const ResultFile& result,
   plot.width(1.0);
   // The model first: a long legend is cut at its end.
   legend.insert(legend.begin(), {"model, " + orderText(result.fitOrder), kModelColour, nullptr});
-  drawLegend(plot, legend, 0.75, 0.91, summaries ? 0.40 : 0.02);
+  drawLegend(plot, legend, 0.73, 0.91, summaries ? 0.40 : 0.02);
 
   if (!summaries) return;
   const AxisRange r = residuals.padded(0.1);
   const double extent = std::max(std::abs(r.low), std::abs(r.high));
-  plot.vpor(0.09, 0.74, 0.10, 0.36);
+  plot.vpor(0.09, 0.72, 0.10, 0.36);
   plot.wind(0.0, kLastPhase, extent, -extent);
   plot.col0(kForeground);
   plot.box("bcnst", 0, 0, "bcnstv", 0, 0);
@@ -131,11 +131,11 @@ void drawPhasedLightCurve(Picture& picture, const ResultFile& result,
                 seriesSymbol(s));
     plot.schr(0, 1.0);
     char pe[48];
-    // The light curves in the order, colours and symbols of the legend above.
-    std::snprintf(pe, sizeof pe, "PE %.3f mag", (*summaries)[i].PE);
-    scatter[s] = {pe, seriesColour(s), seriesSymbol(s)};
+    // The light curves named, in the order, colours and symbols of the legend above.
+    std::snprintf(pe, sizeof pe, ", PE %.3f", (*summaries)[i].PE);
+    scatter[s] = {plotText(withoutTrailingBlanks(result.curves[i].label)) + pe, seriesColour(s), seriesSymbol(s)};
   }
-  drawLegend(plot, scatter, 0.75, 0.36, 0.02);
+  drawLegend(plot, scatter, 0.73, 0.36, 0.02);
 }
 
 }  // namespace lcfit::lcplot

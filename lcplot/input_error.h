@@ -10,6 +10,8 @@ namespace lcfit::lcplot {
 
 class InputError : public std::runtime_error {
  public:
+  // A message that names its file itself (from the readers of observers' files).
+  explicit InputError(const std::string& message) : std::runtime_error(oneLine(message)) {}
   // "<file>: <problem>"
   InputError(const std::string& file, const std::string& problem)
       : std::runtime_error(oneLine(file + ": " + problem)) {}

@@ -15,6 +15,10 @@
 #include "lcplot/input_error.h"
 #include "lcplot/run.h"
 
+#ifndef LCFIT_VERSION
+#define LCFIT_VERSION "unknown"
+#endif
+
 namespace {
 
 // What lcplot prints (the table of minima, the text periodogram, the help) is its answer: a
@@ -43,8 +47,11 @@ int main(int argc, char** argv) {
     std::cerr << "lcplot: " << error.what() << " (lcplot --help explains the use)\n";
     return 2;
   }
-  if (options->help) {
-    std::cout << helpText();
+  if (options->help || options->version) {
+    if (options->help)
+      std::cout << helpText();
+    else
+      std::cout << "lcplot " << LCFIT_VERSION << "\n";
     return standardOutputChecked(0);
   }
   try {
@@ -53,6 +60,10 @@ int main(int argc, char** argv) {
     std::cout.flush();
     std::cerr << "lcplot: " << error.what() << "\n";
     return 1;
+  } catch (const UsageError& error) {
+    std::cout.flush();
+    std::cerr << "lcplot: " << error.what() << " (lcplot --help explains the use)\n";
+    return 2;
   }
   return standardOutputChecked(0);
 }

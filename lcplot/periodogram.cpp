@@ -2,115 +2,115 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace lcfit::lcplot {
 
 namespace {
 
 constexpr double kStepChangeLimit = 4.0;
-// The scan file holds periods to five decimals, so steps that differ by a unit of the last
-// decimal are the same step.
-constexpr double kPeriodResolution = 1e-5;
 
-bool sameStep(double previous, double next) {
+bool sameStep(double previous, double next, double resolution) {
   const double a = std::abs(previous);
   const double b = std::abs(next);
-  if (std::abs(a - b) <= 2 * kPeriodResolution) return true;
+  // Steps that differ by a unit of the last decimal are the same step.
+  if (std::abs(a - b) <= 2 * resolution) return true;
   return b <= a * kStepChangeLimit && a <= b * kStepChangeLimit;
 }
 
 }  // namespace
 
-Periodogram splitRuns(std::span<const ScanRecord> records) {
+Periodogram splitRuns(std::span<const ScanRecord> records, double resolution) {
   Periodogram result;
-  std::vector<ScanRecord> run;
-  auto closeRun = [&] {
-    if (run.size() >= 2)
-      result.runs.push_back(run);
-    else
-      result.points.insert(result.points.end(), run.begin(), run.end());
-    run.clear();
+  // Groups of consecutive records at one period.
+  struct Group {
+    std::size_t first, count;
   };
-  bool runClosedByRepeat = false;
-  for (const ScanRecord& record : records) {
-    if (!run.empty() && record.period == run.back().period) {
-      // Order stepping: the record before belongs to the run it ended (or stands alone), the
-      // repeated fits are points.
-      closeRun();
-      runClosedByRepeat = true;
-      result.points.push_back(record);
+  std::vector<Group> groups;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (!groups.empty() && records[i].period == records[groups.back().first].period)
+      ++groups.back().count;
+    else
+      groups.push_back({i, 1});
+  }
+  auto periodOf = [&](std::size_t g) { return records[groups[g].first].period; };
+  // A repeat by rounding: the periods before and after lie one unit away, on either side.
+  auto roundingRepeat = [&](std::size_t g) {
+    if (resolution <= 0) return false;
+    const double limit = 1.5 * resolution;
+    const bool before = g > 0 && std::abs(periodOf(g) - periodOf(g - 1)) <= limit;
+    const bool after = g + 1 < groups.size() && std::abs(periodOf(g + 1) - periodOf(g)) <= limit;
+    if (before && after) return (periodOf(g) - periodOf(g - 1) > 0) == (periodOf(g + 1) - periodOf(g) > 0);
+    return before || after;
+  };
+
+  Run run;
+  double lastPeriod = 0.0;  // of the run's last distinct period
+  double lastStep = 0.0;    // between its last two distinct periods; 0 with one
+  std::size_t distinct = 0;
+  auto closeRun = [&] {
+    if (run.records.size() >= 2 && distinct >= 2)
+      result.runs.push_back(std::move(run));
+    else
+      result.points.insert(result.points.end(), run.records.begin(), run.records.end());
+    run = Run{};
+    distinct = 0;
+    lastStep = 0.0;
+  };
+  auto addDistinct = [&](const ScanRecord& record) {
+    if (distinct >= 1) {
+      const double step = record.period - lastPeriod;
+      if (distinct >= 2 && ((step > 0) != (lastStep > 0) || !sameStep(lastStep, step, resolution))) {
+        closeRun();
+      } else {
+        lastStep = step;
+      }
+    }
+    run.records.push_back(record);
+    lastPeriod = record.period;
+    ++distinct;
+  };
+  bool steppingOpen = false;  // order stepping at the period of the points' last record
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const Group& group = groups[g];
+    const std::span<const ScanRecord> members = records.subspan(group.first, group.count);
+    if (steppingOpen && periodOf(g) == result.points.back().period) {
+      result.points.insert(result.points.end(), members.begin(), members.end());
       continue;
     }
-    if (runClosedByRepeat) {
-      if (!result.points.empty() && record.period == result.points.back().period) {
-        result.points.push_back(record);
-        continue;
-      }
-      runClosedByRepeat = false;
+    steppingOpen = false;
+    if (group.count > 1 && roundingRepeat(g)) {
+      addDistinct(members[0]);
+      run.records.insert(run.records.end(), members.begin() + 1, members.end());
+      continue;
     }
-    if (run.size() >= 2) {
-      const double previousStep = run[run.size() - 1].period - run[run.size() - 2].period;
-      const double step = record.period - run.back().period;
-      if ((step > 0) != (previousStep > 0) || !sameStep(previousStep, step)) closeRun();
+    addDistinct(members[0]);
+    if (group.count > 1) {
+      // Order stepping: the first fit belongs to the run it ends (or stands alone), the
+      // repeated fits are points.
+      closeRun();
+      result.points.insert(result.points.end(), members.begin() + 1, members.end());
+      steppingOpen = true;
     }
-    run.push_back(record);
   }
   closeRun();
   return result;
 }
 
-std::vector<Minimum> deepestMinima(const Periodogram& periodogram, std::size_t maxCount) {
-  std::vector<Minimum> candidates;
-  for (const auto& run : periodogram.runs) {
-    for (std::size_t i = 1; i + 1 < run.size(); ++i) {
-      const ScanRecord& a = run[i - 1];
-      const ScanRecord& b = run[i];
-      const ScanRecord& c = run[i + 1];
-      // The first record of a flat bottom counts; the rest of it does not.
-      if (!(b.dsp < a.dsp && b.dsp <= c.dsp)) continue;
-      // Parabola through the three records (Newton's divided differences).
-      const double slopeAB = (b.dsp - a.dsp) / (b.period - a.period);
-      const double slopeBC = (c.dsp - b.dsp) / (c.period - b.period);
-      const double curvature = (slopeBC - slopeAB) / (c.period - a.period);
-      if (!(curvature > 0)) continue;
-      Minimum minimum;
-      minimum.lowest = b;
-      minimum.step = std::abs(c.period - a.period) / 2;
-      minimum.curvature = curvature;
-      minimum.period = (a.period + b.period) / 2 - slopeAB / (2 * curvature);
-      minimum.dsp = a.dsp + slopeAB * (minimum.period - a.period) +
-                    curvature * (minimum.period - a.period) * (minimum.period - b.period);
-      candidates.push_back(minimum);
+Periodogram fromTable(std::span<const TableScan> scans) {
+  Periodogram result;
+  for (const TableScan& scan : scans) {
+    std::vector<ScanRecord> fitted;
+    fitted.reserve(scan.records.size());
+    for (const ScanRecord& record : scan.records)
+      if (!std::isnan(record.dsp)) fitted.push_back(record);
+    Periodogram part = splitRuns(fitted, 0.0);
+    for (Run& run : part.runs) {
+      run.order = scan.order;
+      result.runs.push_back(std::move(run));
     }
+    result.points.insert(result.points.end(), part.points.begin(), part.points.end());
   }
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const Minimum& x, const Minimum& y) { return x.lowest.dsp < y.lowest.dsp; });
-  std::vector<Minimum> chosen;
-  for (const Minimum& candidate : candidates) {
-    if (chosen.size() >= maxCount) break;
-    const bool apart = std::all_of(chosen.begin(), chosen.end(), [&](const Minimum& deeper) {
-      return std::abs(candidate.lowest.period - deeper.lowest.period) >
-             std::max(candidate.step, deeper.step);
-    });
-    if (apart) chosen.push_back(candidate);
-  }
-  return chosen;
-}
-
-std::optional<double> periodSigma(const Minimum& minimum, int degreesOfFreedom) {
-  if (degreesOfFreedom <= 0 || !(minimum.curvature > 0) || !(minimum.dsp > 0)) return std::nullopt;
-  // DSP(P) = dsp + b d^2 reaches dsp * sqrt(1 + 1/nu) at the distance d.
-  const double rise = minimum.dsp * (std::sqrt(1.0 + 1.0 / degreesOfFreedom) - 1.0);
-  return std::sqrt(rise / minimum.curvature);
-}
-
-std::string settingsLine(const Minimum& minimum, int order) {
-  double increment = std::round(minimum.step / kPeriodResolution) * kPeriodResolution;
-  if (increment < kPeriodResolution) increment = kPeriodResolution;
-  char line[80];
-  std::snprintf(line, sizeof line, "%d,%.5f,%.5f,1", order, minimum.period, increment);
-  return line;
+  return result;
 }
 
 PeriodogramExtent extentOf(const Periodogram& periodogram) {
@@ -119,10 +119,28 @@ PeriodogramExtent extentOf(const Periodogram& periodogram) {
     extent.periods.add(record.period);
     extent.dsps.add(record.dsp);
   };
-  for (const auto& run : periodogram.runs)
-    for (const ScanRecord& record : run) add(record);
+  for (const Run& run : periodogram.runs)
+    for (const ScanRecord& record : run.records) add(record);
   for (const ScanRecord& record : periodogram.points) add(record);
   return extent;
+}
+
+Periodogram within(const Periodogram& periodogram, double low, double high) {
+  Periodogram result;
+  auto inside = [&](const ScanRecord& record) { return record.period >= low && record.period <= high; };
+  for (const Run& run : periodogram.runs) {
+    Run part;
+    part.order = run.order;
+    for (const ScanRecord& record : run.records)
+      if (inside(record)) part.records.push_back(record);
+    if (part.records.size() >= 2)
+      result.runs.push_back(std::move(part));
+    else
+      result.points.insert(result.points.end(), part.records.begin(), part.records.end());
+  }
+  for (const ScanRecord& record : periodogram.points)
+    if (inside(record)) result.points.push_back(record);
+  return result;
 }
 
 }  // namespace lcfit::lcplot

@@ -58,7 +58,7 @@ void neutralise(std::string& line, std::size_t column, int width, int decimals) 
 // layouts. Record numbers in messages count from 1 at the top of the file.
 class ResultReader {
  public:
-  explicit ResultReader(const std::string& name) : name_(name), lines_(readAllRecords(name)) {}
+  ResultReader(const std::string& name, std::vector<std::string> lines) : name_(name), lines_(std::move(lines)) {}
 
   bool atEnd() const { return next_ >= lines_.size(); }
   std::size_t nextNumber() const { return next_ + 1; }
@@ -135,7 +135,12 @@ std::size_t commandLines(ResultBlock block) {
 }
 
 void readSolutionRecord(ResultReader& in, ResultFile& result) {
-  const std::vector<std::string> counts = in.take(2, "the solution record");
+  std::vector<std::string> counts = in.take(2, "the solution record");
+  // NTOT has four columns: from 10,000 observations on lcfit writes asterisks there, and the
+  // data lines are counted instead.
+  result.NTOT = -1;
+  if (counts[0].size() >= 21 && counts[0].compare(17, 4, "****") == 0) neutralise(counts[0], 18, 4, -1);
+  else result.NTOT = 0;
   if (counts[0].rfind("NLC =", 0) != 0 || counts[1].rfind("P =", 0) != 0)
     throw InputError(in.name(), 1,
                      "not a result file of lcfit: it should begin with \"NLC =\" and \"P =\"");
@@ -156,6 +161,8 @@ void readSolutionRecord(ResultReader& in, ResultFile& result) {
   for (float& c : coefficients) targets.push_back(&c);
   in.blockStartsAt(0);
   in.read(block, kSolutionRecordFileLayout, targets);
+  const bool countData = result.NTOT < 0;
+  if (countData) ntot = 1;
   if (nlc < 1 || ntot < 1 || order < 0)
     throw InputError(in.name(), 1, "impossible counts in the solution record");
   if (!(result.period != 0.0)) throw InputError(in.name(), 2, "a period of zero");
@@ -165,7 +172,7 @@ void readSolutionRecord(ResultReader& in, ResultFile& result) {
                          " coefficients where the light curves and the order need " +
                          std::to_string(nlc + 2 * order));
   result.NLC = nlc;
-  result.NTOT = ntot;
+  result.NTOT = countData ? -1 : ntot;
   result.fitOrder = order;
   result.DSP = DSP;
   result.PE = PE;
@@ -174,8 +181,10 @@ void readSolutionRecord(ResultReader& in, ResultFile& result) {
 
 }  // namespace
 
-ResultFile readResultFile(const std::string& name) {
-  ResultReader in(name);
+ResultFile readResultFile(const std::string& name) { return readResultRecords(name, readAllRecords(name)); }
+
+ResultFile readResultRecords(const std::string& name, std::vector<std::string> records) {
+  ResultReader in(name, std::move(records));
   if (in.atEnd()) throw InputError(name, "empty: not a result file of lcfit");
   ResultFile result;
   auto readBlock = [&](const ResultBlockShape& shape) {
@@ -261,11 +270,22 @@ ResultFile readResultFile(const std::string& name) {
     b = end;
   }
   if (!in.atEnd()) throw InputError(name, in.nextNumber(), "more records after the plot trailer");
+  if (result.NTOT < 0) {
+    // The data lines one period on repeat the first tenth of the cycle.
+    result.NTOT = 0;
+    for (const PhasedCurve& curve : result.curves)
+      for (const PhasedPoint& point : curve.points)
+        if (point.phaseTime < result.period) ++result.NTOT;
+  }
   return result;
 }
 
 std::vector<CurveSummary> readSummaryFile(const std::string& name, const ResultFile& result) {
-  const std::vector<std::string> records = readAllRecords(name);
+  return readSummaryRecords(name, readAllRecords(name), result);
+}
+
+std::vector<CurveSummary> readSummaryRecords(const std::string& name, const std::vector<std::string>& records,
+                                             const ResultFile& result) {
   std::vector<CurveSummary> summaries;
   const RecordLayout summaryLine = parseLayout(kSummaryFileLayout);
   for (std::size_t i = 0; i < records.size(); ++i) {

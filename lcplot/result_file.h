@@ -25,7 +25,7 @@ struct ModelPoint {
 
 struct ResultFile {
   int NLC = 0;
-  int NTOT = 0;
+  int NTOT = 0;  // counted from the data lines where the file's field is full of asterisks
   int fitOrder = 0;
   double T0 = 0.0;
   double period = 0.0;  // hours
@@ -40,6 +40,8 @@ struct ResultFile {
 // Throws InputError naming the file and the record for anything that is not a complete
 // result file.
 ResultFile readResultFile(const std::string& name);
+// The same from records already read (`name` for the messages).
+ResultFile readResultRecords(const std::string& name, std::vector<std::string> records);
 
 struct CurveSummary {
   std::string phaseText;
@@ -51,6 +53,8 @@ struct CurveSummary {
 // The summary file, one line per light curve in the order of the result file's blocks. Throws
 // InputError when it does not belong to `result` (another count or other labels).
 std::vector<CurveSummary> readSummaryFile(const std::string& name, const ResultFile& result);
+std::vector<CurveSummary> readSummaryRecords(const std::string& name, const std::vector<std::string>& records,
+                                             const ResultFile& result);
 
 // The model's relative magnitude at a phase angle (radians), from the coefficients.
 double modelMagnitude(const ResultFile& result, double phaseAngle);

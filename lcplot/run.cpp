@@ -5,11 +5,18 @@
 #include <filesystem>
 #include <ostream>
 
-#include "lcplot/degrees_of_freedom.h"
+#include "analysis/aliases.h"
+#include "analysis/grid.h"
+#include "analysis/scan_minima.h"
+#include "analysis/search_report.h"
+#include "fit/fit_pipeline.h"
+#include "import/import_text.h"
+#include "import/observation_input.h"
 #include "lcplot/draw_periodogram.h"
 #include "lcplot/draw_phase.h"
+#include "lcplot/fold.h"
 #include "lcplot/input_error.h"
-#include "lcplot/minima_table.h"
+#include "lcplot/observations.h"
 #include "lcplot/periodogram.h"
 #include "lcplot/picture.h"
 #include "lcplot/result_file.h"
@@ -33,45 +40,138 @@ PictureFormat outputFormat(const std::string& output) {
   return *format;
 }
 
-void runPeriodogram(const Options& options, const std::string& scanName, std::ostream& console) {
-  const std::vector<ScanRecord> records = readScanFile(scanName);
-  const Periodogram periodogram = splitRuns(records);
-  const std::vector<Minimum> minima = deepestMinima(periodogram);
-  const std::optional<ObservationCounts> counts = countObservations(observationFileName(scanName));
+std::string rangeText(const AxisLimits& range) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%.10g:%.10g", range.low, range.high);
+  return text;
+}
 
+// The runs of the scan's order, each as scan points ordered by period.
+std::vector<std::vector<analysis::ScanPoint>> curvesOfOrder(const Periodogram& periodogram, int order) {
+  std::vector<std::vector<analysis::ScanPoint>> curves;
+  for (const Run& run : periodogram.runs) {
+    if (run.order != 0 && run.order != order) continue;
+    std::vector<analysis::ScanPoint> points;
+    points.reserve(run.records.size());
+    for (const ScanRecord& record : run.records) {
+      analysis::ScanPoint point;
+      point.period = record.period;
+      point.order = order;
+      point.dsp = static_cast<float>(record.dsp);
+      points.push_back(point);
+    }
+    if (points.size() >= 2 && points.front().period > points.back().period)
+      std::reverse(points.begin(), points.end());
+    curves.push_back(std::move(points));
+  }
+  return curves;
+}
+
+void runPeriodogram(const Options& options, const std::string& scanName, bool table, std::ostream& console) {
+  Periodogram periodogram;
+  int order = options.order;
+  if (table) {
+    const std::vector<TableScan> scans = readScanTable(scanName);
+    if (!options.orderGiven && scans.front().order > 0) order = scans.front().order;
+    periodogram = fromTable(scans);
+    for (Run& run : periodogram.runs)
+      if (run.order == 0) run.order = order;
+  } else {
+    periodogram = splitRuns(readScanFile(scanName));
+  }
+  const std::optional<std::string> observationName =
+      options.observations ? options.observations : observationsBeside(scanName);
+  std::optional<ObservationSet> set;
+  if (observationName)
+    set = analysis::regrouped(readObservations(*observationName, options.reading), options.grouping,
+                              options.nightGapHours);
+
+  const PeriodogramView view{options.frequency, options.logarithmic, options.range};
+  if (view.range) {
+    const AxisLimits periods = periodLimits(view);
+    periodogram = within(periodogram, periods.low, periods.high);
+    if (periodogram.runs.empty() && periodogram.points.empty())
+      throw InputError(scanName, "no trial period inside --range " + rangeText(*view.range));
+  }
+
+  const std::vector<std::vector<analysis::ScanPoint>> curves = curvesOfOrder(periodogram, order);
+  std::vector<std::span<const analysis::ScanPoint>> spans(curves.begin(), curves.end());
+  analysis::MinimaRequest request;
+  request.order = order;
+  request.count = options.minima;
+  request.workers = fitWorkerCount();
+  if (set) {
+    request.degreesOfFreedom = set->NTOT() - set->NLC() - 2 * order;
+    request.baselineDays = analysis::baselineDays(*set);
+    request.set = &*set;
+  }
+  std::vector<analysis::FoundMinimum> minima;
+  if (options.minima > 0) minima = analysis::minimaOfScans(spans, request);
+  std::vector<analysis::AliasPosition> aliases;
+  if (!minima.empty()) aliases = analysis::aliasPositions(minima[0].period, request.baselineDays);
+
+  const std::string shownName = fs::path(scanName).filename().string();
   const bool drawing = !options.terminal || !options.output.empty();
-  const std::string output = options.output.empty() ? defaultOutputName(scanName) : options.output;
+  const std::string output = options.output.empty() ? defaultOutputName(scanName, false) : options.output;
   if (drawing) {
     Picture picture(output, outputFormat(output));
-    drawPeriodogram(picture, fs::path(scanName).filename().string(), periodogram, minima);
+    drawPeriodogram(picture, shownName, periodogram, minima, view, aliases);
     picture.finish();
   }
-  if (options.terminal)
-    console << textPeriodogram(fs::path(scanName).filename().string(), periodogram, minima);
-  console << minimaTable(scanName, minima, options.order, counts);
+  if (options.terminal) console << textPeriodogram(shownName, periodogram, minima);
+  if (options.minima > 0) {
+    if (minima.empty()) {
+      console << "No minimum inside a run of " << scanName
+              << ": the lowest DSP lies at the end of a scan; scan further.\n";
+    } else {
+      console << "Deepest minima of " << scanName << " at order " << order << ", best first,\n";
+      if (set) {
+        console << "refined by fits to " << *observationName << ": " << set->NTOT() << " observations, "
+                << set->NLC() << " zero points (" << analysis::groupingName(options.grouping) << "),\n"
+                << request.degreesOfFreedom << " degrees of freedom.\n";
+      } else {
+        console << "from the scan's own points: without the observations (STAR.V beside the scan, or\n"
+                   "--observations) no fit, no uncertainty, no PE and no relations.\n";
+      }
+      analysis::SearchResult result;
+      result.minima = minima;
+      console << analysis::minimaTable(result);
+      console << "To see a solution, type its settings line at lcfit's prompt, then a letter.\n";
+    }
+  }
   if (drawing) console << "Periodogram written to " << output << "\n";
 }
 
-void runPhasedLightCurve(const Options& options, const std::string& resultName,
-                         std::ostream& console) {
+void drawResult(const Options& options, const std::string& defaultName, const ResultFile& result,
+                const std::optional<std::vector<CurveSummary>>& summaries, std::ostream& console) {
+  const std::string output = options.output.empty() ? defaultName : options.output;
+  Picture picture(output, outputFormat(output));
+  drawPhasedLightCurve(picture, result, summaries);
+  picture.finish();
+  char amplitude[96];
+  std::snprintf(amplitude, sizeof amplitude, "Model peak-to-peak amplitude: %.4f mag\n", peakToPeak(result));
+  console << amplitude;
+  console << "Phased light curve written to " << output << "\n";
+}
+
+void runPhasedLightCurve(const Options& options, const std::string& resultName, std::ostream& console) {
   if (options.terminal)
-    throw InputError(resultName, "--term draws periodograms only; give a scan file (.SCN)");
+    throw InputError(resultName, "--term draws periodograms only; give a scan file (.SCN) or table (.csv)");
   const ResultFile result = readResultFile(resultName);
   const std::string summaryName = summaryFileName(resultName);
   std::optional<std::vector<CurveSummary>> summaries;
   std::error_code ignored;
   if (fs::exists(summaryName, ignored)) summaries = readSummaryFile(summaryName, result);
+  drawResult(options, defaultOutputName(resultName, true), result, summaries, console);
+}
 
-  const std::string output =
-      options.output.empty() ? defaultOutputName(resultName) : options.output;
-  Picture picture(output, outputFormat(output));
-  drawPhasedLightCurve(picture, result, summaries);
-  picture.finish();
-  char amplitude[96];
-  std::snprintf(amplitude, sizeof amplitude, "Model peak-to-peak amplitude: %.4f mag\n",
-                peakToPeak(result));
-  console << amplitude;
-  console << "Phased light curve written to " << output << "\n";
+void runFold(const Options& options, const std::string& name, std::ostream& console) {
+  const ObservationSet set =
+      analysis::regrouped(readObservations(name, options.reading), options.grouping, options.nightGapHours);
+  const Fold fold = foldObservations(name, set, *options.fold, options.order);
+  // Observations are named up to their first "." (EROS.raw.txt -> EROS-phase.png).
+  const std::string folder = name.substr(0, import::fileNameStart(name));
+  drawResult(options, folder + import::stemOf(name) + "-phase.png", fold.result, fold.summaries, console);
 }
 
 }  // namespace
@@ -86,9 +186,15 @@ bool isScanFile(const std::string& name) {
 }
 
 std::string defaultOutputName(const std::string& input) {
-  const fs::path path(input);
-  const std::string suffix = isScanFile(input) ? "-scan.png" : "-phase.png";
-  return (path.parent_path() / (path.stem().string() + suffix)).string();
+  return defaultOutputName(input, !isScanFile(input) && !isScanTableName(input));
+}
+
+std::string defaultOutputName(const std::string& input, bool phased) {
+  const std::string folder = input.substr(0, import::fileNameStart(input));
+  // lcfit's files keep all of their name but the extension (MY.FIT.CMP -> MY.FIT-phase.png); a
+  // scan table is named up to its first "." (STAR.scan.csv -> STAR).
+  const std::string stem = isScanTableName(input) ? import::stemOf(input) : fs::path(input).stem().string();
+  return folder + stem + (phased ? "-phase.png" : "-scan.png");
 }
 
 std::string summaryFileName(const std::string& resultName) {
@@ -100,16 +206,22 @@ std::string summaryFileName(const std::string& resultName) {
   return (path.parent_path() / file).string();
 }
 
-std::string observationFileName(const std::string& scanName) {
-  return fs::path(scanName).replace_extension(".V").string();
-}
-
 void runLcplot(const Options& options, std::ostream& console) {
-  const std::string input = inputName(options.input);
-  if (isScanFile(input)) {
-    runPeriodogram(options, input, console);
+  if (options.fold) {
+    runFold(options, options.input, console);
     return;
   }
+  if (isScanTableName(options.input)) {
+    runPeriodogram(options, options.input, true, console);
+    return;
+  }
+  const std::string input = inputName(options.input);
+  if (isScanFile(input)) {
+    runPeriodogram(options, input, false, console);
+    return;
+  }
+  if (import::isObservationFile(input))
+    throw UsageError(input + " holds observations: give --fold PERIOD to draw them phased");
   runPhasedLightCurve(options, input, console);
 }
 

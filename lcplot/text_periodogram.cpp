@@ -35,7 +35,7 @@ int cell(double value, const Range& range, int cells) {
 }  // namespace
 
 std::string textPeriodogram(const std::string& scanName, const Periodogram& periodogram,
-                            std::span<const Minimum> minima, int rows) {
+                            std::span<const analysis::FoundMinimum> minima, int rows) {
   const PeriodogramExtent extent = extentOf(periodogram);
   Range periods{extent.periods.low, extent.periods.high};
   Range dsps{extent.dsps.low, extent.dsps.high};
@@ -51,10 +51,10 @@ std::string textPeriodogram(const std::string& scanName, const Periodogram& peri
     if (at == ' ' || at == 'o' || (mark >= '1' && mark <= '9')) at = mark;
   };
   for (const ScanRecord& record : periodogram.points) put(record.period, record.dsp, 'o');
-  for (const auto& run : periodogram.runs)
-    for (const ScanRecord& record : run) put(record.period, record.dsp, '*');
-  for (std::size_t i = minima.size(); i-- > 0;)
-    put(minima[i].lowest.period, minima[i].lowest.dsp, static_cast<char>('1' + i));
+  for (const Run& run : periodogram.runs)
+    for (const ScanRecord& record : run.records) put(record.period, record.dsp, '*');
+  for (std::size_t i = std::min<std::size_t>(minima.size(), 9); i-- > 0;)
+    put(minima[i].scanPeriod, minima[i].scanDsp, static_cast<char>('1' + i));
 
   std::string text;
   std::string heading = scanName + ": DSP against trial period (h), lower is better";

@@ -4,15 +4,16 @@
 #include <span>
 #include <string>
 
+#include "analysis/search.h"
 #include "lcplot/periodogram.h"
 
 namespace lcfit::lcplot {
 
 inline constexpr int kTextColumns = 72;
 
-// "*" marks the fits of the runs, "o" the order-stepping points, the digits 1 to 5 the minima
-// in the order of `minima`. Lower DSP is lower on the chart.
+// "*" marks the fits of the runs, "o" the order-stepping points, the digits 1 to 9 the first
+// nine minima in the order of `minima`. Lower DSP is lower on the chart.
 std::string textPeriodogram(const std::string& scanName, const Periodogram& periodogram,
-                            std::span<const Minimum> minima, int rows = 20);
+                            std::span<const analysis::FoundMinimum> minima, int rows = 20);
 
 }  // namespace lcfit::lcplot

@@ -181,6 +181,55 @@ std::vector<BadCase> badCases() {
        {"F.CMP"},
        "F.FAZ: record 1: the label \"20190112 V38\" is not that of the result file's block "
        "(\"20190112 T03\")"},
+      {"foreign scan table",
+       {{"S.scan.csv", "period,dsp\n5.2,7.1\n5.3,7.2\n"}},
+       {},
+       {"S.scan.csv"},
+       "S.scan.csv: record 1: not a scan table of lcscan: the first line should read "
+       "\"period_h,frequency_per_day,dsp,pe\""},
+      {"short row in a scan table",
+       {{"S.scan.csv", "period_h,frequency_per_day,dsp,pe\n5.2,4.615,7.1,0.01\n5.3,4.528,7.2\n"}},
+       {},
+       {"S.scan.csv"},
+       "S.scan.csv: record 3: a row of 3 columns, 4 expected"},
+      {"not a number in a scan table",
+       {{"S.scan.csv", "period_h,frequency_per_day,dsp,pe\n5.2,4.615,7.1,0.01\n5.3,4.528,seven,0.01\n"}},
+       {},
+       {"S.scan.csv"},
+       "S.scan.csv: record 3: not a number where one is expected"},
+      {"scan table without two fits",
+       {{"S.scan.csv", "period_h,frequency_per_day,dsp,pe\n5.2,4.615,7.1,0.01\n5.3,4.528,nan,nan\n"}},
+       {},
+       {"S.scan.csv"},
+       "S.scan.csv: record 3: a table of fewer than two fitted trials has no periodogram"},
+      {"order of a table not whole",
+       {{"S.scan.csv", "order,period_h,frequency_per_day,dsp,pe\n4,5.2,4.615,7.1,0.01\n4.5,5.3,4.528,7,0.01\n"}},
+       {},
+       {"S.scan.csv"},
+       "S.scan.csv: record 3: the order is not a whole number: \"4.5\""},
+      {"no trial inside the range",
+       {{"S.SCN", good.scan}},
+       {},
+       {"S", "--range", "100:200"},
+       "S.SCN: no trial period inside --range 100:200"},
+      {"missing observations to fold", {}, {}, {"NOPE.V", "--fold", "5"}, "NOPE.V: file not found error"},
+      {"too few observations to fold",
+       {{"F.V", "T        X\r\nV         50000.30000        9.1450.010\r\n*\r\n"}},
+       {},
+       {"F.V", "--fold", "5"},
+       "F.V: 1 observations are too few for 1 zero points and order 4"},
+      {"bad record in the observations to fold",
+       {{"S.V",
+         "STAR     NIGHT-ONE\r\nV         50000.30000        9.1450.010\r\nV         5000x.36200   "
+         "     8.8200.010\r\n"}},
+       {},
+       {"S.V", "--fold", "5"},
+       "S.V: record 3: "},
+      {"bad line of an observer's file to fold",
+       {{"G.csv", "time,mag,err\n50000.3,9.1,0.01\nx,9.2,0.01\n"}},
+       {},
+       {"G.csv", "--fold", "5"},
+       "G.csv, line 3, column 1 (time): "},
       {"summary cut short",
        {{"F.CMP", good.result}, {"F.FAZ", firstLines(good.summary, 1)}},
        {},
@@ -241,18 +290,55 @@ TEST(OddInput, StillDraws) {
   EXPECT_TRUE(hasText(texts, "ODD STAR   P = 10.010000 h, 1 harmonic"));
 }
 
-TEST(Help, ExplainsEveryOptionAndBothPictures) {
+TEST(Help, ExplainsEveryOptionAndEveryPicture) {
   TempDir dir;
   const RunResult run = runLcplot(dir.path(), {"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* word : {"-o NAME", "--term", "--order K", "--help", ".png", ".svg", ".pdf",
-                           "STAR.SCN", "FIT.CMP", "FIT.FAZ", "1-sigma", "Exit status"})
+  for (const char* word : {"-o NAME", "--term", "--order K", "--help", "--version", ".png", ".svg", ".pdf",
+                           "STAR.SCN", "STAR.scan.csv", "FIT.CMP", "FIT.FAZ", "1-sigma", "--frequency",
+                           "--log", "--range A:B", "--minima N", "--observations", "--fold PERIOD",
+                           "--zero-points one|curves|nights", "--columns", "--group-by", "Exit status"})
     EXPECT_NE(run.stdoutText.find(word), std::string::npos) << word;
   EXPECT_TRUE(directoryNames(dir.path()).empty());
+  const RunResult version = runLcplot(dir.path(), {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.stdoutText.rfind("lcplot ", 0), 0u);
+}
 
-  const RunResult wrong = runLcplot(dir.path(), {"--colour", "S.SCN"});
-  EXPECT_EQ(wrong.status, 2);
-  EXPECT_NE(wrong.stderrText.find("unknown option --colour"), std::string::npos);
+// A wrong command line: one line naming the fault, exit status 2, nothing read or written.
+TEST(CommandLine, WrongOptionsExitTwo) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--colour", "S.SCN"}, "unknown option --colour"},
+      {{"S", "--range", "5"}, "--range needs two numbers A:B with 0 <= A < B, not \"5\""},
+      {{"S", "--range", "5:3"}, "--range needs two numbers A:B with 0 <= A < B, not \"5:3\""},
+      {{"S", "--range=a:b"}, "--range needs two numbers A:B with 0 <= A < B, not \"a:b\""},
+      {{"S", "--log", "--range", "0:4"}, "--range of a logarithmic axis needs A above 0"},
+      {{"S", "--minima", "x"}, "--minima needs a whole number from 0 to 100, not \"x\""},
+      {{"S", "--order", "0"}, "--order needs a whole number from 1 to 49, not \"0\""},
+      {{"S", "--zero-points", "two"}, "--zero-points takes one, curves or nights, not \"two\""},
+      {{"S.V", "--fold", "0"}, "--fold needs a period in hours above 0, not \"0\""},
+      {{"S.V", "--fold", "5", "--term"}, "--term draws periodograms only, not --fold"},
+      {{"S.csv", "--fold", "5", "--columns", "a,b"}, "--columns takes three columns"},
+      {{"S", "T"}, "one input file only (S and T)"},
+      {{"S", "-o"}, "-o needs a value"},
+      {{}, "no input file"},
+  };
+  TempDir dir;
+  writeFile(dir.path() / "S.V", goodFiles().observations);
+  writeFile(dir.path() / "S.SCN", goodFiles().scan);
+  const std::vector<std::string> before = directoryNames(dir.path());
+  for (const auto& [arguments, message] : cases) {
+    const RunResult run = runLcplot(dir.path(), arguments);
+    EXPECT_EQ(run.status, 2) << message;
+    EXPECT_EQ(run.stderrText.rfind("lcplot: " + message, 0), 0u) << run.stderrText;
+    EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1) << run.stderrText;
+    EXPECT_EQ(run.stdoutText, "");
+  }
+  // Observations without --fold: a command line to mend, not a file.
+  const RunResult observations = runLcplot(dir.path(), {"S.V"});
+  EXPECT_EQ(observations.status, 2);
+  EXPECT_EQ(observations.stderrText.rfind("lcplot: S.V holds observations: give --fold PERIOD", 0), 0u);
+  EXPECT_EQ(directoryNames(dir.path()), before);
 }
 
 }  // namespace
@@ -285,8 +371,20 @@ TEST(ManyLightCurves, LegendNamesOrCountsEveryOne) {
   const std::vector<SvgText> texts = svgTexts(readFile(dir.path() / "phase.svg"));
   int named = 0;
   int counted = -1;
+  std::vector<std::string> upper, residuals;
   for (const SvgText& text : texts) {
-    if (text.text.rfind("NIGHT-", 0) == 0) ++named;
+    if (text.text.rfind("NIGHT-", 0) != 0) continue;
+    // The residual panel's legend names the light curves as the upper one does, with their PE.
+    if (text.text.find(", PE ") != std::string::npos)
+      residuals.push_back(text.text.substr(0, text.text.find(", PE ")));
+    else
+      upper.push_back(text.text);
+  }
+  EXPECT_FALSE(residuals.empty());
+  for (const std::string& name : residuals)
+    EXPECT_NE(std::find(upper.begin(), upper.end(), name), upper.end()) << name;
+  for (const SvgText& text : texts) {
+    if (text.text.rfind("NIGHT-", 0) == 0 && text.text.find(", PE ") == std::string::npos) ++named;
     if (text.text.rfind("and ", 0) == 0 && text.text.find(" more") != std::string::npos &&
         counted < 0)
       counted = std::stoi(text.text.substr(4));

@@ -91,8 +91,13 @@ TEST_F(EroSFiles, TerminalPeriodogramIsAsciiInSeventyTwoColumns) {
   const std::vector<std::string> lines = splitLines(run.stdoutText);
   int chartRows = 0;
   bool minimumShown = false;
+  bool table = false;
   for (const std::string& line : lines) {
-    EXPECT_LE(line.size(), 72u) << line;
+    // The chart in 72 columns of ASCII; the minima table after it is lcscan's.
+    if (line.rfind(" rank    period (h)", 0) == 0) table = true;
+    if (!table) {
+      EXPECT_LE(line.size(), 72u) << line;
+    }
     for (const char c : line) ASSERT_TRUE(c >= 32 && c < 127) << line;
     if (line.find(" |") == 10) {
       ++chartRows;
@@ -101,8 +106,7 @@ TEST_F(EroSFiles, TerminalPeriodogramIsAsciiInSeventyTwoColumns) {
   }
   EXPECT_EQ(chartRows, 20);
   EXPECT_TRUE(minimumShown);
-  // The single fit at 5.26 h after the scan is a point of its own.
-  EXPECT_NE(run.stdoutText.find("#  period (h)"), std::string::npos);
+  EXPECT_TRUE(table) << run.stdoutText;
 }
 
 // A standard output that refuses the text (a full disk) is a failure, not a success; a pipe
@@ -125,22 +129,28 @@ TEST_F(EroSFiles, TheOrderSetsTheSettingsLinesAndTheDegreesOfFreedom) {
   const RunResult run = runLcplot(dir.path(), {"EROS", "--order", "6", "-o", "scan.svg"});
   ASSERT_EQ(run.status, 0) << run.stderrText;
   // 215 observations, 2 light curves, 2 x 6 sine and cosine terms.
-  EXPECT_NE(
-      run.stdoutText.find("order 6, 215 observations, 2 light curves, 201 degrees of freedom."),
-      std::string::npos)
+  EXPECT_NE(run.stdoutText.find("at order 6, best first"), std::string::npos) << run.stdoutText;
+  EXPECT_NE(run.stdoutText.find("215 observations, 2 zero points (curves),\n201 degrees of freedom."),
+            std::string::npos)
       << run.stdoutText;
-  EXPECT_NE(run.stdoutText.find("  6,5.2"), std::string::npos) << run.stdoutText;
-  EXPECT_EQ(run.stdoutText.find("  4,5.2"), std::string::npos);
+  EXPECT_NE(run.stdoutText.find("best      \"    65.2"), std::string::npos) << run.stdoutText;
+  EXPECT_EQ(run.stdoutText.find("\"    4"), std::string::npos);
 }
 
-TEST_F(EroSFiles, WithoutTheObservationFileTheTableHasNoUncertainty) {
+TEST_F(EroSFiles, WithoutTheObservationFileTheTableHasNoUncertaintyNorPe) {
   fs::remove(dir.path() / "EROS.V");
   const RunResult run = runLcplot(dir.path(), {"EROS", "-o", "scan.svg"});
   ASSERT_EQ(run.status, 0) << run.stderrText;
-  EXPECT_EQ(run.stdoutText.find("1-sigma"), std::string::npos) << run.stdoutText;
-  EXPECT_NE(run.stdoutText.find("  #  period (h)       DSP  settings line\n  1     5.25"),
-            std::string::npos)
-      << run.stdoutText;
+  EXPECT_NE(run.stdoutText.find("from the scan's own points"), std::string::npos) << run.stdoutText;
+  bool best = false;
+  for (const std::string& line : splitLines(run.stdoutText)) {
+    if (line.rfind("    1    5.2", 0) != 0) continue;
+    best = true;
+    // rank, period, 13 blanks for sigma, DSP, 11 blanks for PE, relation, settings line.
+    EXPECT_EQ(line.substr(19, 14), std::string(14, ' ')) << line;
+    EXPECT_EQ(line.substr(45, 16), std::string(14, ' ') + "be") << line;
+  }
+  EXPECT_TRUE(best) << run.stdoutText;
 }
 
 }  // namespace

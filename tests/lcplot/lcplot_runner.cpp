@@ -1,6 +1,7 @@
 #include "lcplot_runner.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace lcfit::lcplot::e2e {
 
@@ -14,6 +15,13 @@ RunResult runLcplot(const fs::path& dir, const std::vector<std::string>& argumen
   for (const std::string& argument : arguments) command += " '" + argument + "'";
   return lcfit::e2e::runCollecting(command + " < /dev/null",
                                    dir.parent_path() / (dir.filename().string() + ".plot-io"));
+}
+
+RunResult runLcscan(const fs::path& dir, const std::vector<std::string>& arguments) {
+  std::string command = "cd '" + dir.string() + "' && '" LCSCAN_BINARY "'";
+  for (const std::string& argument : arguments) command += " '" + argument + "'";
+  return lcfit::e2e::runCollecting(command + " < /dev/null",
+                                   dir.parent_path() / (dir.filename().string() + ".scan-io"));
 }
 
 namespace {
@@ -73,8 +81,23 @@ std::vector<SvgText> svgTexts(const std::string& svg) {
     const std::size_t tagEnd = svg.find('>', at);
     const std::string tag = svg.substr(at, tagEnd - at);
     SvgText text;
-    if (const std::size_t fill = tag.find("fill=\""); fill != std::string::npos)
-      text.fill = tag.substr(fill + 6, tag.find('"', fill + 6) - fill - 6);
+    auto attribute = [&](const std::string& name) -> std::string {
+      const std::size_t found = tag.find(name + "=\"");
+      if (found == std::string::npos) return "";
+      const std::size_t from = found + name.size() + 2;
+      return tag.substr(from, tag.find('"', from) - from);
+    };
+    text.fill = attribute("fill");
+    text.anchor = attribute("text-anchor");
+    if (const std::string size = attribute("font-size"); !size.empty()) text.fontSize = std::stod(size);
+    // transform="matrix(1 0 0 -1 tx ty)" with the text at (x, y) of its own frame.
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    if (const std::string matrix = attribute("transform"); matrix.rfind("matrix(", 0) == 0)
+      std::sscanf(matrix.c_str(), "matrix(%lf %lf %lf %lf %lf %lf)", &a, &b, &c, &d, &tx, &ty);
+    const std::string ownX = attribute("x"), ownY = attribute("y");
+    const double x = ownX.empty() ? 0 : std::stod(ownX), y = ownY.empty() ? 0 : std::stod(ownY);
+    text.x = a * x + c * y + tx;
+    text.y = b * x + d * y + ty;
     const std::size_t close = svg.find("</text>", tagEnd);
     std::string body = svg.substr(tagEnd + 1, close - tagEnd - 1);
     // The characters stand in tspan elements; drop every tag.

@@ -16,11 +16,19 @@ using lcfit::e2e::RunResult;
 // Runs lcplot in `dir` with the arguments (each quoted for the shell), standard input empty.
 RunResult runLcplot(const std::filesystem::path& dir, const std::vector<std::string>& arguments);
 
+// Runs lcscan in `dir` the same way.
+RunResult runLcscan(const std::filesystem::path& dir, const std::vector<std::string>& arguments);
+
 // A text element of an SVG written by the plotting library: its fill colour and its text, with
 // the character references decoded to UTF-8.
 struct SvgText {
   std::string fill;
   std::string text;
+  // Where the text is anchored: points of the page in the frame the plotting library draws in
+  // (y upwards; the SVG flips the whole page once).
+  double x = 0, y = 0;
+  double fontSize = 0;     // points
+  std::string anchor;      // "start", "middle" or "end"
 };
 std::vector<SvgText> svgTexts(const std::string& svg);
 

@@ -1,5 +1,5 @@
-// Cutting a scan file into runs and points, finding its deepest minima, and what the table
-// derives from a minimum.
+// Cutting a scan into runs and points: scan records, their periods rounded to five decimals,
+// and the scans of a table.
 #include "lcplot/periodogram.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ TEST_P(SplitRuns, RunsAndPoints) {
   const SplitCase& c = GetParam();
   const Periodogram periodogram = splitRuns(c.records);
   std::vector<std::size_t> sizes;
-  for (const auto& run : periodogram.runs) sizes.push_back(run.size());
+  for (const lcplot::Run& run : periodogram.runs) sizes.push_back(run.records.size());
   EXPECT_EQ(sizes, c.runSizes);
   EXPECT_EQ(periodogram.points.size(), c.points);
 }
@@ -103,96 +103,55 @@ INSTANTIATE_TEST_SUITE_P(
                   3}),
     ::lcfit::testing::CaseName());
 
-// DSP = depth + b (P - centre)^2 on a grid: the parabola through three of its points is exact.
-std::vector<ScanRecord> dip(double from, double step, int count, double centre, double depth,
-                            double b) {
+// A scan with a step finer than the five decimals of the scan file: the periods repeat.
+std::vector<ScanRecord> rounded(double from, double step, int count) {
   std::vector<ScanRecord> records;
-  for (int i = 0; i < count; ++i) {
-    const double period = from + i * step;
-    records.push_back({period, depth + b * (period - centre) * (period - centre)});
-  }
+  for (int i = 0; i < count; ++i)
+    records.push_back({std::round((from + i * step) * 1e5) / 1e5, 7.0 + 1e-3 * std::sin(i * 0.01)});
   return records;
 }
 
-TEST(DeepestMinima, ParabolaVertexOfAnExactParabola) {
-  const Periodogram periodogram = splitRuns(dip(5.0, 0.01, 50, 5.26341, 7.0, 300.0));
-  const std::vector<Minimum> minima = deepestMinima(periodogram);
-  ASSERT_EQ(minima.size(), 1u);
-  EXPECT_NEAR(minima[0].period, 5.26341, 1e-9);
-  EXPECT_NEAR(minima[0].dsp, 7.0, 1e-9);
-  EXPECT_NEAR(minima[0].curvature, 300.0, 1e-6);
-  EXPECT_NEAR(minima[0].lowest.period, 5.26, 1e-12);
-  EXPECT_NEAR(minima[0].step, 0.01, 1e-12);
-}
+INSTANTIATE_TEST_SUITE_P(
+    RepeatedByRounding, SplitRuns,
+    ::testing::Values(
+        SplitCase{"step of a millionth of an hour", rounded(5.2, 1e-6, 500), {500}, 0},
+        SplitCase{"step of four millionths, downwards", rounded(5.3, -4e-6, 300), {300}, 0},
+        SplitCase{"ratio scan growing from a millionth", ratio(1.0, 1e-6, 4000), {4000}, 0},
+        SplitCase{"fine scan then order stepping elsewhere",
+                  joined({rounded(5.2, 2e-6, 100), stepping(6.0, 4)}),
+                  {100},
+                  4},
+        SplitCase{"fine scan after a coarse one",
+                  joined({linear(4.8, 0.01, 50), rounded(5.25, 2e-6, 100)}),
+                  {50, 100},
+                  0}),
+    ::lcfit::testing::CaseName());
 
-TEST(DeepestMinima, UnevenStepsOfARatioScan) {
-  std::vector<ScanRecord> records;
-  double period = 9.0, increment = 0.05;
-  while (period < 11.0) {
-    records.push_back({period, 2.0 + 4.0 * (period - 10.123) * (period - 10.123)});
-    increment *= 1.05;
-    period += increment;
+TEST(ScanTable, EachOrderItsOwnRunWithoutTheTrialsThatHadNoFit) {
+  std::vector<TableScan> scans(2);
+  scans[0].order = 4;
+  scans[1].order = 6;
+  for (int i = 0; i < 10; ++i) {
+    scans[0].records.push_back({2.0 + i * 0.1, i == 3 ? std::nan("") : 5.0 + i});
+    scans[1].records.push_back({2.0 + i * 0.1, 4.0 + i});
   }
-  const std::vector<Minimum> minima = deepestMinima(splitRuns(records));
-  ASSERT_EQ(minima.size(), 1u);
-  EXPECT_NEAR(minima[0].period, 10.123, 1e-9);
-}
+  const Periodogram periodogram = fromTable(scans);
+  ASSERT_EQ(periodogram.runs.size(), 2u);
+  EXPECT_EQ(periodogram.runs[0].order, 4);
+  EXPECT_EQ(periodogram.runs[0].records.size(), 9u);
+  EXPECT_EQ(periodogram.runs[1].order, 6);
+  EXPECT_EQ(periodogram.runs[1].records.size(), 10u);
+  EXPECT_TRUE(periodogram.points.empty());
 
-TEST(DeepestMinima, BestFirstAtMostFiveAndNeverAtAnEnd) {
-  // Seven dips of different depth in one run, and a last record lower than all of them, which
-  // is no minimum.
-  std::vector<ScanRecord> records;
-  const double depths[] = {5.0, 3.0, 6.0, 1.0, 4.0, 2.0, 7.0};
-  for (int i = 0; i < 700; ++i) {
-    const double period = 1.0 + i * 0.01;
-    const int dipIndex = i / 100;
-    const double offset = period - (1.505 + dipIndex);
-    records.push_back({period, depths[dipIndex] + 50 * offset * offset});
-  }
-  records.push_back({8.0, 0.1});
-  const std::vector<Minimum> minima = deepestMinima(splitRuns(records));
-  ASSERT_EQ(minima.size(), 5u);
-  const double expected[] = {4.505, 6.505, 2.505, 5.505, 1.505};
-  for (std::size_t i = 0; i < 5; ++i) EXPECT_NEAR(minima[i].period, expected[i], 1e-6) << i;
-}
-
-TEST(DeepestMinima, TheSameDipScannedTwiceCountsOnce) {
-  // A coarse scan and a fine one over the same dip, and a second, shallower dip.
-  const auto coarse = dip(4.0, 0.05, 60, 5.2634, 7.0, 30.0);
-  const auto second = dip(8.0, 0.05, 20, 8.5, 9.0, 30.0);
-  const auto fine = dip(5.20, 0.002, 60, 5.2634, 7.0, 30.0);
-  const std::vector<Minimum> minima = deepestMinima(splitRuns(joined({coarse, second, fine})));
-  ASSERT_EQ(minima.size(), 2u);
-  EXPECT_NEAR(minima[0].period, 5.2634, 1e-9);
-  EXPECT_NEAR(minima[1].period, 8.5, 1e-9);
-}
-
-TEST(DeepestMinima, MonotonicScanHasNone) {
-  EXPECT_TRUE(deepestMinima(splitRuns(linear(5.0, 0.01, 30))).empty());
-}
-
-TEST(PeriodSigma, DspSquaredRisesByOnePerDegreeOfFreedom) {
-  const std::vector<Minimum> minima =
-      deepestMinima(splitRuns(dip(5.0, 0.01, 50, 5.26341, 7.0, 300.0)));
-  ASSERT_EQ(minima.size(), 1u);
-  for (const int nu : {1, 10, 205, 10000}) {
-    const std::optional<double> sigma = periodSigma(minima[0], nu);
-    ASSERT_TRUE(sigma.has_value());
-    const double dspThere = 7.0 + 300.0 * *sigma * *sigma;
-    EXPECT_NEAR(dspThere * dspThere / (7.0 * 7.0), 1.0 + 1.0 / nu, 1e-12) << nu;
-  }
-  EXPECT_FALSE(periodSigma(minima[0], 0).has_value());
-  EXPECT_FALSE(periodSigma(minima[0], -3).has_value());
-}
-
-TEST(SettingsLine, OneFitOfTheOrderAtTheRefinedPeriod) {
-  Minimum minimum;
-  minimum.period = 5.258114;
-  minimum.step = 0.01;
-  EXPECT_EQ(settingsLine(minimum, 4), "4,5.25811,0.01000,1");
-  minimum.period = 91.1289;
-  minimum.step = 0.0000001;  // finer than the file's digits: still a positive increment
-  EXPECT_EQ(settingsLine(minimum, 6), "6,91.12890,0.00001,1");
+  // A range keeps the runs' records inside it, a run cut to one record becomes a point.
+  const Periodogram part = within(periodogram, 2.25, 2.55);
+  ASSERT_EQ(part.runs.size(), 2u);
+  EXPECT_EQ(part.runs[0].records.size(), 2u);  // 2.3 had no fit
+  EXPECT_EQ(part.runs[1].records.size(), 3u);
+  const Periodogram one = within(periodogram, 2.25, 2.35);
+  EXPECT_TRUE(one.runs.empty());
+  ASSERT_EQ(one.points.size(), 1u);  // order 6 at 2.3 h
+  EXPECT_EQ(one.points[0].dsp, 7.0);
 }
 
 }  // namespace

@@ -92,26 +92,32 @@ ObservationData readObservationFile(const fs::path& file) {
 
 struct TableRow {
   int rank = 0;
-  double period = 0, sigma = 0, dsp = 0;
-  std::string settings;
+  std::string periodText;
+  double period = 0, sigma = 0, dsp = 0, pe = 0;
+  std::string relation, settings;
 };
 
-// The rows under the table heading "  #  period (h)  1-sigma (h)       DSP  settings line".
+// The rows of the minima table (the one lcscan prints): rank, period, sigma, DSP, PE,
+// relation, the settings line in quotes.
 std::vector<TableRow> tableRows(const std::string& console) {
   std::vector<TableRow> rows;
   bool inTable = false;
   for (const std::string& line : splitLines(console)) {
-    if (line.find("#  period (h)  1-sigma (h)") != std::string::npos) {
+    if (line.find(" rank    period (h)     sigma (h)         DSP          PE  relation  settings line") == 0) {
       inTable = true;
       continue;
     }
     if (!inTable) continue;
     TableRow row;
-    char settings[64] = "";
-    if (std::sscanf(line.c_str(), "%d %lf %lf %lf %63s", &row.rank, &row.period, &row.sigma,
-                    &row.dsp, settings) != 5)
+    char period[32] = "", relation[32] = "";
+    if (std::sscanf(line.c_str(), "%d %31s %lf %lf %lf %31s", &row.rank, period, &row.sigma, &row.dsp, &row.pe,
+                    relation) != 6)
       break;
-    row.settings = settings;
+    row.periodText = period;
+    row.period = std::stod(period);
+    row.relation = relation;
+    const std::size_t quote = line.find('"');
+    row.settings = line.substr(quote + 1, line.rfind('"') - quote - 1);
     rows.push_back(row);
   }
   return rows;
@@ -142,9 +148,9 @@ TEST_P(RealDataPictures, PeriodogramAndPhasedLightCurve) {
   EXPECT_EQ(plotted.stderrText, "");
 
   const int nu = data.observations - static_cast<int>(data.curves.size()) - 2 * 4;
-  EXPECT_NE(plotted.stdoutText.find("order 4, " + std::to_string(data.observations) +
+  EXPECT_NE(plotted.stdoutText.find("refined by fits to " + star.name + ".V: " + std::to_string(data.observations) +
                                     " observations, " + std::to_string(data.curves.size()) +
-                                    " light curves, " + std::to_string(nu) + " degrees of freedom"),
+                                    " zero points (curves),\n" + std::to_string(nu) + " degrees of freedom."),
             std::string::npos)
       << plotted.stdoutText;
   const std::vector<TableRow> rows = tableRows(plotted.stdoutText);
@@ -152,6 +158,7 @@ TEST_P(RealDataPictures, PeriodogramAndPhasedLightCurve) {
   ASSERT_LE(rows.size(), 5u);
   const TableRow& best = rows.front();
   EXPECT_NEAR(best.period, scanGrid.publishedHours, star.toleranceHours) << plotted.stdoutText;
+  EXPECT_EQ(best.relation, "best");
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i].rank, static_cast<int>(i + 1));
     EXPECT_GT(rows[i].sigma, 0.0);
@@ -167,25 +174,30 @@ TEST_P(RealDataPictures, PeriodogramAndPhasedLightCurve) {
   EXPECT_TRUE(hasText(scanTexts, star.runLegend));
   EXPECT_TRUE(hasText(scanTexts, "deepest minima, best first"));
   const auto scanCounts = countTexts(scanTexts);
-  // One mark per minimum, one in the legend; each minimum labelled with its rank and period.
+  // One mark per minimum, one in the legend; the best labelled with its rank and period in full.
   EXPECT_EQ(
       scanCounts.count({"#000000", kMinimumMark}) ? scanCounts.at({"#000000", kMinimumMark}) : 0,
       static_cast<int>(rows.size()) + 1);
-  for (const TableRow& row : rows)
-    EXPECT_TRUE(hasText(scanTexts, std::to_string(row.rank) + ": " + fixed(row.period, 5) + " h"))
-        << row.rank;
+  EXPECT_TRUE(hasText(scanTexts, "1: " + best.periodText + " h"));
+  for (const TableRow& row : rows) {
+    if (row.rank == 1) continue;
+    const std::string full = std::to_string(row.rank) + ": " + row.periodText + " h" +
+                             (row.relation == "-" ? "" : " (" + row.relation + ")");
+    EXPECT_TRUE(hasText(scanTexts, full) || hasText(scanTexts, std::to_string(row.rank))) << full;
+  }
 
   // The settings line fits exactly that period once; its result file, drawn.
-  EXPECT_EQ(best.settings,
-            "4," + fixed(best.period, 5) + "," +
-                fixed(std::stod(scanGrid.settings.substr(scanGrid.settings.find(',', 2) + 1)), 5) +
-                ",1");
+  char settings[64];
+  std::snprintf(settings, sizeof settings, "%5d%10s%10s%5d", 4, best.periodText.c_str(), "0.00001", 1);
+  EXPECT_EQ(best.settings, settings);
   const auto fit = runLcfit(dir.path(), star.name + "\n" + best.settings + "\nA\nFIT\nA\nX\n");
   ASSERT_EQ(fit.status, 0);
   const std::vector<std::string> result = splitLines(readFile(dir.path() / "FIT.CMP"));
   ASSERT_GT(result.size(), 2u);
   EXPECT_EQ(result[1].substr(3, 11),
             fixed(best.period, 6).insert(0, 11 - fixed(best.period, 6).size(), ' '));
+  // The same fit as the table's: DSP and PE of the solution record.
+  EXPECT_EQ(result[1].substr(22, 8), fixed(best.dsp, 5).insert(0, 8 - fixed(best.dsp, 5).size(), ' '));
   const std::vector<std::string> scanRecords =
       splitLines(readFile(dir.path() / (star.name + ".SCN")));
   EXPECT_EQ(scanRecords.size(), 1u) << "one fit";

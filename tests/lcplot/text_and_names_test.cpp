@@ -56,6 +56,7 @@ TEST(Names, DerivedFromTheInput) {
       {"FIT.AB", "FIT.AB", "FIT-phase.png", "FIT.FAZ"},
       {"FIT.LONGX", "FIT.LONGX", "FIT-phase.png", "FIT.FAZGX"},
       {"a/b/FIT.CMP", "a/b/FIT.CMP", "a/b/FIT-phase.png", "a/b/FIT.FAZ"},
+      {"a.b/MY.FIT.CMP", "a.b/MY.FIT.CMP", "a.b/MY.FIT-phase.png", "a.b/MY.FAZ.CMP"},
   };
   for (const NameCase& c : cases) {
     const std::string name = inputName(c.input);
@@ -66,7 +67,9 @@ TEST(Names, DerivedFromTheInput) {
       EXPECT_EQ(summaryFileName(name), c.summary);
     }
   }
-  EXPECT_EQ(observationFileName("dir/STAR.SCN"), "dir/STAR.V");
+  // lcscan's tables are named up to their first ".".
+  EXPECT_EQ(defaultOutputName("d.x/STAR.scan.csv"), "d.x/STAR-scan.png");
+  EXPECT_EQ(defaultOutputName("d.x/STAR.scan.csv", false), "d.x/STAR-scan.png");
 }
 
 TEST(Formats, ChosenByTheExtension) {
@@ -90,8 +93,11 @@ TEST(TextPeriodogram, SeventyTwoColumnsOfAsciiWithTheMinimumAtTheBottom) {
   }
   for (int order = 2; order <= 6; ++order) records.push_back({5.8, 20.0 - order});
   const Periodogram periodogram = splitRuns(records);
-  const std::vector<Minimum> minima = deepestMinima(periodogram);
-  ASSERT_EQ(minima.size(), 1u);
+  analysis::FoundMinimum minimum;
+  minimum.rank = 1;
+  minimum.scanPeriod = 5.26;
+  minimum.scanDsp = 7.0;
+  const std::vector<analysis::FoundMinimum> minima{minimum};
   const std::string text = textPeriodogram("EROS.SCN", periodogram, minima, 20);
 
   std::vector<std::string> lines;

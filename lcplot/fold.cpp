@@ -1,0 +1,34 @@
+#include "lcplot/fold.h"
+
+#include <cstdio>
+
+#include "analysis/period_scan.h"
+#include "fit/fit_once.h"
+#include "lcplot/input_error.h"
+#include "output/output_pass.h"
+#include "records/sink.h"
+
+namespace lcfit::lcplot {
+
+Fold foldObservations(const std::string& name, const ObservationSet& set, double periodHours, std::int32_t order) {
+  if (std::int64_t{set.NLC()} + 2 * std::int64_t{order} >= set.NTOT())
+    throw InputError(name, std::to_string(set.NTOT()) + " observations are too few for " +
+                               std::to_string(set.NLC()) + " zero points and order " + std::to_string(order));
+  const TrialFit fit = analysis::fitAt(set, periodHours, order);
+  char period[64];
+  std::snprintf(period, sizeof period, "%.10g h", periodHours);
+  if (fit.tablesTooLarge) throw InputError(name, std::string("no fit at ") + period + ": the tables do not fit in memory");
+  if (fit.status != 0)
+    throw InputError(name, std::string("no fit at ") + period + ": the solver failed (status " +
+                               std::to_string(fit.status) + ")");
+  FitSolution solution;
+  keepFit(fit, solution);
+  MemorySink console, resultFile, summaryFile;
+  writeOutputPass(console, resultFile, summaryFile, set, solution, ReportedFit{order, periodHours});
+  Fold fold;
+  fold.result = readResultRecords(name, std::move(resultFile.records));
+  fold.summaries = readSummaryRecords(name, summaryFile.records, fold.result);
+  return fold;
+}
+
+}  // namespace lcfit::lcplot
