@@ -28,10 +28,14 @@ class ConsoleSource final : public RecordSource {
  public:
   ConsoleSource(std::istream& in, std::ostream& flushBeforeRead) : in_(in), out_(flushBeforeRead) {}
   std::optional<std::string> nextRecord() override;
+  // The line last read, whole (up to the console's line length), however much of it a layout
+  // took; empty before the first line and at the end of input.
+  const std::string& lastRecord() const { return last_; }
 
  private:
   std::istream& in_;
   std::ostream& out_;
+  std::string last_;
 };
 
 // A text file opened for reading. A line ends at "\n" (a "\r" before it is dropped); control-Z
