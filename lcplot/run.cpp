@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <ostream>
 
 #include "lcplot/degrees_of_freedom.h"
@@ -15,6 +16,7 @@
 #include "lcplot/result_file.h"
 #include "lcplot/scan_file.h"
 #include "lcplot/text_periodogram.h"
+#include "records/file_identity.h"
 
 namespace lcfit::lcplot {
 
@@ -33,14 +35,36 @@ PictureFormat outputFormat(const std::string& output) {
   return *format;
 }
 
+// The picture replaces the file under its name: never one that this command reads.
+void refuseToReplace(const std::string& output, std::initializer_list<std::string> inputs) {
+  for (const std::string& input : inputs) {
+    if (sameFile(output, input))
+      throw UsageError("-o " + output + " would replace " + input + ", which lcplot reads");
+  }
+}
+
+// The observation counts give the 1-sigma column, which the periodogram can do without: an
+// observation file that cannot be read is noted, not fatal.
+std::optional<ObservationCounts> countsIfReadable(const std::string& observationName, std::ostream& console) {
+  try {
+    return countObservations(observationName);
+  } catch (const InputError& error) {
+    console << "note: " << error.what() << "; the table has no 1-sigma column\n";
+    return std::nullopt;
+  }
+}
+
 void runPeriodogram(const Options& options, const std::string& scanName, std::ostream& console) {
+  const bool drawing = !options.terminal || !options.output.empty();
+  const std::string output = options.output.empty() ? defaultOutputName(scanName) : options.output;
+  const std::string observationName = observationFileName(scanName);
+  if (drawing) refuseToReplace(output, {scanName, observationName});
+
   const std::vector<ScanRecord> records = readScanFile(scanName);
   const Periodogram periodogram = splitRuns(records);
   const std::vector<Minimum> minima = deepestMinima(periodogram);
-  const std::optional<ObservationCounts> counts = countObservations(observationFileName(scanName));
+  const std::optional<ObservationCounts> counts = countsIfReadable(observationName, console);
 
-  const bool drawing = !options.terminal || !options.output.empty();
-  const std::string output = options.output.empty() ? defaultOutputName(scanName) : options.output;
   if (drawing) {
     Picture picture(output, outputFormat(output));
     drawPeriodogram(picture, fs::path(scanName).filename().string(), periodogram, minima);
@@ -56,14 +80,16 @@ void runPhasedLightCurve(const Options& options, const std::string& resultName,
                          std::ostream& console) {
   if (options.terminal)
     throw InputError(resultName, "--term draws periodograms only; give a scan file (.SCN)");
-  const ResultFile result = readResultFile(resultName);
   const std::string summaryName = summaryFileName(resultName);
+  const std::string output =
+      options.output.empty() ? defaultOutputName(resultName) : options.output;
+  refuseToReplace(output, {resultName, summaryName});
+
+  const ResultFile result = readResultFile(resultName);
   std::optional<std::vector<CurveSummary>> summaries;
   std::error_code ignored;
   if (fs::exists(summaryName, ignored)) summaries = readSummaryFile(summaryName, result);
 
-  const std::string output =
-      options.output.empty() ? defaultOutputName(resultName) : options.output;
   Picture picture(output, outputFormat(output));
   drawPhasedLightCurve(picture, result, summaries);
   picture.finish();
