@@ -3,8 +3,12 @@
 namespace lcfit::import {
 
 std::string excerpt(std::string_view text) {
-  if (text.size() <= kExcerptLength) return std::string(text);
-  return std::string(text.substr(0, kExcerptLength)) + "... (" + std::to_string(text.size()) + " characters)";
+  std::string shown(text.substr(0, kExcerptLength));
+  // A control character would act on the terminal that shows the message.
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  if (text.size() > kExcerptLength) shown += "... (" + std::to_string(text.size()) + " characters)";
+  return shown;
 }
 
 std::string describeFault(const std::string& file, const LineFault& fault) {

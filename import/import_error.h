@@ -19,7 +19,8 @@ struct LineFault {
 };
 
 // A value quoted from an input file or a command line, cut so that a message stays one readable
-// line: at most kExcerptLength characters, then "..." for the rest.
+// line: at most kExcerptLength characters, then "..." for the rest; control characters show
+// as "?".
 inline constexpr std::size_t kExcerptLength = 40;
 std::string excerpt(std::string_view text);
 

@@ -201,8 +201,8 @@ const BadInput kBadInputs[] = {
      ", line 2, column 3 (uncertainty): uncertainty 0.0004999" + kVanishes},
     {"AlcdefUncertaintyBelowTheFieldsSteps", "STARTMETADATA\nENDMETADATA\nDATA=2458495.5|7.5|1e-4\n", {},
      ", line 3, column 3 (MAGERR): uncertainty 1e-4" + kVanishes},
-    {"AHugeValueIsCutInTheMessage", "1.5," + std::string(10'000'000, '9') + "x,0.01\n", {},
-     ", line 1, column 2 (magnitude): '9999999999999999999999999999999999999999... (10000001 characters)' is not a "
+    {"AHugeValueIsCutInTheMessage", "0.5,10,0.01\n1.5," + std::string(10'000'000, '9') + "x,0.01\n", {},
+     ", line 2, column 2 (magnitude): '9999999999999999999999999999999999999999... (10000001 characters)' is not a "
      "number"},
     {"TimeTooWide", "123456.5,10,0.01\n", {},
      ", line 1, column 1 (time): time 123456.5 needs more than the 11 columns of the time field after reduction "
@@ -284,6 +284,8 @@ TEST(ImportCommand, AMalformedCommandLineExitsWithStatusTwo) {
   const UsageCase cases[] = {
       {{}, "no input file given"},
       {{"a", "--bogus"}, "unknown option --bogus"},
+      // Control characters of an argument would act on the terminal that shows the message.
+      {{"a", "--night-gap\x0f\x1b[2J"}, "unknown option --night-gap??[2J"},
       {{"a", "b"}, "one input file only: 'a' and 'b'"},
       {{"a", "-o"}, "-o needs a value"},
       {{"a", "--columns", "1,2"}, "--columns takes three columns, time,mag,err, not '1,2'"},
