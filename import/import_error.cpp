@@ -16,7 +16,8 @@ std::string describeFault(const std::string& file, const LineFault& fault) {
   if (fault.line > 0) text += ", line " + std::to_string(fault.line);
   if (fault.column > 0) {
     text += ", column " + std::to_string(fault.column);
-    if (!fault.columnName.empty()) text += " (" + fault.columnName + ")";
+    // Column names come from the file's header row, of any length.
+    if (!fault.columnName.empty()) text += " (" + excerpt(fault.columnName) + ")";
   }
   return text + ": " + fault.reason;
 }

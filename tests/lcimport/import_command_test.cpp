@@ -204,6 +204,8 @@ const BadInput kBadInputs[] = {
     {"AHugeValueIsCutInTheMessage", "0.5,10,0.01\n1.5," + std::string(10'000'000, '9') + "x,0.01\n", {},
      ", line 2, column 2 (magnitude): '9999999999999999999999999999999999999999... (10000001 characters)' is not a "
      "number"},
+    {"AHugeColumnNameIsCutInTheMessage", "t," + std::string(100, 'm') + ",e\n1.5,,0.01\n", {},
+     ", line 2, column 2 (mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm... (100 characters)): no number" + kNeither},
     {"TimeTooWide", "123456.5,10,0.01\n", {},
      ", line 1, column 1 (time): time 123456.5 needs more than the 11 columns of the time field after reduction "
      "(at most 99999.99999 days)"},
