@@ -21,6 +21,7 @@
 #include "import/observation_records.h"
 #include "input/load_observations.h"
 #include "lcimport/import_command_line.h"
+#include "lcimport/import_summary.h"
 #include "records/source.h"
 
 using namespace lcfit;
@@ -77,6 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (message.size() > 600 || message.find('\n') != std::string::npos) std::abort();
     return 0;
   }
+  // The summary lcimport prints of what it wrote.
+  const std::string summary = importSummary(set, "IN", "IN.V");
+  if (summary.empty() || summary.back() != '\n') std::abort();
+
   std::string file;
   for (const std::string& record : observationFileRecords(set)) file += record + "\r\n";
 

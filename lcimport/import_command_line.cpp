@@ -88,8 +88,9 @@ Input formats (recognised by the first line that is not blank or a # comment):
 Options:
   -o, --output NAME     output file (default: INPUT's name up to its first "." plus .V)
   --force               replace an existing output file, keeping the earlier one as NAME~
-  --title TEXT          title (columns 1-9 of each header); default: from the ALCDEF
-                        metadata, or INPUT's name up to its first "."
+  --title TEXT          title (columns 1-9 of each header, no control characters);
+                        default: from the ALCDEF metadata, or INPUT's name up to its
+                        first "."
   --time-offset D       add D days to every time first (50000 for HJD - 2450000)
   --night-gap HOURS     start a new light curve wherever the times of one light curve
                         jump by more than HOURS (1440 for seasons split at 60 days);
