@@ -13,6 +13,7 @@
 #include "fit/settings_dialogue.h"
 #include "input/load_observations.h"
 #include "output/output_files.h"
+#include "output/output_names.h"
 #include "output/solution_report.h"
 #include "records/fatal_error.h"
 #include "records/layout.h"
@@ -158,10 +159,19 @@ class Dialogue {
       return State::Stop;
     }
     if (isLetter(answer, 'N') || isLetter(answer, 'n')) return State::AskFileName;
+    typedAnswer_ = keyboard_.lastRecord();
     return State::WriteOutputFiles;
   }
 
   State writeOutputs() {
+    // The typed answer, before its cut to 12 characters, decides whether it names the files at
+    // all; a missing solution is reported first, by writeOutputFiles.
+    if (session_.solution.valid) {
+      if (const auto refusal = outputNameRefusal(typedAnswer_, session_.nameField)) {
+        writeMessage(screen_, *refusal);
+        return State::PostFitMenu;
+      }
+    }
     std::vector<std::string> filesInUse;
     if (session_.units.observationFile) {
       filesInUse.emplace_back(session_.units.observationFile->fileName());
@@ -185,6 +195,7 @@ class Dialogue {
   ConsoleSource keyboard_;
   Session session_;
   bool keyboardEnded_ = false;
+  std::string typedAnswer_;  // the last answer of the post-fit menu, whole
   std::int32_t workers_ = fitWorkerCount();
 };
 

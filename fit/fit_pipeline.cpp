@@ -10,8 +10,12 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <limits>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -42,6 +46,10 @@ void runInOrder(const ObservationSet& set, FitPlan& plan, FitTables& tables, con
   }
 }
 
+std::int64_t tableBytes(std::int64_t rows, std::int64_t columns) {
+  return static_cast<std::int64_t>(sizeof(float)) * (rows * columns + rows + 3 * columns);
+}
+
 // One computed trial waiting to be taken. A slot belongs to the worker that claimed it until
 // `ready` is set, and to the taking thread from then until it moves `taken` past the slot.
 struct Slot {
@@ -62,8 +70,13 @@ class Pipeline {
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
 
-  // Starts up to `workers` threads; false when not even one could be started.
-  bool start(std::int32_t workers, FitTables& firstTables) {
+  // Starts up to `workers` threads, each with tables for `rows` x `columns` made before it
+  // starts, the first worker's (firstTables) first. A worker whose tables do not fit in the
+  // memory the process may use (a limit such as ulimit -v), or would leave no room for one more
+  // such table for the rest of the run, is not started: the run goes on with those that are,
+  // giving the same bits. False when not even one could be started.
+  bool start(std::int32_t workers, FitTables& firstTables, std::int64_t rows, std::int64_t columns) {
+    if (!reserveFitTables(firstTables, rows, columns)) return false;
     // Ctrl-C and the like go to the taking thread, which decides what they end.
     sigset_t blocked;
     sigset_t previous;
@@ -76,13 +89,14 @@ class Pipeline {
     try {
       threads_.emplace_back([this, &firstTables] { work(firstTables); });
       for (std::int32_t w = 1; w < workers; ++w) {
-        threads_.emplace_back([this] {
-          FitTables own;
-          work(own);
-        });
+        FitTables own;
+        if (!reserveFitTables(own, rows, columns) || !roomForAnother(rows, columns)) break;
+        FitTables& tables = ownTables_.emplace_back(std::move(own));
+        threads_.emplace_back([this, &tables] { work(tables); });
       }
     } catch (const std::system_error&) {
       // The system gave fewer threads than asked for: the run goes on with those it has.
+    } catch (const std::bad_alloc&) {
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return !threads_.empty();
@@ -127,6 +141,21 @@ class Pipeline {
   }
 
  private:
+  // Room, besides the tables just made, for one more such table and for the stack of the
+  // thread about to start and what the rest of the run allocates. Asked of the system without
+  // touching the memory: under a limit on the address space that is where an allocation fails.
+  static bool roomForAnother(std::int64_t rows, std::int64_t columns) {
+    constexpr std::int64_t kThreadsAndTheRest = std::int64_t{32} << 20;
+    const std::int64_t bytes = tableBytes(rows, columns) + kThreadsAndTheRest;
+    if (bytes <= 0 || static_cast<std::uint64_t>(bytes) > std::numeric_limits<std::size_t>::max() / 2) return false;
+    try {
+      const auto probe = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(bytes));
+      return probe != nullptr;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+
   void work(FitTables& tables) {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -183,11 +212,16 @@ class Pipeline {
   std::int32_t waitingWorkers_ = 0;      // workers waiting for a free slot
   bool planEnded_ = false;
   bool stopping_ = false;
+  std::deque<FitTables> ownTables_;  // of the workers after the first; a deque keeps them in place
   std::vector<std::thread> threads_;
 };
 
-std::int64_t tableBytes(std::int64_t rows, std::int64_t columns) {
-  return static_cast<std::int64_t>(sizeof(float)) * (rows * columns + rows + 3 * columns);
+
+// The design columns of the widest table a fit of the plan can use: a fit of more parameters
+// than observations is refused before its tables are made.
+std::int64_t widestTable(const ObservationSet& set, const FitPlan& plan) {
+  const std::int64_t order = std::max<std::int64_t>(largestOrderLeft(plan), 0);
+  return std::max<std::int64_t>(set.NLC(), std::min<std::int64_t>(set.NLC() + 2 * order, set.NTOT()));
 }
 
 }  // namespace
@@ -198,8 +232,9 @@ void runPipeline(const ObservationSet& set, FitPlan plan, std::int32_t workers, 
     runInOrder(set, plan, tables, render, take);
     return;
   }
+  const std::int64_t columns = widestTable(set, plan);
   Pipeline pipeline(set, plan, workers, render);
-  if (!pipeline.start(workers, tables)) {
+  if (!pipeline.start(workers, tables, set.NTOT(), columns)) {
     runInOrder(set, plan, tables, render, take);
     return;
   }

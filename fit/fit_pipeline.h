@@ -27,7 +27,9 @@ using TakeFit = std::function<bool(const Trial&, const TrialFit&, const FitText&
 // With one worker every fit is made on the
 // caller's thread, in `tables`, right before it is taken: the plain order of a run. Otherwise
 // the first worker uses `tables` and the others tables of their own, and at most eight trials per
-// worker are computed ahead of the one being taken. A fit that throws, or a `take` that throws,
+// worker are computed ahead of the one being taken. Every worker's tables are made before it
+// starts; workers whose tables do not fit in the memory the process may use are not started
+// (the run has the same bits with fewer workers). A fit that throws, or a `take` that throws,
 // ends the run; the exception reaches the caller once every worker has stopped, and only after
 // all the trials before it were taken.
 void runPipeline(const ObservationSet& set, FitPlan plan, std::int32_t workers, FitTables& tables,

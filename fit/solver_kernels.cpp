@@ -5,6 +5,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -159,9 +160,16 @@ std::size_t inParts(std::size_t n, std::size_t parts, const Body& body) {
   std::vector<std::size_t> counts(parts, 0);
   std::vector<std::thread> threads;
   threads.reserve(parts - 1);
-  for (std::size_t p = 1; p < parts; ++p) {
-    threads.emplace_back([&, p] { body(p * n / parts, (p + 1) * n / parts, counts[p]); });
+  std::size_t started = 1;
+  try {
+    for (; started < parts; ++started) {
+      const std::size_t p = started;
+      threads.emplace_back([&, p] { body(p * n / parts, (p + 1) * n / parts, counts[p]); });
+    }
+  } catch (const std::system_error&) {
+    // No thread to spare (a memory limit, say): the ranges left run here, with the same result.
   }
+  for (std::size_t p = started; p < parts; ++p) body(p * n / parts, (p + 1) * n / parts, counts[p]);
   body(std::size_t{0}, n / parts, counts[0]);
   for (std::thread& thread : threads) thread.join();
   std::size_t recomputed = 0;

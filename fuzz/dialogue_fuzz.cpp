@@ -1,5 +1,7 @@
 // Runs the whole dialogue on arbitrary console input against a small observation file, in a
-// private directory.
+// private directory that also holds a folder with a copy of it, so that names with a path reach
+// real folders. Names that could leave the private directory (an absolute path, "../") are
+// not run.
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,7 +48,7 @@ const fs::path& workDir() {
   return dir;
 }
 
-// True when a line, read as a settings line, asks for more than a few hundred fits. Runs of up to
+// True when a line, read as a settings line, asks for more than a hundred fits. Runs of up to
 // 99999 fits are valid, but at a tenth of a millisecond per fit in this build they would pass
 // the fuzzer's time limit for one input and be taken for a hang; longer runs only repeat the
 // same steps.
@@ -65,7 +67,7 @@ bool asksForLongRun(const std::string& input) {
     lcfit::MemorySource source(line.substr(0, 132));
     const lcfit::ReadOutcome outcome = lcfit::readRecords(
         source, settings, targets, {.endOfInput = true, .conversionFailure = true});
-    if (outcome == lcfit::ReadOutcome::Done && length > 500) return true;
+    if (outcome == lcfit::ReadOutcome::Done && length > 100) return true;
   }
   return false;
 }
@@ -74,10 +76,12 @@ bool asksForLongRun(const std::string& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
-  // File names stay inside the private directory, and a few lines of short runs keep every
+  // File names stay inside the private directory, and some forty lines of short runs keep every
   // input quick.
-  if (input.find('/') != std::string::npos) return 0;
-  if (std::count(input.begin(), input.end(), '\n') > 8) return 0;
+  if (input.empty() || input.find("../") != std::string::npos || input.front() == '/' ||
+      input.find("\n/") != std::string::npos)
+    return 0;
+  if (std::count(input.begin(), input.end(), '\n') > 40) return 0;
   if (asksForLongRun(input)) return 0;
 
   const fs::path& dir = workDir();
@@ -86,6 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::remove_all(entry.path(), ignored);
   std::ofstream(dir / "STAR.V", std::ios::binary) << kStar;
   std::ofstream(dir / "B.V", std::ios::binary) << "V         50000.10000        9.0000.010\r\n";
+  fs::create_directories(dir / "sub" / "deep", ignored);
+  std::ofstream(dir / "sub" / "S.V", std::ios::binary) << kStar;
 
   std::istringstream keyboard(input);
   std::ostringstream screen, errors;

@@ -88,7 +88,7 @@ std::vector<Block> readBlocks(const std::vector<std::string>& lines, const Impor
     switch (place) {
       case Place::Outside:
         if (line.front() == '#') continue;
-        if (keyword != "STARTMETADATA") structureFault("expected STARTMETADATA, found '" + std::string(line) + "'");
+        if (keyword != "STARTMETADATA") structureFault("expected STARTMETADATA, found '" + excerpt(line) + "'");
         blocks.push_back({number, {}, std::nullopt, {}});
         place = Place::Metadata;
         break;
@@ -99,7 +99,7 @@ std::vector<Block> readBlocks(const std::vector<std::string>& lines, const Impor
         }
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos || equals == 0) {
-          structureFault("expected KEY=VALUE or ENDMETADATA, found '" + std::string(line) + "'");
+          structureFault("expected KEY=VALUE or ENDMETADATA, found '" + excerpt(line) + "'");
         }
         const std::string key = upper(trimBlanks(line.substr(0, equals)));
         const std::string value(trimBlanks(line.substr(equals + 1)));
@@ -110,7 +110,7 @@ std::vector<Block> readBlocks(const std::vector<std::string>& lines, const Impor
           if (!block.delimiter) {
             const auto column = static_cast<int>(lines[index].find('=') + 2);
             failAt(badLines.file(), {number, column, "DELIMITER",
-                                     "unknown delimiter '" + value + "' (PIPE, TAB, COMMA or SEMICOLON)"});
+                                     "unknown delimiter '" + excerpt(value) + "' (PIPE, TAB, COMMA or SEMICOLON)"});
           }
         }
         break;
@@ -126,7 +126,7 @@ std::vector<Block> readBlocks(const std::vector<std::string>& lines, const Impor
           place = Place::Metadata;
           break;
         }
-        if (keyword.rfind("DATA=", 0) != 0) structureFault("expected DATA= or ENDDATA, found '" + std::string(line) + "'");
+        if (keyword.rfind("DATA=", 0) != 0) structureFault("expected DATA= or ENDDATA, found '" + excerpt(line) + "'");
         const std::vector<std::string_view> fields = dataFields(line.substr(5), blocks.back().delimiter);
         if (fields.size() < 3 || fields[0].empty() || fields[1].empty() || fields[2].empty()) {
           std::size_t missing = 0;
@@ -134,7 +134,8 @@ std::vector<Block> readBlocks(const std::vector<std::string>& lines, const Impor
           badLines.handle({number, static_cast<int>(missing) + 1, kPlaces[missing].name, "missing value"});
           break;
         }
-        const auto read = readObservation({fields[0], fields[1], fields[2]}, kPlaces, options.timeOffset, number);
+        const auto read = readObservation({fields[0], fields[1], fields[2]}, kPlaces, options.timeOffset, number,
+                                          options.errorFloor);
         if (const auto* fault = std::get_if<LineFault>(&read)) {
           badLines.handle(*fault);
         } else {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <optional>
 
 #include "import/observation_fields.h"
@@ -44,13 +45,19 @@ struct Column {
 Column resolveColumn(const std::string& wanted, const std::vector<std::string>& header, long headerLine,
                      const std::string& file, const char* role) {
   if (allDigits(wanted)) {
-    const std::size_t number = std::stoul(wanted);
+    // The command line allows column numbers of up to kLastColumnNumber only.
+    std::size_t number = 0;
+    const auto [end, error] = std::from_chars(wanted.data(), wanted.data() + wanted.size(), number);
+    if (error != std::errc() || number > kLastColumnNumber) {
+      throw ImportError(file + ": the " + std::string(role) + " column number " + excerpt(wanted) + " is beyond " +
+                        std::to_string(kLastColumnNumber));
+    }
     if (number == 0) throw ImportError(file + ": column numbers start at 1 (the " + std::string(role) + " column 0)");
     const std::size_t index = number - 1;
     return {index, index < header.size() ? header[index] : std::string(role)};
   }
   if (header.empty()) {
-    throw ImportError(file + ": the " + std::string(role) + " column '" + wanted +
+    throw ImportError(file + ": the " + std::string(role) + " column '" + excerpt(wanted) +
                       "' is a name, but the file has no header row; give its number");
   }
   for (std::size_t i = 0; i < header.size(); ++i) {
@@ -59,7 +66,8 @@ Column resolveColumn(const std::string& wanted, const std::vector<std::string>& 
   std::string known;
   for (const std::string& name : header) { if (!known.empty()) known += ", "; known += name; }
   failAt(file, {headerLine, 0, "",
-                "no column named '" + wanted + "' for the " + role + " (the header names " + known + ")"});
+                "no column named '" + excerpt(wanted) + "' for the " + role + " (the header names " +
+                    excerpt(known) + ")"});
 }
 
 }  // namespace
@@ -174,7 +182,7 @@ ImportedSet readDelimited(const std::vector<std::string>& lines, const ImportOpt
       continue;
     }
     const auto read = readObservation({fields[columns[0].index], fields[columns[1].index], fields[columns[2].index]},
-                                      places, options.timeOffset, number);
+                                      places, options.timeOffset, number, options.errorFloor);
     if (const auto* fault = std::get_if<LineFault>(&read)) {
       badLines.handle(*fault);
       continue;
@@ -188,7 +196,7 @@ ImportedSet readDelimited(const std::vector<std::string>& lines, const ImportOpt
           std::string listed;
           for (const std::string& name : options.bandOrder) { if (!listed.empty()) listed += ","; listed += name; }
           badLines.handle({number, static_cast<int>(band->index) + 1, band->name,
-                           "band '" + value + "' is not among " + listed});
+                           "band '" + excerpt(value) + "' is not among " + excerpt(listed)});
           continue;
         }
         bandValues.push_back(value);

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace lcfit::import {
 
@@ -16,6 +17,12 @@ struct LineFault {
   std::string reason;
   bool valueDoesNotFit = false;  // a number that was read but does not fit its field
 };
+
+// A value quoted from an input file or a command line, cut so that a message stays one readable
+// line: at most kExcerptLength characters, then "..." for the rest; control characters show
+// as "?".
+inline constexpr std::size_t kExcerptLength = 40;
+std::string excerpt(std::string_view text);
 
 // "FILE, line L, column C (NAME): REASON"
 std::string describeFault(const std::string& file, const LineFault& fault);

@@ -23,6 +23,19 @@ std::optional<int> positiveNumber(std::string_view text) {
   return value;
 }
 
+// A column given by number must be one that a line can have; a name is looked up in the header.
+bool columnNumberInRange(const std::string& column) {
+  if (column.empty() || column.find_first_not_of("0123456789") != std::string::npos) return true;
+  std::size_t number = 0;
+  const auto [end, error] = std::from_chars(column.data(), column.data() + column.size(), number);
+  return error == std::errc() && number <= kLastColumnNumber;
+}
+
+std::string columnNumberMessage(const std::string& option, const std::string& column) {
+  return option + ": column numbers run from 1 to " + std::to_string(kLastColumnNumber) + ", not " +
+         excerpt(column);
+}
+
 }  // namespace
 
 std::vector<std::string> splitList(std::string_view list) {
@@ -48,14 +61,23 @@ std::optional<std::string> readImportOption(const std::string& name,
       const auto text = value();
       if (!text) return needsValue();
       const auto days = parseDecimal(*text);
-      if (!days) return "--time-offset takes a number of days, not '" + *text + "'";
+      if (!days) return "--time-offset takes a number of days, not '" + excerpt(*text) + "'";
       options.timeOffset = *days;
     } else if (name == "--night-gap") {
       const auto text = value();
       if (!text) return needsValue();
       const auto hours = parseDecimal(*text);
-      if (!hours || !(*hours > 0.0)) return "--night-gap takes a positive number of hours, not '" + *text + "'";
+      if (!hours || !(*hours > 0.0)) return "--night-gap takes a positive number of hours, not '" + excerpt(*text) + "'";
       options.nightGapHours = *hours;
+    } else if (name == "--error-floor") {
+      const auto text = value();
+      if (!text) return needsValue();
+      // The floor itself must show in the field's three decimals, and fit it.
+      const auto floor = parseDecimal(*text);
+      if (!floor || !(*floor > 0.0) || !uncertaintyField(*floor) || vanishesInField(*floor)) {
+        return "--error-floor takes an uncertainty from 0.0005 to 9.999 magnitudes, not '" + excerpt(*text) + "'";
+      }
+      options.errorFloor = *floor;
     } else if (name == "--group-by") {
       const auto text = value();
       if (!text || text->empty()) return needsValue();
@@ -65,7 +87,7 @@ std::optional<std::string> readImportOption(const std::string& name,
       if (!text) return needsValue();
       for (const std::string& item : splitList(*text)) {
         const auto number = positiveNumber(item);
-        if (!number) return "--blocks takes block numbers from 1 up, not '" + item + "'";
+        if (!number) return "--blocks takes block numbers from 1 up, not '" + excerpt(item) + "'";
         options.blocks.push_back(*number);
       }
     } else if (name == "--columns") {
@@ -75,21 +97,24 @@ std::optional<std::string> readImportOption(const std::string& name,
       if (options.columns.size() != 3 ||
           std::any_of(options.columns.begin(), options.columns.end(),
                       [](const std::string& item) { return item.empty(); })) {
-        return "--columns takes three columns, time,mag,err, not '" + *text + "'";
+        return "--columns takes three columns, time,mag,err, not '" + excerpt(*text) + "'";
       }
+      for (const std::string& column : options.columns)
+        if (!columnNumberInRange(column)) return columnNumberMessage("--columns", column);
     } else if (name == "--band") {
       const auto text = value();
       if (!text || text->empty()) return needsValue();
       const std::size_t equals = text->find('=');
       options.bandColumn = text->substr(0, equals);
       if (options.bandColumn->empty()) return "--band needs a column: --band COL or --band COL=a,b,c";
+      if (!columnNumberInRange(*options.bandColumn)) return columnNumberMessage("--band", *options.bandColumn);
       if (equals != std::string::npos) {
         options.bandOrder = splitList(std::string_view(*text).substr(equals + 1));
         for (std::size_t k = 0; k < options.bandOrder.size(); ++k) {
-          if (options.bandOrder[k].empty()) return "--band lists an empty band in '" + *text + "'";
+          if (options.bandOrder[k].empty()) return "--band lists an empty band in '" + excerpt(*text) + "'";
           if (std::find(options.bandOrder.begin(), options.bandOrder.begin() + static_cast<long>(k),
                         options.bandOrder[k]) != options.bandOrder.begin() + static_cast<long>(k)) {
-            return "--band lists band '" + options.bandOrder[k] + "' twice";
+            return "--band lists band '" + excerpt(options.bandOrder[k]) + "' twice";
           }
         }
       }

@@ -1,6 +1,7 @@
 #pragma once
 // How an observer's file is read (and, for lcimport, where it is written).
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <span>
@@ -11,6 +12,10 @@
 
 namespace lcfit::import {
 
+// The largest column number --columns and --band take: far beyond any observer's table, and
+// small enough for every count and message that holds it.
+inline constexpr std::size_t kLastColumnNumber = 1000000;
+
 struct ImportOptions {
   std::string input;
   std::string output;  // empty: the input's base name with ".V"
@@ -20,6 +25,7 @@ struct ImportOptions {
   std::optional<std::string> title;
   double timeOffset = 0.0;
   std::optional<double> nightGapHours;
+  std::optional<double> errorFloor;  // positive uncertainties below it are raised to it
   // ALCDEF
   std::optional<std::string> groupBy;  // metadata key, upper case
   std::vector<int> blocks;             // 1-based block numbers to keep; empty: all
@@ -30,7 +36,7 @@ struct ImportOptions {
 };
 
 // Reads one of the options that say how an observer's file is read (--columns, --band,
-// --group-by, --blocks, --time-offset, --night-gap, --skip-bad), for every command that reads
+// --group-by, --blocks, --time-offset, --night-gap, --error-floor, --skip-bad), for every command that reads
 // such files. `value` gives the option's value (attached after "=" or the next argument).
 // Nothing when `name` is none of them; else an empty text, or the message for a bad value.
 std::optional<std::string> readImportOption(const std::string& name,

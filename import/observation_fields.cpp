@@ -40,10 +40,11 @@ std::optional<std::string> field(double value, int width, int decimals) {
   return text;
 }
 
+// The value as the line holds it, for a message.
 std::string trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+  return excerpt(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
 }  // namespace
@@ -72,9 +73,16 @@ std::optional<std::string> uncertaintyField(double uncertainty) {
   return field(uncertainty, kUncertaintyWidth, kUncertaintyDecimals);
 }
 
+bool vanishesInField(double uncertainty) {
+  if (!(uncertainty > 0.0)) return false;
+  const std::optional<std::string> text = uncertaintyField(uncertainty);
+  return text && text->find_first_of("123456789") == std::string::npos;
+}
+
 std::variant<ImportedObservation, LineFault> readObservation(const FieldTexts& texts,
                                                              const FieldPlace (&places)[3],
-                                                             double timeOffset, long line) {
+                                                             double timeOffset, long line,
+                                                             std::optional<double> errorFloor) {
   const std::string_view all[3] = {texts.time, texts.magnitude, texts.uncertainty};
   double values[3] = {};
   for (int i = 0; i < 3; ++i) {
@@ -87,6 +95,9 @@ std::variant<ImportedObservation, LineFault> readObservation(const FieldTexts& t
     values[i] = *value;
   }
   ImportedObservation observation{reducedTime(values[0], timeOffset), values[1], values[2], line};
+  if (errorFloor && observation.uncertainty > 0.0 && observation.uncertainty < *errorFloor) {
+    observation.uncertainty = *errorFloor;
+  }
   if (!timeField(observation.time)) {
     return LineFault{line, places[0].column, places[0].name,
                      "time " + trimmed(all[0]) +
@@ -102,6 +113,12 @@ std::variant<ImportedObservation, LineFault> readObservation(const FieldTexts& t
     return LineFault{line, places[2].column, places[2].name,
                      "uncertainty " + trimmed(all[2]) +
                          " does not fit the uncertainty field (-0.999 to 9.999)", true};
+  }
+  if (vanishesInField(observation.uncertainty)) {
+    return LineFault{line, places[2].column, places[2].name,
+                     "uncertainty " + trimmed(all[2]) +
+                         " is below the field's 0.001 steps and would be written as .000, which lcfit "
+                         "replaces by 0.010 (--error-floor E raises such values to E)", true};
   }
   return observation;
 }

@@ -41,8 +41,15 @@ struct FieldTexts {
   std::string_view time, magnitude, uncertainty;
 };
 
+// True for a positive uncertainty that the field's three decimals write as zero (below 0.0005):
+// lcfit would read it as no uncertainty at all and use its 0.010 instead.
+bool vanishesInField(double uncertainty);
+
+// errorFloor: every positive uncertainty below it is raised to it (--error-floor); without one,
+// an uncertainty that vanishes in its field is a fault of the line.
 std::variant<ImportedObservation, LineFault> readObservation(const FieldTexts& texts,
                                                              const FieldPlace (&places)[3],
-                                                             double timeOffset, long line);
+                                                             double timeOffset, long line,
+                                                             std::optional<double> errorFloor = std::nullopt);
 
 }  // namespace lcfit::import

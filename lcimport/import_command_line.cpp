@@ -1,8 +1,22 @@
 #include "lcimport/import_command_line.h"
 
+#include <algorithm>
+
+#include "import/import_error.h"
 #include "import/observation_fields.h"
 
 namespace lcfit::import {
+
+namespace {
+
+// The title goes into every header record: a line end there would start another record.
+bool holdsControlCharacter(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  });
+}
+
+}  // namespace
 
 ParsedOptions parseOptions(std::span<const std::string> arguments) {
   ImportOptions options;
@@ -36,15 +50,19 @@ ParsedOptions parseOptions(std::span<const std::string> arguments) {
     } else if (name == "--title") {
       const auto text = value();
       if (!text) return needsValue();
+      if (holdsControlCharacter(*text)) {
+        return "--title must not hold a control character (a line end, tab or escape): the title is "
+               "part of one header record";
+      }
       options.title = *text;
     } else if (const auto read = readImportOption(name, value, options)) {
       if (!read->empty()) return *read;
     } else if (argument.size() > 1 && argument[0] == '-') {
-      return "unknown option " + argument;
+      return "unknown option " + excerpt(argument);
     } else if (options.input.empty()) {
       options.input = argument;
     } else {
-      return "one input file only: '" + options.input + "' and '" + argument + "'";
+      return "one input file only: '" + excerpt(options.input) + "' and '" + excerpt(argument) + "'";
     }
   }
   if (!options.help && options.input.empty()) return "no input file given";
@@ -70,14 +88,18 @@ Input formats (recognised by the first line that is not blank or a # comment):
 Options:
   -o, --output NAME     output file (default: INPUT's name up to its first "." plus .V)
   --force               replace an existing output file, keeping the earlier one as NAME~
-  --title TEXT          title (columns 1-9 of each header); default: from the ALCDEF
-                        metadata, or INPUT's name up to its first "."
+  --title TEXT          title (columns 1-9 of each header, no control characters);
+                        default: from the ALCDEF metadata, or INPUT's name up to its
+                        first "."
   --time-offset D       add D days to every time first (50000 for HJD - 2450000)
   --night-gap HOURS     start a new light curve wherever the times of one light curve
                         jump by more than HOURS (1440 for seasons split at 60 days);
                         each piece's label ends with the whole day of its first time
   --skip-bad            leave out lines that cannot be read or whose values do not fit
                         their fields, and list them in the summary
+  --error-floor E       raise every positive uncertainty below E to E (E from 0.0005 to
+                        9.999); without it an uncertainty above zero but below 0.0005
+                        is a bad line
 ALCDEF only:
   --group-by KEY        one light curve per value of metadata KEY (e.g. MPCCODE for one
                         per site, SESSIONDATE for one per night), labelled with the value
@@ -94,7 +116,8 @@ fits the 11-column time field. No light-time or barycentric correction is applie
 times are written as given (plus --time-offset).
 Magnitudes must lie within -9.999 to 99.999 and uncertainties within -0.999 to 9.999
 (their fields' widths). An uncertainty of zero or below is written as given; lcfit then
-uses 0.010 for it.
+uses 0.010 for it. A positive uncertainty below 0.0005 would be written as .000 and so
+read as 0.010 too: it is a bad line unless --error-floor raises it.
 A title that starts with V, X or * is written one column to the right, because the first
 column of a header must not read as an observation, skipped or end record.
 

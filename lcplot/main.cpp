@@ -56,14 +56,14 @@ int main(int argc, char** argv) {
   }
   try {
     runLcplot(*options, std::cout);
-  } catch (const InputError& error) {
-    std::cout.flush();
-    std::cerr << "lcplot: " << error.what() << "\n";
-    return 1;
   } catch (const UsageError& error) {
     std::cout.flush();
     std::cerr << "lcplot: " << error.what() << " (lcplot --help explains the use)\n";
     return 2;
+  } catch (const InputError& error) {
+    std::cout.flush();
+    std::cerr << "lcplot: " << error.what() << "\n";
+    return 1;
   }
   return standardOutputChecked(0);
 }

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <ostream>
 
 #include "analysis/aliases.h"
@@ -22,6 +23,7 @@
 #include "lcplot/result_file.h"
 #include "lcplot/scan_file.h"
 #include "lcplot/text_periodogram.h"
+#include "records/file_identity.h"
 
 namespace lcfit::lcplot {
 
@@ -38,6 +40,14 @@ PictureFormat outputFormat(const std::string& output) {
   const std::optional<PictureFormat> format = formatFromName(output);
   if (!format) throw InputError(output, "unknown picture format: name it .png, .svg or .pdf");
   return *format;
+}
+
+// The picture replaces the file under its name: never one that this command reads.
+void refuseToReplace(const std::string& output, std::initializer_list<std::string> inputs) {
+  for (const std::string& input : inputs) {
+    if (sameFile(output, input))
+      throw UsageError("-o " + output + " would replace " + input + ", which lcplot reads");
+  }
 }
 
 std::string rangeText(const AxisLimits& range) {
@@ -68,6 +78,14 @@ std::vector<std::vector<analysis::ScanPoint>> curvesOfOrder(const Periodogram& p
 }
 
 void runPeriodogram(const Options& options, const std::string& scanName, bool table, std::ostream& console) {
+  const bool drawing = !options.terminal || !options.output.empty();
+  const std::string output = options.output.empty() ? defaultOutputName(scanName, false) : options.output;
+  const std::optional<std::string> observationName =
+      options.observations ? options.observations : observationsBeside(scanName);
+  if (drawing) {
+    refuseToReplace(output, {scanName});
+    if (observationName) refuseToReplace(output, {*observationName});
+  }
   Periodogram periodogram;
   int order = options.order;
   if (table) {
@@ -79,12 +97,18 @@ void runPeriodogram(const Options& options, const std::string& scanName, bool ta
   } else {
     periodogram = splitRuns(readScanFile(scanName));
   }
-  const std::optional<std::string> observationName =
-      options.observations ? options.observations : observationsBeside(scanName);
   std::optional<ObservationSet> set;
-  if (observationName)
-    set = analysis::regrouped(readObservations(*observationName, options.reading), options.grouping,
-                              options.nightGapHours);
+  if (observationName) {
+    try {
+      set = analysis::regrouped(readObservations(*observationName, options.reading), options.grouping,
+                                options.nightGapHours);
+    } catch (const InputError& error) {
+      // The observations beside the scan only refine the minima: a file there that cannot be
+      // read is noted, not fatal. Observations asked for by name must be readable.
+      if (options.observations) throw;
+      console << "note: " << error.what() << "; the table has no 1-sigma column\n";
+    }
+  }
 
   const PeriodogramView view{options.frequency, options.logarithmic, options.range};
   if (view.range) {
@@ -111,8 +135,6 @@ void runPeriodogram(const Options& options, const std::string& scanName, bool ta
   if (!minima.empty()) aliases = analysis::aliasPositions(minima[0].period, request.baselineDays);
 
   const std::string shownName = fs::path(scanName).filename().string();
-  const bool drawing = !options.terminal || !options.output.empty();
-  const std::string output = options.output.empty() ? defaultOutputName(scanName, false) : options.output;
   if (drawing) {
     Picture picture(output, outputFormat(output));
     drawPeriodogram(picture, shownName, periodogram, minima, view, aliases);
@@ -157,8 +179,11 @@ void drawResult(const Options& options, const std::string& defaultName, const Re
 void runPhasedLightCurve(const Options& options, const std::string& resultName, std::ostream& console) {
   if (options.terminal)
     throw InputError(resultName, "--term draws periodograms only; give a scan file (.SCN) or table (.csv)");
-  const ResultFile result = readResultFile(resultName);
   const std::string summaryName = summaryFileName(resultName);
+  const std::string output = options.output.empty() ? defaultOutputName(resultName, true) : options.output;
+  refuseToReplace(output, {resultName, summaryName});
+
+  const ResultFile result = readResultFile(resultName);
   std::optional<std::vector<CurveSummary>> summaries;
   std::error_code ignored;
   if (fs::exists(summaryName, ignored)) summaries = readSummaryFile(summaryName, result);
@@ -166,12 +191,13 @@ void runPhasedLightCurve(const Options& options, const std::string& resultName, 
 }
 
 void runFold(const Options& options, const std::string& name, std::ostream& console) {
+  // Observations are named up to their first "." (EROS.raw.txt -> EROS-phase.png).
+  const std::string defaultName = name.substr(0, import::fileNameStart(name)) + import::stemOf(name) + "-phase.png";
+  refuseToReplace(options.output.empty() ? defaultName : options.output, {name});
   const ObservationSet set =
       analysis::regrouped(readObservations(name, options.reading), options.grouping, options.nightGapHours);
   const Fold fold = foldObservations(name, set, *options.fold, options.order);
-  // Observations are named up to their first "." (EROS.raw.txt -> EROS-phase.png).
-  const std::string folder = name.substr(0, import::fileNameStart(name));
-  drawResult(options, folder + import::stemOf(name) + "-phase.png", fold.result, fold.summaries, console);
+  drawResult(options, defaultName, fold.result, fold.summaries, console);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 
 namespace lcfit::lcplot {
 
-// Throws InputError for any file that cannot be used (no picture is left behind then), and
-// UsageError for an input that needs other options.
+// Throws InputError for any file that cannot be used, UsageError for an input that needs other
+// options or a picture that would replace a file it reads; no picture is left behind then.
 void runLcplot(const Options& options, std::ostream& console);
 
 // STAR -> STAR.SCN; a name with an extension stays as it is.

@@ -76,8 +76,11 @@ std::string textPeriodogram(const std::string& scanName, const Periodogram& peri
   // Period labels under the left end, the middle and the right end of the axis.
   std::string axis(kTextColumns, ' ');
   auto place = [&](double value, int column, int alignment) {
+    // Periods from a scan file with exponents (9.5D100 reads as 9.5e100) are too wide for the
+    // fixed form and shown in exponent form, which stays within a few characters.
     char number[32];
-    const int length = std::snprintf(number, sizeof number, "%.5f", value);
+    int length = std::snprintf(number, sizeof number, "%.5f", value);
+    if (length < 0 || length > kLabelWidth + 6) length = std::snprintf(number, sizeof number, "%.5g", value);
     int start = column - (alignment == 0 ? length / 2 : (alignment > 0 ? length - 1 : 0));
     start = std::clamp(start, 0, kTextColumns - length);
     axis.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(length), number);

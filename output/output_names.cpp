@@ -12,17 +12,44 @@ namespace {
 // The answer is read into 12 characters, so position 13 is always blank and ends the search.
 constexpr std::size_t kLastExtensionPoint = 13;
 
-}  // namespace
+// The answer is read into this many characters of the name field.
+constexpr std::size_t kMenuAnswerLength = 12;
 
-OutputNames makeOutputNames(std::string_view nameField) {
+std::string filledField(std::string_view nameField) {
   std::string field(nameField.substr(0, kNameFieldLength));
   field.resize(kNameFieldLength, ' ');
+  return field;
+}
 
-  // A directory part, up to and including the last "/", is kept as typed: the extension point is
-  // looked for in the name that follows it.
+// A directory part, up to and including the last "/", is kept as typed: the name follows it.
+std::size_t nameStart(const std::string& field) {
   const std::size_t slash = field.rfind('/');
-  std::size_t point = slash == std::string::npos ? 0 : slash + 1;  // 0-based
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// The first dot or blank of the name (0-based).
+std::size_t extensionPoint(const std::string& field) {
+  std::size_t point = nameStart(field);
   while (point + 1 < kLastExtensionPoint && field[point] != '.' && field[point] != ' ') ++point;
+  return point;
+}
+
+}  // namespace
+
+std::optional<std::string_view> outputNameRefusal(std::string_view typedAnswer, std::string_view nameField) {
+  const std::size_t blank = typedAnswer.find(' ');
+  const std::size_t beforeBlank = blank == std::string_view::npos ? typedAnswer.size() : blank;
+  if (typedAnswer.find('/') != std::string_view::npos && beforeBlank > kMenuAnswerLength) {
+    return kNameTooLongMessage;
+  }
+  const std::string field = filledField(nameField);
+  if (extensionPoint(field) == nameStart(field)) return kNoFileNameMessage;
+  return std::nullopt;
+}
+
+OutputNames makeOutputNames(std::string_view nameField) {
+  std::string field = filledField(nameField);
+  const std::size_t point = extensionPoint(field);
 
   if (field[point] != '.') field.replace(point, 4, ".CMP");
   std::string summary = field;

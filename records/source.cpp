@@ -36,9 +36,11 @@ std::optional<std::string> ConsoleSource::nextRecord() {
     // Only the first 132 characters count; one more keeps room for a "\r" to drop.
     if (line.size() <= kConsoleLineLength) line += c;
   }
+  last_.clear();
   if (!sawAnything) return std::nullopt;
   if (c == '\n') dropCarriageReturn(line);
   if (line.size() > kConsoleLineLength) line.resize(kConsoleLineLength);
+  last_ = line;
   return line;
 }
 

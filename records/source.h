@@ -32,11 +32,15 @@ class ConsoleSource final : public RecordSource {
   // The console sink's flush, which reports a failed write (ConsoleWriteError).
   ConsoleSource(std::istream& in, ConsoleSink& flushBeforeRead) : in_(in), sink_(&flushBeforeRead) {}
   std::optional<std::string> nextRecord() override;
+  // The line last read, whole (up to the console's line length), however much of it a layout
+  // took; empty before the first line and at the end of input.
+  const std::string& lastRecord() const { return last_; }
 
  private:
   std::istream& in_;
   std::ostream* out_ = nullptr;
   ConsoleSink* sink_ = nullptr;
+  std::string last_;
 };
 
 // A text file opened for reading. A line ends at "\n" (a "\r" before it is dropped); control-Z

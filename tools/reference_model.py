@@ -871,6 +871,7 @@ class Program:
         self.con.write_layout(self.PROMPT_MENU)
         line = self.con.read_line()
         self.name_field = read_record('(A12)', line, [16])[0]
+        self.menu_line = line
         answer = self.name_field.rstrip()
         if answer == '':
             return self.settings_dialogue
@@ -1130,6 +1131,16 @@ class Program:
         if not self.solution_valid:
             self.con.write_layout("(' No solution to write - make a fit first.')")
             return self.settings_dialogue
+        # the whole typed line: a path cut to 12 characters would name another folder
+        typed = self.menu_line
+        if '/' in typed and len(typed.split(' ', 1)[0]) > 12:
+            self.con.write_layout("(' File name too long: at most 12 characters, directory"
+                                  " included')")
+            return self.post_fit_menu
+        start = self.name_field.rfind('/') + 1
+        if self.name_field[start] in '. ':
+            self.con.write_layout("(' No file name before the extension - not written.')")
+            return self.post_fit_menu
         result_name, summary_name, field = self.make_output_names()
         if same_file(result_name, summary_name):
             self.con.write_layout("(' Result file and summary file would be the same: ', A%d)"

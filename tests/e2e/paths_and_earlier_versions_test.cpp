@@ -68,8 +68,9 @@ const PathCase kPathCases[] = {
      "obs/ROAD.SCN", "o/ROADFIT.CMP", "o/ROADFIT.FAZ"},
     {"SubfoldersWithDots", {"work", "work/d.1", "work/r.2"}, "work/d.1/ROAD.V", "d.1/ROAD.V",
      "r.2/ROADFIT", "work/d.1/ROAD.SCN", "work/r.2/ROADFIT.CMP", "work/r.2/ROADFIT.FAZ"},
-    // 16 characters at the file prompt, 12 at the menu: a longer menu answer is cut.
-    {"FullFields", {"work", "work/ab"}, "work/ab/R.VVV", "../work/ab/R.VVV", "../ROADFIT.CMP",
+    // 16 characters at the file prompt, 12 at the menu (a longer answer with a folder is
+    // refused, see menu_name_refusals_test.cpp).
+    {"FullFields", {"work", "work/ab"}, "work/ab/R.VVV", "../work/ab/R.VVV", "../ROADFIT.C",
      "work/ab/R.SCN", "ROADFIT.C", "ROADFIT.FAZ"},
 };
 

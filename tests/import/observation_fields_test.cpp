@@ -123,5 +123,37 @@ TEST(ReadObservation, NamesTheColumnOfTheFirstFault) {
   }
 }
 
+// The uncertainty field has three decimals: a positive value below 0.0005 would be written as
+// .000, which lcfit takes for no uncertainty. A floor raises every positive value below it.
+TEST(ReadObservation, AnUncertaintyThatVanishesInItsFieldIsAFaultUnlessAFloorRaisesIt) {
+  const FieldPlace places[3] = {{1, "t"}, {2, "m"}, {3, "e"}};
+  struct FloorCase {
+    std::string_view uncertainty;
+    std::optional<double> floor;
+    std::optional<double> written;  // nothing: a fault of column 3
+  };
+  const FloorCase cases[] = {
+      {"0.0004999", std::nullopt, std::nullopt}, {"1e-9", std::nullopt, std::nullopt},
+      {"0.0005", std::nullopt, 0.0005},           {"0", std::nullopt, 0.0},
+      {"-0.0001", std::nullopt, -0.0001},         {"0.0004", 0.002, 0.002},
+      {"0.001", 0.002, 0.002},                    {"0.003", 0.002, 0.003},
+      {"0", 0.002, 0.0},                          {"-0.5", 0.002, -0.5},
+  };
+  for (const FloorCase& c : cases) {
+    const auto read = readObservation({"100.5", "9.5", c.uncertainty}, places, 0.0, 4, c.floor);
+    if (!c.written) {
+      ASSERT_TRUE(std::holds_alternative<LineFault>(read)) << c.uncertainty;
+      EXPECT_EQ(std::get<LineFault>(read).column, 3);
+      EXPECT_TRUE(std::get<LineFault>(read).valueDoesNotFit);
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<ImportedObservation>(read)) << c.uncertainty;
+    EXPECT_EQ(std::get<ImportedObservation>(read).uncertainty, *c.written) << c.uncertainty;
+  }
+  EXPECT_EQ(uncertaintyField(0.0005), " .001");
+  EXPECT_TRUE(vanishesInField(0.0004999));
+  EXPECT_FALSE(vanishesInField(0.0));
+}
+
 }  // namespace
 }  // namespace lcfit::import

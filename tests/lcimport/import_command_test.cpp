@@ -186,6 +186,9 @@ struct BadInput {
 
 void PrintTo(const BadInput& bad, std::ostream* out) { *out << bad.name; }
 
+const std::string kVanishes =
+    " is below the field's 0.001 steps and would be written as .000, which lcfit replaces by 0.010 "
+    "(--error-floor E raises such values to E)";
 const std::string kNeither = "; not one line could be read: neither an ALCDEF file nor delimited columns of numbers";
 
 const BadInput kBadInputs[] = {
@@ -203,6 +206,16 @@ const BadInput kBadInputs[] = {
      ", line 1, column 3 (uncertainty): uncertainty 10 does not fit the uncertainty field (-0.999 to 9.999)"},
     {"UncertaintyTooNegative", "1.5,10,-1.5\n", {},
      ", line 1, column 3 (uncertainty): uncertainty -1.5 does not fit the uncertainty field (-0.999 to 9.999)"},
+    // Three decimals would write it as .000, which lcfit reads as no uncertainty (0.010).
+    {"UncertaintyBelowTheFieldsSteps", "1.5,10,0.01\n2.5,10,0.0004999\n", {},
+     ", line 2, column 3 (uncertainty): uncertainty 0.0004999" + kVanishes},
+    {"AlcdefUncertaintyBelowTheFieldsSteps", "STARTMETADATA\nENDMETADATA\nDATA=2458495.5|7.5|1e-4\n", {},
+     ", line 3, column 3 (MAGERR): uncertainty 1e-4" + kVanishes},
+    {"AHugeValueIsCutInTheMessage", "0.5,10,0.01\n1.5," + std::string(10'000'000, '9') + "x,0.01\n", {},
+     ", line 2, column 2 (magnitude): '9999999999999999999999999999999999999999... (10000001 characters)' is not a "
+     "number"},
+    {"AHugeColumnNameIsCutInTheMessage", "t," + std::string(100, 'm') + ",e\n1.5,,0.01\n", {},
+     ", line 2, column 2 (mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm... (100 characters)): no number" + kNeither},
     {"TimeTooWide", "123456.5,10,0.01\n", {},
      ", line 1, column 1 (time): time 123456.5 needs more than the 11 columns of the time field after reduction "
      "(at most 99999.99999 days)"},
@@ -270,6 +283,10 @@ TEST(ImportCommand, AMissingInputFileIsNamed) {
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
+const std::string kTitleMessage =
+    "--title must not hold a control character (a line end, tab or escape): the title is part of one header "
+    "record";
+
 struct UsageCase {
   std::vector<std::string> arguments;
   std::string message;
@@ -279,6 +296,8 @@ TEST(ImportCommand, AMalformedCommandLineExitsWithStatusTwo) {
   const UsageCase cases[] = {
       {{}, "no input file given"},
       {{"a", "--bogus"}, "unknown option --bogus"},
+      // Control characters of an argument would act on the terminal that shows the message.
+      {{"a", "--night-gap\x0f\x1b[2J"}, "unknown option --night-gap??[2J"},
       {{"a", "b"}, "one input file only: 'a' and 'b'"},
       {{"a", "-o"}, "-o needs a value"},
       {{"a", "--columns", "1,2"}, "--columns takes three columns, time,mag,err, not '1,2'"},
@@ -289,10 +308,28 @@ TEST(ImportCommand, AMalformedCommandLineExitsWithStatusTwo) {
       {{"a", "--night-gap", "0"}, "--night-gap takes a positive number of hours, not '0'"},
       {{"a", "--time-offset", "nan"}, "--time-offset takes a number of days, not 'nan'"},
       {{"a", "--blocks", "1,0"}, "--blocks takes block numbers from 1 up, not '0'"},
+      // Column numbers beyond any table once overflowed while the file was read.
+      {{"a", "--columns", "99999999999999999999,2,3"},
+       "--columns: column numbers run from 1 to 1000000, not 99999999999999999999"},
+      {{"a", "--columns", "1,2147483648,3"}, "--columns: column numbers run from 1 to 1000000, not 2147483648"},
+      {{"a", "--band", "1000001=u,g"}, "--band: column numbers run from 1 to 1000000, not 1000001"},
+      // A line end in the title would start another record of the file.
+      {{"a", "--title", "A\r\nV         50000.10000        9.0000.010"}, kTitleMessage},
+      {{"a", "--title", "A\nB"}, kTitleMessage},
+      {{"a", "--title=tab\there"}, kTitleMessage},
+      {{"a", "--title", "\x1b[31mred"}, kTitleMessage},
+      {{"a", "--title", "del\x7f"}, kTitleMessage},
+      {{"a", "--error-floor", "0.0004"}, "--error-floor takes an uncertainty from 0.0005 to 9.999 magnitudes, not '0.0004'"},
+      {{"a", "--error-floor", "0"}, "--error-floor takes an uncertainty from 0.0005 to 9.999 magnitudes, not '0'"},
+      {{"a", "--error-floor", "10"}, "--error-floor takes an uncertainty from 0.0005 to 9.999 magnitudes, not '10'"},
+      {{"a", "--error-floor"}, "--error-floor needs a value"},
+      {{"a", "--time-offset", std::string(100000, 'x')},
+       "--time-offset takes a number of days, not 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx... (100000 characters)'"},
   };
   for (const UsageCase& c : cases) {
     const ImportRun run = lcimport(c.arguments);
     EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "lcimport: " + c.message + "\n(lcimport --help shows the options)\n");
   }
 }
@@ -383,6 +420,46 @@ TEST(ImportBinary, AStandardOutputThatRefusesTheSummaryIsAnError) {
   EXPECT_EQ(WEXITSTATUS(raw), 1);
   EXPECT_EQ(readFile(dir.path() / "err.txt"), "lcimport: cannot write to standard output: No space left on device\n");
   EXPECT_EQ(readFile(dir.path() / "S.V"), "S\r\n" + observation("50000.50000", "10.000", " .010") + "*\r\n");
+}
+
+// The binary on the faults of a hostile command line or file: a refusal with the usage message
+// (never an abort), and an uncertainty that the file cannot hold either refused, skipped or
+// raised to the floor asked for.
+TEST(ImportBinary, RefusesWhatTheFileCannotHold) {
+  TempDir dir;
+  writeFile(dir.path() / "S.csv", "2450000.5,10,0.0004\n2450000.6,10.5,0.012\n");
+  const std::string base = "cd '" + dir.path().string() + "' && '" LCIMPORT_BINARY "' ";
+  auto run = [&](const std::string& arguments) {
+    const int raw = std::system((base + arguments + " > out.txt 2> err.txt").c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  };
+  const std::string usage = "\n(lcimport --help shows the options)\n";
+
+  EXPECT_EQ(run("S.csv --columns 99999999999999999999,2,3"), 2);
+  EXPECT_EQ(readFile(dir.path() / "err.txt"),
+            "lcimport: --columns: column numbers run from 1 to 1000000, not 99999999999999999999" + usage);
+  EXPECT_EQ(run("S.csv --title \"$(printf 'A\\r\\nV')\""), 2);
+  EXPECT_EQ(readFile(dir.path() / "err.txt"), "lcimport: " + kTitleMessage + usage);
+  EXPECT_FALSE(fs::exists(dir.path() / "S.V"));
+
+  EXPECT_EQ(run("S.csv"), 1);
+  EXPECT_EQ(readFile(dir.path() / "err.txt"),
+            "lcimport: S.csv, line 1, column 3 (uncertainty): uncertainty 0.0004" + kVanishes + "\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "S.V"));
+
+  EXPECT_EQ(run("S.csv --skip-bad"), 0);
+  EXPECT_EQ(readFile(dir.path() / "S.V"), "S\r\n" + observation("50000.60000", "10.500", " .012") + "*\r\n");
+  EXPECT_NE(readFile(dir.path() / "out.txt").find("  line 1: column 3 (uncertainty): uncertainty 0.0004" + kVanishes),
+            std::string::npos)
+      << readFile(dir.path() / "out.txt");
+
+  // A floor raises every positive uncertainty below it, and only those.
+  EXPECT_EQ(run("S.csv --force --error-floor 0.002"), 0);
+  EXPECT_EQ(readFile(dir.path() / "S.V"), "S\r\n" + observation("50000.50000", "10.000", " .002") +
+                                              observation("50000.60000", "10.500", " .012") + "*\r\n");
+  EXPECT_EQ(run("S.csv --force --error-floor=0.015"), 0);
+  EXPECT_EQ(readFile(dir.path() / "S.V"), "S\r\n" + observation("50000.50000", "10.000", " .015") +
+                                              observation("50000.60000", "10.500", " .015") + "*\r\n");
 }
 
 }  // namespace

@@ -124,14 +124,8 @@ std::vector<BadCase> badCases() {
        {},
        {"S"},
        "S.SCN: record 1: a scan of one record"},
-      {"bad observation file beside the scan",
-       {{"S.SCN", good.scan},
-        {"S.V",
-         "STAR     NIGHT-ONE\r\nV         50000.30000        9.1450.010\r\nV         5000x.36200   "
-         "     8.8200.010\r\n"}},
-       {},
-       {"S"},
-       "S.V: record 3: "},
+      // An observation file beside the scan that cannot be read only takes the 1-sigma column
+      // away (observation_file_and_output_test.cpp).
       {"output in a missing directory",
        {{"S.SCN", good.scan}},
        {},

@@ -1,6 +1,7 @@
 // Labels made fit for the plotting library, the ASCII periodogram, and the names lcplot derives.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,23 @@ TEST(TextPeriodogram, SeventyTwoColumnsOfAsciiWithTheMinimumAtTheBottom) {
   EXPECT_GE(points, 3);
   EXPECT_NE(lines[22].find("4.80000"), std::string::npos);
   EXPECT_NE(lines[22].find("5.80000"), std::string::npos);
+}
+
+// A scan file may hold any number its fields can read, exponents included: the chart and its
+// period labels stay within the 72 columns (a period of 9.5e100 once ran the label off the line).
+TEST(TextPeriodogram, PeriodsTooWideForTheFixedFormStayOnTheLine) {
+  for (const double far : {9.5e100, -9.5e100, 1e15}) {
+    const std::vector<ScanRecord> records = {{9.5, 7.4}, {9.51, 7.2}, {far, 7.5}};
+    const Periodogram periodogram = splitRuns(records);
+    const std::string text = textPeriodogram("STAR.SCN", periodogram, {}, 20);
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+      EXPECT_LE(end - start, 72u) << text.substr(start, end - start);
+    EXPECT_EQ(start, text.size()) << "every line ends";
+    char label[32];
+    std::snprintf(label, sizeof label, "%.5g", far);
+    EXPECT_NE(text.find(label), std::string::npos) << text;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "input/file_names.h"
 #include "tests/case_names.h"
@@ -47,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NamingCase{"ABCDEFGHIJKLMN", "ABCDEFGHIJKL.CMP", "ABCDEFGHIJKL.FAZ"},
                       // The same name twice: the caller refuses it.
                       NamingCase{"STAR.FAZ", "STAR.FAZ", "STAR.FAZ"},
-                      // A leading blank stops the search at once.
+                      // A leading blank stops the search at once (the menu refuses it).
                       NamingCase{" X", ".CMP", ".FAZ"}),
     ::lcfit::testing::CaseName());
 
@@ -64,7 +66,8 @@ TEST(OutputNames, KeepTheDirectoryPartAsTyped) {
       {"d/STAR.LONGX", "d/STAR.LONGX", "d/STAR.FAZGX"},
       {"d/AB CD", "d/AB.CMP", "d/AB.FAZ"},
       {"../abcdefghi", "../abcdefghi.CMP", "../abcdefghi.FAZ"},
-      // Only 12 characters are read, so the name after the directory is cut.
+      // Only 12 characters are read, so the name after the directory is cut (the menu refuses
+      // such an answer, see below).
       {"../o/ROADFITXYZ", "../o/ROADFIT.CMP", "../o/ROADFIT.FAZ"},
       {"abcdefghijk/", "abcdefghijk/.CMP", "abcdefghijk/.FAZ"},
   };
@@ -73,6 +76,40 @@ TEST(OutputNames, KeepTheDirectoryPartAsTyped) {
     EXPECT_EQ(names.resultFile, c.resultFile) << c.typed;
     EXPECT_EQ(names.summaryFile, c.summaryFile) << c.typed;
   }
+}
+
+// The menu refuses a path longer than the 12 characters it reads (counted up to the first blank
+// of the typed line), and a name that is only an extension or a folder.
+TEST(OutputNameRefusal, PathsCutByTheFieldAndNamesWithoutAName) {
+  const struct {
+    std::string typed;
+    std::optional<std::string_view> refusal;
+  } cases[] = {
+      {"STAR", std::nullopt},
+      {"CEPHEIDFIT.DAT", std::nullopt},  // no folder: the documented cut
+      {"ABCDEFGHIJKLMN", std::nullopt},
+      {"../abcdefghi", std::nullopt},     // 12 characters with the folder
+      {"sub/deep/FIT", std::nullopt},
+      {"d/AB CD", std::nullopt},
+      {"AB CD/EF", std::nullopt},
+      {"/FIT", std::nullopt},
+      {"results/deep/FIT", kNameTooLongMessage},
+      {"../o/ROADFITXYZ", kNameTooLongMessage},
+      {"sub/deep/FITX Y", kNameTooLongMessage},
+      {"ABCDEFGHIJKLMN x/y", kNameTooLongMessage},  // the whole answer holds the "/"
+      {" FIT", kNoFileNameMessage},
+      {" X", kNoFileNameMessage},
+      {"./", kNoFileNameMessage},
+      {"..", kNoFileNameMessage},
+      {".", kNoFileNameMessage},
+      {".CMP", kNoFileNameMessage},
+      {"sub/.x", kNoFileNameMessage},
+      {"sub/", kNoFileNameMessage},
+      {"/", kNoFileNameMessage},
+      {"abcdefghijk/", kNoFileNameMessage},
+      {"sub/ x", kNoFileNameMessage},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outputNameRefusal(c.typed, menuField(c.typed)), c.refusal) << '"' << c.typed << '"';
 }
 
 }  // namespace
