@@ -14,7 +14,7 @@ deps-test:
 
 build: deps-build
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLCFIT_TESTS=OFF -DLCFIT_BENCH=OFF >/dev/null
-	cmake --build build -j $(JOBS) --target lcfit lcplot lcimport lcscan
+	cmake --build build -j $(JOBS) --target lcfit lcplot lcimport lcscan lcfit_python
 
 run: build
 	./build/lcfit

@@ -71,45 +71,6 @@ double estimatedSeconds(const ObservationSet& set, const analysis::SearchOptions
   return each * static_cast<double>(trials) / analysis::searchWorkers(options);
 }
 
-std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += (c == '\n' || c == '\r') ? ' ' : c;
-  }
-  return quoted + "\"";
-}
-
-constexpr const char* kSummaryHeader =
-    "object,input,observations,light_curves,baseline_days,best_period_h,sigma_h,dsp,pe,second_period_h,"
-    "second_relation,settings_line,error\n";
-
-std::string summaryRow(const std::string& input, const analysis::SearchResult* result, const std::string& error) {
-  using analysis::exactText;
-  std::vector<std::string> fields = {csvField(import::stemOf(input)), csvField(input)};
-  if (result) {
-    fields.push_back(std::to_string(result->observations));
-    fields.push_back(std::to_string(result->lightCurves));
-    fields.push_back(exactText(result->baselineDays));
-    const analysis::FoundMinimum* best = result->minima.empty() ? nullptr : &result->minima[0];
-    const analysis::FoundMinimum* second = result->minima.size() > 1 ? &result->minima[1] : nullptr;
-    fields.push_back(best ? exactText(best->period) : "");
-    fields.push_back(best && best->sigma ? exactText(*best->sigma) : "");
-    fields.push_back(best && best->fitted ? exactText(best->dsp) : "");
-    fields.push_back(best && best->fitted ? exactText(best->pe) : "");
-    fields.push_back(second ? exactText(second->period) : "");
-    fields.push_back(second ? csvField(second->alias) : "");
-    fields.push_back(best ? csvField(best->settingsLine) : "");
-  } else {
-    fields.insert(fields.end(), 10, "");
-  }
-  fields.push_back(csvField(error));
-  std::string row;
-  for (std::size_t i = 0; i < fields.size(); ++i) row += (i ? "," : "") + fields[i];
-  return row + "\n";
-}
-
 // The summary grows a whole row at a time (one write on a file opened for appending), so that
 // an interrupted survey leaves only whole rows for --resume.
 class SummaryFile {
@@ -127,7 +88,7 @@ class SummaryFile {
     }
     descriptor_ = ::open(name.c_str(), flags, 0666);
     if (descriptor_ < 0) throw ObjectFailure("cannot write " + name + ": " + std::strerror(errno), 1);
-    if (::lseek(descriptor_, 0, SEEK_END) == 0) append(kSummaryHeader);
+    if (::lseek(descriptor_, 0, SEEK_END) == 0) append(analysis::summaryHeader());
   }
   ~SummaryFile() {
     if (descriptor_ >= 0) ::close(descriptor_);
@@ -300,7 +261,7 @@ int runScan(std::span<const std::string> arguments, std::ostream& out, std::ostr
         if (options.inputs.size() > 1) out << "\n";
         out << analysis::searchReport(run.result);
       }
-      if (summary && !run.stopped) summary->append(summaryRow(input, &run.result, ""));
+      if (summary && !run.stopped) summary->append(analysis::summaryRow(input, &run.result, ""));
       if (run.stopped) {
         status = 130;
         break;
@@ -310,7 +271,7 @@ int runScan(std::span<const std::string> arguments, std::ostream& out, std::ostr
       status = std::max(status, failure.status);
       if (summary) {
         try {
-          summary->append(summaryRow(input, nullptr, failure.what()));
+          summary->append(analysis::summaryRow(input, nullptr, failure.what()));
         } catch (const ObjectFailure& write) {
           err << "lcscan: " << write.what() << "\n";
           return 1;
