@@ -195,7 +195,12 @@ std::string summaryHeader() {
 }
 
 std::string summaryRow(const std::string& input, const SearchResult* result, const std::string& error) {
-  std::vector<std::string> fields = {csvField(import::stemOf(input)), csvField(input)};
+  return summaryRow(import::stemOf(input), input, result, error);
+}
+
+std::string summaryRow(const std::string& object, const std::string& input, const SearchResult* result,
+                       const std::string& error) {
+  std::vector<std::string> fields = {csvField(object), csvField(input)};
   if (result) {
     fields.push_back(std::to_string(result->observations));
     fields.push_back(std::to_string(result->lightCurves));

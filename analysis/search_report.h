@@ -28,6 +28,9 @@ std::string searchJson(const SearchResult& result);
 // not be searched) only the names and the error are filled in.
 std::string summaryHeader();
 std::string summaryRow(const std::string& input, const SearchResult* result, const std::string& error);
+// The same with the object named apart from the input (one of many objects in one file).
+std::string summaryRow(const std::string& object, const std::string& input, const SearchResult* result,
+                       const std::string& error);
 
 // A CSV field: quoted when it holds a comma, a quote or a line end (line ends become blanks).
 std::string csvField(const std::string& text);

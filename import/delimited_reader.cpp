@@ -42,7 +42,8 @@ struct Column {
 };
 
 Column resolveColumn(const std::string& wanted, const std::vector<std::string>& header, long headerLine,
-                     const std::string& file, const char* role) {
+                     const BadLines& lines, const char* role) {
+  const std::string& file = lines.file();
   if (allDigits(wanted)) {
     const std::size_t number = std::stoul(wanted);
     if (number == 0) throw ImportError(file + ": column numbers start at 1 (the " + std::string(role) + " column 0)");
@@ -58,7 +59,7 @@ Column resolveColumn(const std::string& wanted, const std::vector<std::string>& 
   }
   std::string known;
   for (const std::string& name : header) { if (!known.empty()) known += ", "; known += name; }
-  failAt(file, {headerLine, 0, "",
+  failAt(file, {lines.fileLine(headerLine), 0, "",
                 "no column named '" + wanted + "' for the " + role + " (the header names " + known + ")"});
 }
 
@@ -119,7 +120,6 @@ std::vector<std::string> splitFields(std::string_view line, Separator separator)
 
 ImportedSet readDelimited(const std::vector<std::string>& lines, const ImportOptions& options,
                           BadLines& badLines) {
-  const std::string& file = badLines.file();
   std::size_t first = 0;
   while (first < lines.size() && isComment(lines[first])) ++first;
 
@@ -145,9 +145,9 @@ ImportedSet readDelimited(const std::vector<std::string>& lines, const ImportOpt
   const std::vector<std::string>& wanted = options.columns.empty() ? defaults : options.columns;
   static const char* const kRoles[3] = {"time", "magnitude", "uncertainty"};
   Column columns[3];
-  for (int i = 0; i < 3; ++i) columns[i] = resolveColumn(wanted[i], header, headerLine, file, kRoles[i]);
+  for (int i = 0; i < 3; ++i) columns[i] = resolveColumn(wanted[i], header, headerLine, badLines, kRoles[i]);
   std::optional<Column> band;
-  if (options.bandColumn) band = resolveColumn(*options.bandColumn, header, headerLine, file, "band");
+  if (options.bandColumn) band = resolveColumn(*options.bandColumn, header, headerLine, badLines, "band");
 
   const FieldPlace places[3] = {{static_cast<int>(columns[0].index) + 1, columns[0].name},
                                 {static_cast<int>(columns[1].index) + 1, columns[1].name},
@@ -197,7 +197,9 @@ ImportedSet readDelimited(const std::vector<std::string>& lines, const ImportOpt
     } else if (set.curves.empty()) {
       set.curves.push_back({});
     }
-    set.curves[curve].observations.push_back(std::get<ImportedObservation>(read));
+    ImportedObservation observation = std::get<ImportedObservation>(read);
+    observation.line = badLines.fileLine(observation.line);
+    set.curves[curve].observations.push_back(observation);
   }
   set.title = options.title.value_or(std::string());
   return set;

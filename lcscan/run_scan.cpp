@@ -163,20 +163,9 @@ ObjectRun searchObject(const ScanOptions& options, const std::string& input, boo
   search.compare = compare;
   const ObservationSet searched = analysis::searchSet(set, search);
   const std::int32_t order = search.grid.order;
-  if (std::int64_t{searched.NLC()} + 2 * std::int64_t{order} >= searched.NTOT()) {
-    throw ObjectFailure(input + ": " + std::to_string(searched.NTOT()) + " observations are too few for " +
-                            std::to_string(searched.NLC()) + " zero points and order " + std::to_string(order) +
-                            " (--order, --zero-points)",
-                        1);
-  }
+  if (const auto refusal = analysis::searchRefusal(searched, search, options.maxTrials))
+    throw ObjectFailure(input + ": " + refusal->message, refusal->badOptions ? 2 : 1);
   const double baseline = analysis::baselineDays(searched);
-  if (const auto fault = analysis::checkGrid(search.grid, baseline)) throw ObjectFailure(input + ": " + *fault, 2);
-  const analysis::GridShape shape = analysis::gridShape(search.grid, baseline);
-  if (shape.trials > options.maxTrials) {
-    throw ObjectFailure(input + ": the grid holds " + std::to_string(shape.trials) + " trial periods, above --max-trials " +
-                            std::to_string(options.maxTrials) + " (narrow --periods, lower --oversample or raise --max-trials)",
-                        2);
-  }
   const std::string table = tableName(options, input);
   for (const std::optional<std::string>& name : {std::optional<std::string>(table), options.scanRecords}) {
     if (!name) continue;

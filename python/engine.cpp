@@ -24,7 +24,9 @@
 #include "import/import_text.h"
 #include "import/light_curves.h"
 #include "import/observation_fields.h"
+#include "import/object_column.h"
 #include "import/observation_input.h"
+#include "lcscan/command_line.h"
 #include "output/fitted_model.h"
 #include "output/observation_lines.h"
 #include "output/output_pass.h"
@@ -247,19 +249,9 @@ analysis::SearchResult search(const ObservationSet& set, const std::string& name
   options.seed = seed;
   options.workers = workersOf(workers);
   if (order < 1 || order > 999) throw py::value_error("order takes a whole number from 1 to 999, not " + std::to_string(order));
+  checkGridRequest(options.grid, 1.0);
   const ObservationSet searched = analysis::searchSet(set, options);
-  checkOrder(searched, order);
-  if (std::int64_t{searched.NLC()} + 2 * std::int64_t{order} >= searched.NTOT()) {
-    throw py::value_error(std::to_string(searched.NTOT()) + " observations are too few for " +
-                          std::to_string(searched.NLC()) + " zero points and order " + std::to_string(order));
-  }
-  const double baseline = analysis::baselineDays(searched);
-  checkGridRequest(options.grid, baseline);
-  const analysis::GridShape shape = analysis::gridShape(options.grid, baseline);
-  if (shape.trials > maxTrials) {
-    throw py::value_error("the grid holds " + std::to_string(shape.trials) + " trial periods, above max_trials " +
-                          std::to_string(maxTrials) + " (narrow the periods, lower oversample or raise max_trials)");
-  }
+  if (const auto refusal = analysis::searchRefusal(searched, options, maxTrials)) throw py::value_error(refusal->message);
   analysis::SearchResult result;
   {
     py::gil_scoped_release unlocked;
@@ -356,6 +348,87 @@ py::array_t<float> modelAt(const std::vector<float>& coefficients, std::int32_t 
   return out;
 }
 
+// --- surveys -----------------------------------------------------------------------------------
+
+// lcscan's options for every object of a survey, with `input` as the one input.
+lcscan::ScanOptions surveyOptions(const std::vector<std::string>& arguments, const std::string& input) {
+  std::vector<std::string> line = arguments;
+  line.push_back("--");
+  line.push_back(input);
+  const lcscan::ParsedOptions parsed = lcscan::parseOptions(line);
+  if (const auto* message = std::get_if<std::string>(&parsed)) throw py::value_error(*message);
+  lcscan::ScanOptions options = std::get<lcscan::ScanOptions>(parsed);
+  for (const auto& [given, name] : {std::pair{options.table.has_value(), "-o (the survey's -o names its result)"},
+                                    std::pair{options.scanRecords.has_value(), "--scn"},
+                                    std::pair{options.summary.has_value(), "--summary (the survey's -o is its summary)"},
+                                    std::pair{options.json, "--json"}, std::pair{options.help, "--help"},
+                                    std::pair{options.version, "--version"}}) {
+    if (given) throw py::value_error(std::string(name) + " is not an option of a survey");
+  }
+  return options;
+}
+
+// Nothing when lcscan takes these options, else its message.
+std::optional<std::string> checkSurveyOptions(const std::vector<std::string>& arguments) {
+  try {
+    surveyOptions(arguments, "object");
+  } catch (const py::value_error& error) {
+    return std::string(error.what());
+  }
+  return std::nullopt;
+}
+
+// The search of one survey object, as lcscan makes it for each of many inputs (no model
+// comparison, no scan table): its summary row, or the row with its error. `text` holds the
+// object's rows when the object is a part of `input` (and `lines` their lines in it).
+std::string surveyObject(const std::string& object, const std::string& input, const std::optional<std::string>& text,
+                         const std::vector<long>& lines, const std::vector<std::string>& arguments, std::int32_t threads) {
+  const lcscan::ScanOptions options = surveyOptions(arguments, input);
+  py::gil_scoped_release unlocked;
+  try {
+    ObservationSet set;
+    if (text) {
+      import::ImportOptions reading = options.reading;
+      reading.input = input;
+      if (!reading.title) reading.title = object;
+      reading.lineNumbers = lines;
+      set = import::observationSetFrom(import::importText(*text, reading));
+    } else {
+      set = import::readObservationInput(input, options.reading);
+    }
+    analysis::SearchOptions search = options.search;
+    search.compare = options.compare.value_or(false);
+    if (threads > 0) search.workers = threads;
+    const ObservationSet searched = analysis::searchSet(set, search);
+    if (const auto refusal = analysis::searchRefusal(searched, search, options.maxTrials))
+      return analysis::summaryRow(object, input, nullptr, input + ": " + refusal->message);
+    analysis::SearchResult result = analysis::search(set, search);
+    result.name = object;
+    return analysis::summaryRow(object, input, &result, "");
+  } catch (const import::ImportError& error) {
+    return analysis::summaryRow(object, input, nullptr, error.what());
+  } catch (const std::exception& error) {
+    return analysis::summaryRow(object, input, nullptr, input + ": " + error.what());
+  }
+}
+
+py::list splitObjects(const std::string& path, const std::string& column) {
+  std::vector<import::ObjectText> objects;
+  try {
+    objects = import::splitByObject(import::readInputFile(path), column, path);
+  } catch (const import::ImportError& error) {
+    if (!std::ifstream(path)) {
+      PyErr_SetString(PyExc_OSError, error.what());
+      throw py::error_already_set();
+    }
+    throw py::value_error(error.what());
+  }
+  py::list out;
+  for (import::ObjectText& object : objects)
+    out.append(py::make_tuple(object.name, std::move(object.text), std::move(object.lines)));
+  return out;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_engine, m) {
@@ -419,9 +492,13 @@ PYBIND11_MODULE(_engine, m) {
   m.def("model", &modelAt, py::arg("coefficients"), py::arg("light_curves"), py::arg("order"), py::arg("period"),
         py::arg("phases"), py::arg("curve"));
   m.def("summary_header", &analysis::summaryHeader);
-  m.def("failure_row", [](const std::string& input, const std::string& error) {
-    return analysis::summaryRow(input, nullptr, error);
+  m.def("failure_row", [](const std::string& object, const std::string& input, const std::string& error) {
+    return analysis::summaryRow(object, input, nullptr, error);
   });
   m.def("worker_count", &fitWorkerCount);
+  m.def("check_survey_options", &checkSurveyOptions, py::arg("arguments"));
+  m.def("survey_object", &surveyObject, py::arg("object"), py::arg("input"), py::arg("text"), py::arg("lines"),
+        py::arg("arguments"), py::arg("threads"));
+  m.def("split_objects", &splitObjects, py::arg("path"), py::arg("column"));
   m.def("stem", &import::stemOf);
 }
