@@ -17,7 +17,7 @@ import time
 
 from . import _engine
 
-__all__ = ["run", "objects_of", "main"]
+__all__ = ["run", "objects_of", "local_cluster", "main"]
 
 OBSERVATION_SUFFIXES = (".v", ".csv", ".tsv", ".txt", ".dat", ".alcdef")
 
@@ -161,6 +161,14 @@ def _local_threads(workers):
     return max(1, cpus // workers)
 
 
+def local_cluster(workers):
+    """A cluster of `workers` processes on this machine, one task at a time each, without a
+    dashboard (its HTTP server on a free port, not on 8787)."""
+    from distributed import LocalCluster
+    return LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None,
+                        scheduler_kwargs={"dashboard_address": ":0"})
+
+
 def run(source, output, options=(), object_column=None, workers=None, scheduler=None, resume=False, force=False,
         progress=None, client=None, threads=None):
     """Searches every object of ``source`` (see objects_of) and writes one row per object to
@@ -182,7 +190,7 @@ def run(source, output, options=(), object_column=None, workers=None, scheduler=
         counts = {"objects": len(objects), "skipped": len(objects) - len(pending), "written": 0, "failed": 0}
         if not pending:
             return counts
-        from distributed import Client, LocalCluster, as_completed
+        from distributed import Client, as_completed
 
         owned = []
         if client is None:
@@ -194,8 +202,7 @@ def run(source, output, options=(), object_column=None, workers=None, scheduler=
                 if workers is None:
                     cpus = len(os.sched_getaffinity(0))
                     workers = max(1, cpus // 8)
-                cluster = LocalCluster(n_workers=int(workers), threads_per_worker=1, processes=True,
-                                       dashboard_address=None)
+                cluster = local_cluster(int(workers))
                 client = Client(cluster)
                 owned += [client, cluster]
                 task_threads = _local_threads(int(workers)) if threads is None else threads
