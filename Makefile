@@ -71,13 +71,15 @@ verify-sincos: deps-test
 	./build-test/verify_sincos --threads $(VERIFY_THREADS)
 
 # lcfit side by side with astropy's chi2 periodogram on the same observations and trial periods
-# (all cores, then one core), then the kernel benchmarks. Installs python3-astropy.
+# (all cores, then one core), the Python package's scan and survey figures, then the kernel
+# benchmarks. Installs python3-astropy.
 bench:
 	@tools/ensure-deps.sh bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DLCFIT_TESTS=OFF -DLCFIT_BENCH=ON >/dev/null
-	cmake --build build-bench -j $(JOBS) --target lcfit lcfit_bench
+	cmake --build build-bench -j $(JOBS) --target lcfit lcfit_bench lcfit_python
 	/usr/bin/python3 bench/side_by_side.py --lcfit build-bench/lcfit --reference
 	/usr/bin/python3 bench/side_by_side.py --lcfit build-bench/lcfit --taskset 0 --cases 1
+	PYTHONPATH=build-bench/python /usr/bin/python3 bench/python_bench.py --objects 600
 	./build-bench/lcfit_bench
 
 clean:

@@ -236,3 +236,24 @@ def test_plot_helpers_draw_when_matplotlib_is_there(tmp_path, realdata):
     assert len(ax.lines) >= 1 and len(ax.containers) == obs.light_curves
     ax.figure.savefig(tmp_path / "phased.png")
     assert (tmp_path / "phased.png").stat().st_size > 1000
+
+
+def test_installed_package_is_where_debians_python_finds_it(tmp_path):
+    import site
+    import subprocess
+    import sys
+    from conftest import BUILD_DIR
+    prefix = tmp_path / "prefix"
+    done = run(["cmake", "--install", str(BUILD_DIR), "--prefix", str(prefix)])
+    assert done.returncode == 0, done.stderr
+    relative = "lib/python%d.%d/dist-packages" % sys.version_info[:2]
+    # For the prefix /usr/local, that is one of the folders Debian's python3 searches.
+    assert "/usr/local/" + relative in site.getsitepackages()
+    package = prefix / relative / "lcfit"
+    assert (package / "__init__.py").exists() and (package / "survey.py").exists()
+    script = ("import lcfit, numpy; o = lcfit.Observations([50000.1, 50000.2, 50000.3, 50000.4], [1, 2, 1, 2], "
+              "[.01] * 4); print(lcfit.__file__); print(o.scan([5.0], order=1)[0].dtype)")
+    env = {"PATH": "/usr/bin:/bin", "PYTHONPATH": str(prefix / relative)}
+    shown = subprocess.run([sys.executable, "-c", script], cwd=tmp_path, env=env, capture_output=True, text=True)
+    assert shown.returncode == 0, shown.stderr
+    assert shown.stdout.splitlines() == [str(package / "__init__.py"), "float32"]
