@@ -12,6 +12,7 @@ once. ``--resume`` skips the objects whose rows are already in RESULT.csv.
 import argparse
 import errno
 import os
+import stat
 import sys
 import time
 
@@ -81,11 +82,13 @@ class ResultFile:
         self.name = name
         self.done = set()
         flags = os.O_WRONLY | os.O_CREAT | os.O_APPEND | os.O_NOFOLLOW | os.O_CLOEXEC
+        if os.path.islink(name):
+            raise OSError("%s is a link: not written through" % name)
+        if os.path.lexists(name) and not stat.S_ISREG(os.lstat(name).st_mode):
+            raise OSError("%s is not a regular file: not used as the result" % name)
         if resume and os.path.lexists(name):
             self._read_done()
         elif os.path.lexists(name):
-            if os.path.islink(name):
-                raise OSError("%s is a link: not written through" % name)
             if not force:
                 raise OSError("%s exists: give --resume to go on with it or --force to replace it (kept as %s~)"
                               % (name, name))

@@ -50,11 +50,12 @@ def test_grid_and_scan_equal_lcscan_table_bit_for_bit(tmp_path, name, reading, o
     assert np.array_equal(one_dsp.view(np.uint32), got_dsp[:50].view(np.uint32))
 
 
-def test_search_to_dict_equals_lcscan_json(realdata):
+def test_search_to_dict_equals_lcscan_json(tmp_path, realdata):
     for name, options, kwargs in [("EROS.V", ["--periods", "2:20"], dict(pmin=2, pmax=20)),
                                   ("CERES.V", ["--periods", "4:12", "--order", "3", "--zero-points", "one"],
                                    dict(pmin=4, pmax=12, order=3, zero_points="one"))]:
-        done = run([binary("lcscan"), str(realdata / name), "--json", "-o", "/dev/null", "--force", *options])
+        done = run([binary("lcscan"), str(realdata / name), "--json", "-o", str(tmp_path / (name + ".scan.csv")),
+                    *options])
         assert done.returncode == 0, done.stderr
         expected = json.loads(done.stdout)
         result = lcfit.read_observations(realdata / name).search(**kwargs)

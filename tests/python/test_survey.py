@@ -171,6 +171,18 @@ def test_command_line_refusals(tmp_path):
                               capture_output=True, text=True, timeout=120)
         assert done.returncode == status and message in done.stderr, done.stderr
         assert not result.exists()
+    # Never through a link, never over a file that is not a regular one (a device, say).
+    target = tmp_path / "elsewhere.csv"
+    target.write_text("kept\n")
+    link = tmp_path / "link.csv"
+    link.symlink_to(target)
+    fifo = tmp_path / "fifo.csv"
+    os.mkfifo(fifo)
+    for name, message in [(link, "is a link: not written through"), (fifo, "is not a regular file")]:
+        done = subprocess.run([sys.executable, "-m", "lcfit.survey", str(tmp_path), "-o", str(name), "--force",
+                               *OPTIONS], capture_output=True, text=True, timeout=120)
+        assert done.returncode == 1 and message in done.stderr, done.stderr
+    assert target.read_text() == "kept\n" and link.is_symlink() and fifo.exists()
     result.write_text("something\n")
     done = subprocess.run([sys.executable, "-m", "lcfit.survey", str(tmp_path), "-o", str(result), *OPTIONS],
                           capture_output=True, text=True, timeout=120)
