@@ -384,6 +384,8 @@ std::optional<std::string> checkSurveyOptions(const std::vector<std::string>& ar
 std::string surveyObject(const std::string& object, const std::string& input, const std::optional<std::string>& text,
                          const std::vector<long>& lines, const std::vector<std::string>& arguments, std::int32_t threads) {
   const lcscan::ScanOptions options = surveyOptions(arguments, input);
+  // lcscan's way of naming one object of many in a file.
+  const std::string shown = text ? input + " (" + object + ")" : input;
   py::gil_scoped_release unlocked;
   try {
     ObservationSet set;
@@ -401,14 +403,14 @@ std::string surveyObject(const std::string& object, const std::string& input, co
     if (threads > 0) search.workers = threads;
     const ObservationSet searched = analysis::searchSet(set, search);
     if (const auto refusal = analysis::searchRefusal(searched, search, options.maxTrials))
-      return analysis::summaryRow(object, input, nullptr, input + ": " + refusal->message);
+      return analysis::summaryRow(object, input, nullptr, shown + ": " + refusal->message);
     analysis::SearchResult result = analysis::search(set, search);
     result.name = object;
     return analysis::summaryRow(object, input, &result, "");
   } catch (const import::ImportError& error) {
     return analysis::summaryRow(object, input, nullptr, error.what());
   } catch (const std::exception& error) {
-    return analysis::summaryRow(object, input, nullptr, input + ": " + error.what());
+    return analysis::summaryRow(object, input, nullptr, shown + ": " + error.what());
   }
 }
 

@@ -79,10 +79,20 @@ def test_one_csv_split_by_object_column_and_failing_objects_get_their_row(tmp_pa
     _, by_object = read_result(result)
     tiny, broken = by_object.pop("TINY"), by_object.pop("BROKEN")
     check_periods(by_object, periods)
-    assert tiny[0].endswith('"%s: 2 observations are too few for 1 zero points and order 1 (--order, --zero-points)"'
+    assert tiny[0].endswith('"%s (TINY): 2 observations are too few for 1 zero points and order 1 (--order, --zero-points)"'
                             % survey_csv)
     assert tiny[0].startswith("TINY,%s,,,,,,,,,,," % survey_csv)
     assert ("%s, line %d, column 3 (mag):" % (survey_csv, bad_line)) in broken[0]
+    # lcscan --object-column gives the same rows, and its --resume runs none of them again.
+    summary = tmp_path / "lcscan.csv"
+    command = [binary("lcscan"), str(survey_csv), "--object-column", "id", "--columns", "jd,mag,err", *OPTIONS,
+               "--summary", str(summary)]
+    done = run(command)
+    assert done.returncode == 1 and "all.csv (TINY): 2 observations are too few" in done.stderr, done.stderr
+    assert sorted(summary.read_text().splitlines()) == sorted(result.read_text().splitlines())
+    again = run(command + ["--resume"])
+    assert again.returncode == 0 and again.stdout == "" and again.stderr == ""
+    assert sorted(summary.read_text().splitlines()) == sorted(result.read_text().splitlines())
     # Each object's numbers are those of its own file.
     folder_result = tmp_path / "folder.csv"
     lcfit.survey.run(folder, folder_result, OPTIONS, client=cluster, threads=1)
