@@ -358,10 +358,12 @@ lcscan::ScanOptions surveyOptions(const std::vector<std::string>& arguments, con
   const lcscan::ParsedOptions parsed = lcscan::parseOptions(line);
   if (const auto* message = std::get_if<std::string>(&parsed)) throw py::value_error(*message);
   lcscan::ScanOptions options = std::get<lcscan::ScanOptions>(parsed);
+  if (options.inputs.size() != 1) throw py::value_error("unexpected argument '" + options.inputs[0] + "'");
   for (const auto& [given, name] : {std::pair{options.table.has_value(), "-o (the survey's -o names its result)"},
                                     std::pair{options.scanRecords.has_value(), "--scn"},
                                     std::pair{options.summary.has_value(), "--summary (the survey's -o is its summary)"},
                                     std::pair{options.json, "--json"}, std::pair{options.help, "--help"},
+                                    std::pair{options.objectColumn.has_value(), "--object-column here (the survey's own: object_column=)"},
                                     std::pair{options.version, "--version"}}) {
     if (given) throw py::value_error(std::string(name) + " is not an option of a survey");
   }

@@ -17,7 +17,6 @@ The shape follows astropy's ``LombScargle``: ``autofrequency()``, ``power(freque
 
 import json
 import os
-import threading
 from dataclasses import dataclass, field
 from typing import List, Optional
 
@@ -208,14 +207,21 @@ class Solution:
         return values.reshape(phase.shape)
 
     def write(self, name):
-        """Writes the result file and the summary file as the dialogue does (CR LF records)."""
-        stem, dot, extension = name.rpartition(".")
+        """Writes the result file and the summary file as the dialogue names and writes them
+        (``STARFIT``: STARFIT.CMP and STARFIT.FAZ; ``STARFIT.DAT``: STARFIT.DAT and STARFIT.FAZ;
+        CR LF records), each under a temporary name renamed into place; an earlier file is kept
+        as NAME~."""
+        folder, _, file_name = name.rpartition("/")
+        stem, dot, extension = file_name.rpartition(".")
+        prefix = folder + "/" if folder else ""
         result = name if dot and extension else name + ".CMP"
-        base = stem if dot and extension else name
-        for path, lines in ((result, self.result_file_lines), (base + ".FAZ", self.summary_file_lines)):
-            temporary = path + ".tmp%d" % os.getpid()
-            with open(temporary, "w", newline="") as out:
+        summary = prefix + (stem if dot and extension else file_name) + ".FAZ"
+        for path, lines in ((result, self.result_file_lines), (summary, self.summary_file_lines)):
+            temporary = "%s.tmp%d" % (path, os.getpid())
+            with open(temporary, "x", newline="", encoding="ascii") as out:
                 out.write("".join(line + "\r\n" for line in lines))
+            if os.path.isfile(path) and not os.path.islink(path):
+                os.replace(path, path + "~")
             os.replace(temporary, path)
 
     def __repr__(self):
@@ -272,13 +278,8 @@ class Observations:
 
     def _load_arrays(self):
         self.t, self.mag, self.err, self.curve = self._set.arrays()
-        self._fit_lock = threading.Lock()
 
     # --- what the set holds -------------------------------------------------------------------
-    @property
-    def observations_count(self):
-        return self._set.ntot
-
     def __len__(self):
         return self._set.ntot
 

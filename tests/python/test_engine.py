@@ -85,6 +85,13 @@ def test_fit_equals_dialogue_solution_and_files(tmp_path, realdata, name, period
     solution = obs.fit(float(period_text), order)
     assert solution.result_file_lines == result_file
     assert solution.summary_file_lines == summary_file
+    # Written by the package: the dialogue's bytes, and an earlier file kept as NAME~.
+    (tmp_path / "py").mkdir()
+    (tmp_path / "py" / "FIT.FAZ").write_text("earlier\n")
+    solution.write(str(tmp_path / "py" / "FIT"))
+    for name in ("FIT.CMP", "FIT.FAZ"):
+        assert (tmp_path / "py" / name).read_bytes() == (tmp_path / name).read_bytes()
+    assert (tmp_path / "py" / "FIT.FAZ~").read_text() == "earlier\n"
     # The report the letter shows, line for line on the console (blank spacing control).
     report = "\n".join(line[1:] if line[:1] in " 0" else line for line in solution.report_lines)
     assert report.strip() in console
@@ -186,7 +193,7 @@ def test_a_period_that_cannot_be_fitted_is_nan_in_a_scan_and_an_error_in_fit():
 
 def test_scan_releases_the_gil(realdata):
     obs = lcfit.read_observations(realdata / "RRL21992.V")
-    periods = np.linspace(13.0, 14.0, 4000)
+    periods = np.linspace(13.0, 14.0, 20000)
     finished = []
     worker = threading.Thread(target=lambda: finished.append(obs.scan(periods, order=4, workers=1)))
     start = time.monotonic()
