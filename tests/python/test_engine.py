@@ -265,3 +265,13 @@ def test_installed_package_is_where_debians_python_finds_it(tmp_path):
     shown = subprocess.run([sys.executable, "-c", script], cwd=tmp_path, env=env, capture_output=True, text=True)
     assert shown.returncode == 0, shown.stderr
     assert shown.stdout.splitlines() == [str(package / "__init__.py"), "float32"]
+
+
+def test_lcfit_threads_caps_the_workers_as_elsewhere():
+    import os
+    import subprocess
+    import sys
+    for value, expected in [("3", "3"), ("1", "1"), ("junk", str(len(os.sched_getaffinity(0))))]:
+        shown = subprocess.run([sys.executable, "-c", "import lcfit; print(lcfit.worker_count())"],
+                               env=dict(os.environ, LCFIT_THREADS=value), capture_output=True, text=True)
+        assert shown.stdout.strip() == expected, shown.stderr

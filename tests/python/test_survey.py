@@ -171,6 +171,36 @@ def test_a_worker_killed_mid_run_loses_no_object(tmp_path):
     check_periods(by_object, periods)
 
 
+def test_survey_on_a_running_scheduler_with_dask_worker(tmp_path):
+    """The cluster way: a scheduler and a worker started with Dask's own commands."""
+    import socket
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+    env = dict(os.environ, LCFIT_THREADS="2")
+    address = "127.0.0.1:%d" % port
+    scheduler = subprocess.Popen([sys.executable, "-m", "distributed.cli.dask_scheduler", "--host", "127.0.0.1",
+                                  "--port", str(port), "--no-dashboard"], env=env, start_new_session=True,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    worker = subprocess.Popen([sys.executable, "-m", "distributed.cli.dask_worker", "tcp://" + address,
+                               "--nthreads", "1", "--no-dashboard"], env=env, start_new_session=True,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        with distributed.Client(address, timeout=60) as client:
+            client.wait_for_workers(1, timeout=60)
+        periods, _ = write_objects(tmp_path, 4, seed=13)
+        result = tmp_path / "result.csv"
+        done = subprocess.run([sys.executable, "-m", "lcfit.survey", str(tmp_path), "-o", str(result), *OPTIONS,
+                               "--scheduler", address], capture_output=True, text=True, timeout=300)
+        assert done.returncode == 0, done.stderr
+        _, by_object = read_result(result)
+        check_periods(by_object, periods)
+    finally:
+        for process in (worker, scheduler):
+            os.killpg(process.pid, signal.SIGTERM)
+            process.wait(timeout=60)
+
+
 def test_command_line_refusals(tmp_path):
     write_objects(tmp_path, 1)
     result = tmp_path / "result.csv"
