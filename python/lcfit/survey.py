@@ -173,13 +173,14 @@ def local_cluster(workers):
 
 
 def run(source, output, options=(), object_column=None, workers=None, scheduler=None, resume=False, force=False,
-        progress=None, client=None, threads=None):
+        progress=None, client=None, threads=None, window=None):
     """Searches every object of ``source`` (see objects_of) and writes one row per object to
     ``output``. ``options``: lcscan's search and reading options as on its command line (e.g.
     ["--periods", "2:20", "--order", "3"]). The cluster: ``client`` (a distributed.Client), else
     ``scheduler`` ("HOST:PORT" of a running scheduler), else a local cluster of ``workers``
     processes (default: one per 8 CPUs, at least 1). ``threads``: fit workers per task (default: the
     CPUs shared among the local workers; on a cluster, each worker's LCFIT_THREADS or CPUs).
+    ``window``: tasks in flight at a time (default: 8 per worker thread, at least 256).
 
     Returns {"objects", "skipped", "written", "failed"}."""
     options = [str(option) for option in options]
@@ -212,14 +213,34 @@ def run(source, output, options=(), object_column=None, workers=None, scheduler=
         else:
             task_threads = 0 if threads is None else threads
         try:
+            # A window of tasks in flight, refilled as results arrive: the scheduler and this
+            # client hold a few thousand objects at a time, however large the survey.
+            threads = sum(client.nthreads().values()) if hasattr(client, "nthreads") else 0
+            window = int(window) if window is not None else max(256, 8 * threads)
+            if window < 1:
+                raise ValueError("window must be 1 or more")
+            queue = iter(pending)
             futures = {}
-            for object_name, input_name, text, lines in pending:
+
+            def submit_next():
+                spec = next(queue, None)
+                if spec is None:
+                    return None
+                object_name, input_name, text, lines = spec
                 future = client.submit(search_object, object_name, input_name, text, lines, options, task_threads,
                                        pure=False)
                 futures[future] = (object_name, input_name)
-            bar = Progress(len(futures), sys.stderr.isatty() if progress is None else progress)
+                return future
+
+            arriving = as_completed()
+            for _ in range(window):
+                future = submit_next()
+                if future is None:
+                    break
+                arriving.add(future)
+            bar = Progress(len(pending), sys.stderr.isatty() if progress is None else progress)
             done = 0
-            for future in as_completed(futures):
+            for future in arriving:
                 object_name, input_name = futures.pop(future)
                 try:
                     row = future.result()
@@ -233,6 +254,9 @@ def run(source, output, options=(), object_column=None, workers=None, scheduler=
                 done += 1
                 bar.update(done)
                 future.release()
+                following = submit_next()
+                if following is not None:
+                    arriving.add(following)
             bar.update(done, final=True)
         finally:
             for thing in owned:

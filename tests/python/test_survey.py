@@ -162,7 +162,9 @@ def test_a_worker_killed_mid_run_loses_no_object(tmp_path):
 
         killer = threading.Thread(target=kill_one_worker)
         killer.start()
-        counts = lcfit.survey.run(folder, result, OPTIONS + ["--oversample", "40"], client=client, threads=1)
+        # A window of three tasks in flight: the survey refills it as results arrive.
+        counts = lcfit.survey.run(folder, result, OPTIONS + ["--oversample", "40"], client=client, threads=1,
+                                  window=3)
         killer.join()
         assert killed == [victim]
         assert victim not in client.run(os.getpid).values()
