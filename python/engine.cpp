@@ -232,7 +232,7 @@ analysis::Grouping groupingOf(const std::string& name) {
 
 // lcscan's search of one object, with lcscan's checks before it.
 analysis::SearchResult search(const ObservationSet& set, const std::string& name, std::int32_t order, double shortest,
-                              double longest, double oversample, std::optional<double> step, std::size_t minima,
+                              double longest, double oversample, std::optional<double> step, std::int64_t minima,
                               bool refine, bool compare, const std::string& zeroPoints, double nightGapHours,
                               std::int32_t bootstrap, std::uint64_t seed, std::int32_t workers, std::int64_t maxTrials) {
   analysis::SearchOptions options;
@@ -240,7 +240,7 @@ analysis::SearchResult search(const ObservationSet& set, const std::string& name
   if (minima < 1 || minima > 1000) throw py::value_error("minima takes a whole number from 1 to 1000");
   if (bootstrap < 0 || bootstrap > 100000) throw py::value_error("bootstrap takes a number of scans from 0 to 100000");
   if (!(nightGapHours > 0.0)) throw py::value_error("night_gap must be above 0 (hours)");
-  options.minima = minima;
+  options.minima = static_cast<std::size_t>(minima);
   options.refine = refine;
   options.compare = compare;
   options.grouping = groupingOf(zeroPoints);

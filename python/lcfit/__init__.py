@@ -60,6 +60,8 @@ def read_observations(path, **import_options):
     lcscan gives: the file, the line and what is wrong).
     """
     path = os.fspath(path)
+    if os.path.isdir(path):
+        raise IsADirectoryError("%s: a folder, not an observation file" % path)
     engine_set = _engine.read_observations(path, _option_pairs(import_options))
     return Observations._from_engine(engine_set, _engine.stem(path), path)
 
@@ -366,6 +368,12 @@ class Observations:
         chi_square = dsp.astype(np.float64) ** 2 * (n - zero_points - 2 * int(order))
         return 1.0 - chi_square / self._zero_point_chi_square()
 
+    def autopower(self, order=4, minimum_frequency=None, maximum_frequency=None, oversample=10, workers=0):
+        """``(frequency, power)`` on autofrequency's grid, as astropy's ``autopower``."""
+        frequency = self.autofrequency(order=order, minimum_frequency=minimum_frequency,
+                                       maximum_frequency=maximum_frequency, oversample=oversample)
+        return frequency, self.power(frequency, order=order, workers=workers)
+
     def _zero_point_chi_square(self):
         # Order 0: the zero points alone, the same fit at every period.
         dsp, _ = self.scan(np.array([24.0]), order=0, workers=1)
@@ -374,6 +382,8 @@ class Observations:
     def model(self, t, frequency, order=4, curve=0):
         """The fitted model magnitude at times ``t`` (days, as ``obs.t``) for the fit at
         ``frequency`` (cycles per day): light curve ``curve``'s zero point plus the series."""
+        if not float(frequency) > 0:
+            raise ValueError("the frequency must be above 0 (cycles per day)")
         solution = self.fit(24.0 / float(frequency), order)
         t = np.asarray(t, dtype=np.float64)
         cycles = (t - self.T0) / (24.0 / float(frequency) / 24.0)

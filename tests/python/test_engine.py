@@ -162,6 +162,9 @@ BAD_INPUT = [
     (lambda: SMALL.grid(order=1, pmin=0.01, pmax=1000, max_trials=10), ValueError, "above max_trials 10"),
     (lambda: SMALL.search(pmin=2, pmax=5, zero_points="many"), ValueError, "zero_points takes"),
     (lambda: SMALL.search(pmin=2, pmax=5, order=3), ValueError, "too few"),
+    (lambda: SMALL.search(pmin=2, pmax=5, order=1, minima=-1), ValueError, "minima takes a whole number from 1"),
+    (lambda: SMALL.model(SMALL.t, 0.0), ValueError, "the frequency must be above 0"),
+    (lambda: lcfit.read_observations(REALDATA), IsADirectoryError, "a folder, not an observation file"),
     (lambda: lcfit.read_observations("/nonexistent/star.V"), OSError, "/nonexistent/star.V: cannot open"),
     (lambda: lcfit.read_observations("/nonexistent/star.csv"), OSError, "cannot open /nonexistent/star.csv"),
     (lambda: lcfit.read_observations(REALDATA / "EROS.V", colums="1,2,3"), TypeError, "unknown import option"),
@@ -225,6 +228,8 @@ def test_astropy_shape_power_and_model_agree_with_astropy_on_one_light_curve():
                                                nterms=1).power(frequency, method="chi2")
     assert np.max(np.abs(power - reference)) < 1e-3
     assert abs(frequency[np.argmax(power)] - 1 / 0.37) < 0.01
+    auto_frequency, auto_power = obs.autopower(order=1, minimum_frequency=1.0, maximum_frequency=4.0)
+    assert np.array_equal(auto_frequency, frequency) and np.array_equal(auto_power, power)
     # model(t, frequency): the fitted model magnitude at those times.
     best = frequency[np.argmax(power)]
     solution = obs.fit(24.0 / best, 1)
