@@ -24,8 +24,8 @@ import numpy as np
 
 from . import _engine
 
-__all__ = ["read_observations", "read_observation_text", "Observations", "SearchResult", "Minimum", "Solution",
-           "worker_count"]
+__all__ = ["read_observations", "read_observation_text", "Observations", "SearchResult", "Minimum", "Comparison",
+           "ModelFit", "Bootstrap", "Solution", "worker_count"]
 
 __version__ = "1.0.0"
 
@@ -94,6 +94,39 @@ class Minimum:
 
 
 @dataclass
+class ModelFit:
+    """One model of the comparison: its order and zero points, DSP, chi-square, BIC, and the
+    F-test probability against the simpler model before it (None for the first)."""
+    order: int
+    zero_points: str
+    zero_point_count: int
+    parameters: int
+    degrees_of_freedom: int
+    fitted: bool
+    dsp: Optional[float]
+    chi_square: Optional[float]
+    bic: Optional[float]
+    f_test_probability: Optional[float]
+
+
+@dataclass
+class Comparison:
+    """The model comparison at the best period: orders, then zero-point groupings."""
+    period_h: float
+    orders: List[ModelFit]
+    groupings: List[ModelFit]
+    supported_order: int
+    supported_zero_points: str
+
+
+@dataclass
+class Bootstrap:
+    scans: int
+    as_deep: int
+    false_alarm_probability: float
+
+
+@dataclass
 class SearchResult:
     """lcscan's result for one object: counts, grid, minima, model comparison, bootstrap."""
     object: str
@@ -105,8 +138,8 @@ class SearchResult:
     zero_points: str
     grid: dict
     minima: List[Minimum]
-    comparison: Optional[dict]
-    bootstrap: Optional[dict]
+    comparison: Optional[Comparison]
+    bootstrap: Optional[Bootstrap]
     _document: dict = field(repr=False, default_factory=dict)
     _report: str = field(repr=False, default="")
     _summary: object = field(repr=False, default=None)
@@ -139,6 +172,18 @@ _MINIMUM_FIELDS = ("rank", "period_h", "frequency_per_day", "sigma_h", "dsp", "p
                    "scan_period_h", "scan_dsp")
 
 
+def _model_fit(entry):
+    return ModelFit(**{name: entry.get(name) for name in ModelFit.__dataclass_fields__})
+
+
+def _comparison(entry):
+    if entry is None:
+        return None
+    return Comparison(period_h=entry["period_h"], orders=[_model_fit(e) for e in entry["orders"]],
+                      groupings=[_model_fit(e) for e in entry["groupings"]],
+                      supported_order=entry["supported_order"], supported_zero_points=entry["supported_zero_points"])
+
+
 def _search_result(engine_result):
     text = engine_result.json()
     document = json.loads(text)
@@ -150,7 +195,8 @@ def _search_result(engine_result):
                         light_curves=document["light_curves"], baseline_days=document["baseline_days"],
                         order=document["order"], degrees_of_freedom=document["degrees_of_freedom"],
                         zero_points=document["zero_points"], grid=document["grid"], minima=minima,
-                        comparison=document.get("comparison"), bootstrap=document.get("bootstrap"),
+                        comparison=_comparison(document.get("comparison")),
+                        bootstrap=None if document.get("bootstrap") is None else Bootstrap(**document["bootstrap"]),
                         _document=document, _report=engine_result.report(), _summary=engine_result)
 
 

@@ -62,7 +62,16 @@ def test_search_to_dict_equals_lcscan_json(tmp_path, realdata):
         assert result.to_dict() == expected
         assert result.best.period_h == expected["minima"][0]["period_h"]
         assert result.best.settings_line == expected["minima"][0]["settings_line"]
-        assert result.comparison == expected["comparison"]
+        assert result.comparison.supported_order == expected["comparison"]["supported_order"]
+        assert [m.dsp for m in result.comparison.orders] == [m["dsp"] for m in expected["comparison"]["orders"]]
+        assert [m.zero_points for m in result.comparison.groupings] == ["one", "curves", "nights"]
+    # The bootstrap, when asked, as lcscan reports it.
+    done = run([binary("lcscan"), str(realdata / "EROS.V"), "--json", "-o", str(tmp_path / "b.csv"), "--periods",
+                "2:20", "--bootstrap", "3", "--no-compare"])
+    expected = json.loads(done.stdout)
+    result = lcfit.read_observations(realdata / "EROS.V").search(pmin=2, pmax=20, bootstrap=3, compare=False)
+    assert result.to_dict() == expected and result.comparison is None
+    assert result.bootstrap.scans == 3 and result.bootstrap.as_deep == expected["bootstrap"]["as_deep"]
 
 
 def dialogue_fit(tmp_path, realdata, name, settings_line):
