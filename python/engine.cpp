@@ -173,6 +173,7 @@ py::tuple scan(const ObservationSet& set, const Doubles& periodArray, std::int32
   float* dspOut = dsp.mutable_data();
   float* peOut = pe.mutable_data();
   std::int32_t* statusOut = status.mutable_data();
+  bool interrupted = false;
   {
     py::gil_scoped_release unlocked;
     std::size_t at = 0;
@@ -181,9 +182,18 @@ py::tuple scan(const ObservationSet& set, const Doubles& periodArray, std::int32
       peOut[at] = point.pe;
       statusOut[at] = point.tablesTooLarge ? -1000 : point.status;
       ++at;
+      // Ctrl-C in a notebook or a script ends a long scan (the signal reaches Python only here).
+      if (at % 1024 == 0) {
+        py::gil_scoped_acquire locked;
+        if (PyErr_CheckSignals() != 0) {
+          interrupted = true;
+          return false;
+        }
+      }
       return true;
     });
   }
+  if (interrupted) throw py::error_already_set();
   return py::make_tuple(dsp, pe, status);
 }
 

@@ -289,3 +289,27 @@ def test_lcfit_threads_caps_the_workers_as_elsewhere():
         shown = subprocess.run([sys.executable, "-c", "import lcfit; print(lcfit.worker_count())"],
                                env=dict(os.environ, LCFIT_THREADS=value), capture_output=True, text=True)
         assert shown.stdout.strip() == expected, shown.stderr
+
+
+def test_ctrl_c_ends_a_long_scan():
+    import os
+    import signal
+    import subprocess
+    import sys
+    # Python's own handler, even where this test runs with Ctrl-C ignored (a background job).
+    script = ("import lcfit, numpy, signal, sys, time\n"
+              "signal.signal(signal.SIGINT, signal.default_int_handler)\n"
+              "o = lcfit.read_observations(sys.argv[1])\n"
+              "print('start', flush=True)\n"
+              "start = time.monotonic()\n"
+              "try:\n"
+              "    o.scan(numpy.linspace(13, 14, 2000000), workers=1)\n"
+              "except KeyboardInterrupt:\n"
+              "    print('interrupted after %.1f s' % (time.monotonic() - start))\n")
+    process = subprocess.Popen([sys.executable, "-c", script, str(REALDATA / "RRL21992.V")], stdout=subprocess.PIPE,
+                               text=True)
+    assert process.stdout.readline() == "start\n"
+    time.sleep(0.5)
+    process.send_signal(signal.SIGINT)
+    out, _ = process.communicate(timeout=60)
+    assert out.startswith("interrupted after ") and float(out.split()[2]) < 30
