@@ -72,6 +72,9 @@ std::string refusalToWrite(const std::string& name, bool force) {
   struct stat existing {};
   if (::lstat(name.c_str(), &existing) != 0) return "";
   if (S_ISDIR(existing.st_mode)) return name + " is a folder";
+  // Renaming over a device or a pipe (-o /dev/null, say) would put a plain file in its place.
+  if (!S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
+    return name + " is not a regular file (a device, a pipe or a socket): not replaced";
   if (!force) return name + " exists (--force replaces it, keeping the earlier file as " + name + "~)";
   struct stat backup {};
   if (::lstat((name + "~").c_str(), &backup) == 0 && S_ISDIR(backup.st_mode)) return name + "~ is a folder";

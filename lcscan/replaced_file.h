@@ -32,7 +32,7 @@ class ReplacedFile {
 };
 
 // Nothing when `name` can be written (it does not exist, or `force` allows its replacement);
-// else the reason.
+// else the reason. A folder, a device, a pipe or a socket is never replaced.
 std::string refusalToWrite(const std::string& name, bool force);
 
 }  // namespace lcfit::lcscan
