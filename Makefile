@@ -14,7 +14,7 @@ deps-test:
 
 build: deps-build
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLCFIT_TESTS=OFF -DLCFIT_BENCH=OFF >/dev/null
-	cmake --build build -j $(JOBS) --target lcfit lcplot lcimport lcscan
+	cmake --build build -j $(JOBS) --target lcfit lcplot lcimport lcscan lcfit_python
 
 run: build
 	./build/lcfit
@@ -81,10 +81,11 @@ verify-sincos: deps-test
 bench:
 	@tools/ensure-deps.sh bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DLCFIT_TESTS=OFF -DLCFIT_BENCH=ON >/dev/null
-	cmake --build build-bench -j $(JOBS) --target lcfit lcscan lcplot lcfit_bench
+	cmake --build build-bench -j $(JOBS) --target lcfit lcscan lcplot lcfit_bench lcfit_python
 	/usr/bin/python3 bench/side_by_side.py --lcfit build-bench/lcfit --reference
 	/usr/bin/python3 bench/side_by_side.py --lcfit build-bench/lcfit --taskset 0 --cases 1
 	LCFIT_VECTOR_TARGET=avx2 /usr/bin/python3 bench/side_by_side.py --lcfit build-bench/lcfit --taskset 0 --cases 1
+	PYTHONPATH=build-bench/python /usr/bin/python3 bench/python_bench.py --objects 600
 	./build-bench/lcfit_bench
 	/usr/bin/python3 bench/lcscan_side_by_side.py --build build-bench
 	/usr/bin/python3 bench/lcplot_size.py --lcplot build-bench/lcplot

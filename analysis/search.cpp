@@ -1,6 +1,7 @@
 #include "analysis/search.h"
 
 #include <algorithm>
+#include <string>
 
 #include "analysis/scan_minima.h"
 #include "fit/fit_pipeline.h"
@@ -55,6 +56,27 @@ SearchResult analyseScan(const ObservationSet& input, const SearchOptions& optio
     }
   }
   return result;
+}
+
+std::optional<SearchRefusal> searchRefusal(const ObservationSet& searched, const SearchOptions& options,
+                                           std::int64_t maxTrials) {
+  const std::int32_t order = options.grid.order;
+  if (std::int64_t{searched.NLC()} + 2 * std::int64_t{order} >= searched.NTOT()) {
+    return SearchRefusal{std::to_string(searched.NTOT()) + " observations are too few for " +
+                             std::to_string(searched.NLC()) + " zero points and order " + std::to_string(order) +
+                             " (--order, --zero-points)",
+                         false};
+  }
+  const double baseline = baselineDays(searched);
+  if (const auto fault = checkGrid(options.grid, baseline)) return SearchRefusal{*fault, true};
+  const GridShape shape = gridShape(options.grid, baseline);
+  if (shape.trials > maxTrials) {
+    return SearchRefusal{"the grid holds " + std::to_string(shape.trials) + " trial periods, above --max-trials " +
+                             std::to_string(maxTrials) +
+                             " (narrow --periods, lower --oversample or raise --max-trials)",
+                         true};
+  }
+  return std::nullopt;
 }
 
 SearchResult search(const ObservationSet& input, const SearchOptions& options) {

@@ -3,8 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "analysis/numbers.h"
+#include "import/import_text.h"
 
 namespace lcfit::analysis {
 
@@ -175,6 +178,50 @@ std::string searchJson(const SearchResult& result) {
   }
   out << "}\n";
   return out.str();
+}
+
+std::string csvField(const std::string& text) {
+  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += (c == '\n' || c == '\r') ? ' ' : c;
+  }
+  return quoted + "\"";
+}
+
+std::string summaryHeader() {
+  return "object,input,observations,light_curves,baseline_days,best_period_h,sigma_h,dsp,pe,second_period_h,"
+         "second_relation,settings_line,error\n";
+}
+
+std::string summaryRow(const std::string& input, const SearchResult* result, const std::string& error) {
+  return summaryRow(import::stemOf(input), input, result, error);
+}
+
+std::string summaryRow(const std::string& object, const std::string& input, const SearchResult* result,
+                       const std::string& error) {
+  std::vector<std::string> fields = {csvField(object), csvField(input)};
+  if (result) {
+    fields.push_back(std::to_string(result->observations));
+    fields.push_back(std::to_string(result->lightCurves));
+    fields.push_back(exactText(result->baselineDays));
+    const FoundMinimum* best = result->minima.empty() ? nullptr : &result->minima[0];
+    const FoundMinimum* second = result->minima.size() > 1 ? &result->minima[1] : nullptr;
+    fields.push_back(best ? exactText(best->period) : "");
+    fields.push_back(best && best->sigma ? exactText(*best->sigma) : "");
+    fields.push_back(best && best->fitted ? exactText(best->dsp) : "");
+    fields.push_back(best && best->fitted ? exactText(best->pe) : "");
+    fields.push_back(second ? exactText(second->period) : "");
+    fields.push_back(second ? csvField(second->alias) : "");
+    fields.push_back(best ? csvField(best->settingsLine) : "");
+  } else {
+    fields.insert(fields.end(), 10, "");
+  }
+  fields.push_back(csvField(error));
+  std::string row;
+  for (std::size_t i = 0; i < fields.size(); ++i) row += (i ? "," : "") + fields[i];
+  return row + "\n";
 }
 
 }  // namespace lcfit::analysis

@@ -22,4 +22,17 @@ std::string searchReport(const SearchResult& result);
 // ...}], "comparison" and "bootstrap" (null when not made).
 std::string searchJson(const SearchResult& result);
 
+// The summary of many objects, one CSV row each: object,input,observations,light_curves,
+// baseline_days,best_period_h,sigma_h,dsp,pe,second_period_h,second_relation,settings_line,error.
+// The object is the input's file name up to its first "."; without a result (the object could
+// not be searched) only the names and the error are filled in.
+std::string summaryHeader();
+std::string summaryRow(const std::string& input, const SearchResult* result, const std::string& error);
+// The same with the object named apart from the input (one of many objects in one file).
+std::string summaryRow(const std::string& object, const std::string& input, const SearchResult* result,
+                       const std::string& error);
+
+// A CSV field: quoted when it holds a comma, a quote or a line end (line ends become blanks).
+std::string csvField(const std::string& text);
+
 }  // namespace lcfit::analysis

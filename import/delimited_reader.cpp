@@ -43,7 +43,8 @@ struct Column {
 };
 
 Column resolveColumn(const std::string& wanted, const std::vector<std::string>& header, long headerLine,
-                     const std::string& file, const char* role) {
+                     const BadLines& lines, const char* role) {
+  const std::string& file = lines.file();
   if (allDigits(wanted)) {
     // The command line allows column numbers of up to kLastColumnNumber only.
     std::size_t number = 0;
@@ -65,7 +66,7 @@ Column resolveColumn(const std::string& wanted, const std::vector<std::string>& 
   }
   std::string known;
   for (const std::string& name : header) { if (!known.empty()) known += ", "; known += name; }
-  failAt(file, {headerLine, 0, "",
+  failAt(file, {lines.fileLine(headerLine), 0, "",
                 "no column named '" + excerpt(wanted) + "' for the " + role + " (the header names " +
                     excerpt(known) + ")"});
 }
@@ -127,7 +128,6 @@ std::vector<std::string> splitFields(std::string_view line, Separator separator)
 
 ImportedSet readDelimited(const std::vector<std::string>& lines, const ImportOptions& options,
                           BadLines& badLines) {
-  const std::string& file = badLines.file();
   std::size_t first = 0;
   while (first < lines.size() && isComment(lines[first])) ++first;
 
@@ -153,9 +153,9 @@ ImportedSet readDelimited(const std::vector<std::string>& lines, const ImportOpt
   const std::vector<std::string>& wanted = options.columns.empty() ? defaults : options.columns;
   static const char* const kRoles[3] = {"time", "magnitude", "uncertainty"};
   Column columns[3];
-  for (int i = 0; i < 3; ++i) columns[i] = resolveColumn(wanted[i], header, headerLine, file, kRoles[i]);
+  for (int i = 0; i < 3; ++i) columns[i] = resolveColumn(wanted[i], header, headerLine, badLines, kRoles[i]);
   std::optional<Column> band;
-  if (options.bandColumn) band = resolveColumn(*options.bandColumn, header, headerLine, file, "band");
+  if (options.bandColumn) band = resolveColumn(*options.bandColumn, header, headerLine, badLines, "band");
 
   const FieldPlace places[3] = {{static_cast<int>(columns[0].index) + 1, columns[0].name},
                                 {static_cast<int>(columns[1].index) + 1, columns[1].name},
@@ -205,7 +205,9 @@ ImportedSet readDelimited(const std::vector<std::string>& lines, const ImportOpt
     } else if (set.curves.empty()) {
       set.curves.push_back({});
     }
-    set.curves[curve].observations.push_back(std::get<ImportedObservation>(read));
+    ImportedObservation observation = std::get<ImportedObservation>(read);
+    observation.line = badLines.fileLine(observation.line);
+    set.curves[curve].observations.push_back(observation);
   }
   set.title = options.title.value_or(std::string());
   return set;

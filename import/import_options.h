@@ -33,6 +33,9 @@ struct ImportOptions {
   std::vector<std::string> columns;  // time, magnitude, uncertainty: names or 1-based numbers
   std::optional<std::string> bandColumn;
   std::vector<std::string> bandOrder;  // empty: order of first appearance
+  // The file's line of each line of the text read, when the text is a part of a file (one
+  // object's rows, say); empty: line i of the text is line i of the file.
+  std::vector<long> lineNumbers;
 };
 
 // Reads one of the options that say how an observer's file is read (--columns, --band,

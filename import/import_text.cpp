@@ -14,12 +14,13 @@ namespace lcfit::import {
 namespace {
 
 // A control character other than tab means a binary file, not text of either format.
-void refuseBinary(const std::vector<std::string>& lines, const std::string& file) {
+void refuseBinary(const std::vector<std::string>& lines, const BadLines& badLines) {
+  const std::string& file = badLines.file();
   for (std::size_t i = 0; i < lines.size(); ++i) {
     for (std::size_t c = 0; c < lines[i].size(); ++c) {
       const auto byte = static_cast<unsigned char>(lines[i][c]);
       if ((byte < 0x20 && byte != '\t') || byte == 0x7f) {
-        failAt(file, {static_cast<long>(i) + 1, static_cast<int>(c) + 1, "",
+        failAt(file, {badLines.fileLine(static_cast<long>(i) + 1), static_cast<int>(c) + 1, "",
                       "a control character: neither an ALCDEF file nor delimited text"});
       }
     }
@@ -57,7 +58,9 @@ ImportedSet importText(std::string_view text, const ImportOptions& options) {
   bool blank = true;
   for (const std::string& line : lines) blank = blank && isBlankLine(line);
   if (blank) throw ImportError(file + ": the file is empty");
-  refuseBinary(lines, file);
+  std::vector<SkippedLine> skipped;
+  BadLines badLines(file, skipped, options.lineNumbers.empty() ? nullptr : &options.lineNumbers);
+  refuseBinary(lines, badLines);
 
   const bool alcdef = looksLikeAlcdef(lines);
   if (alcdef && (options.bandColumn || !options.columns.empty())) {
@@ -66,8 +69,6 @@ ImportedSet importText(std::string_view text, const ImportOptions& options) {
   if (!alcdef && (options.groupBy || !options.blocks.empty())) {
     throw ImportError(file + ": --group-by and --blocks are for ALCDEF files; this is delimited text");
   }
-  std::vector<SkippedLine> skipped;
-  BadLines badLines(file, skipped);
   ImportedSet set = alcdef ? readAlcdef(lines, options, badLines) : readDelimited(lines, options, badLines);
   set.skipped = std::move(skipped);
   arrangeCurves(set, options.nightGapHours);

@@ -23,7 +23,14 @@ std::string_view trimBlanks(std::string_view text) {
 
 bool isBlankLine(std::string_view line) { return trimBlanks(line).empty(); }
 
-void BadLines::handle(const LineFault& fault) {
+long BadLines::fileLine(long line) const {
+  if (!lineNumbers_ || line < 1 || static_cast<std::size_t>(line) > lineNumbers_->size()) return line;
+  return (*lineNumbers_)[static_cast<std::size_t>(line) - 1];
+}
+
+void BadLines::handle(const LineFault& textFault) {
+  LineFault fault = textFault;
+  fault.line = fileLine(textFault.line);
   if (!seen_) {
     seen_ = true;
     first_ = fault;

@@ -21,8 +21,11 @@ bool isBlankLine(std::string_view line);
 // from a file in which no line can be read.
 class BadLines {
  public:
-  BadLines(std::string file, std::vector<SkippedLine>& skipped) : file_(std::move(file)), skipped_(skipped) {}
+  BadLines(std::string file, std::vector<SkippedLine>& skipped, const std::vector<long>* lineNumbers = nullptr)
+      : file_(std::move(file)), skipped_(skipped), lineNumbers_(lineNumbers) {}
+  // The fault's line is a line of the text read; it is reported as the file's line.
   void handle(const LineFault& fault);
+  long fileLine(long line) const;
   const std::string& file() const { return file_; }
   bool any() const { return seen_; }
   const LineFault& first() const { return first_; }
@@ -30,6 +33,7 @@ class BadLines {
  private:
   std::string file_;
   std::vector<SkippedLine>& skipped_;
+  const std::vector<long>* lineNumbers_;
   bool seen_ = false;
   LineFault first_;
 };

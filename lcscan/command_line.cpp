@@ -175,6 +175,10 @@ ParsedOptions parseOptions(std::span<const std::string> arguments) {
       const auto seed = wholeNumber(text, 0);
       if (!seed) return "--seed takes a whole number from 0 up, not '" + text + "'";
       options.search.seed = static_cast<std::uint64_t>(*seed);
+    } else if (name == "--object-column") {
+      const auto given = value();
+      if (!given || given->empty()) return needsValue();
+      options.objectColumn = *given;
     } else if (name == "--zero-points") {
       const auto given = value();
       if (!given || given->empty()) return needsValue();
@@ -202,6 +206,11 @@ ParsedOptions parseOptions(std::span<const std::string> arguments) {
   if (options.table && options.inputs.size() > 1) return std::string("-o names the table of one input; give --summary for several");
   if (options.scanRecords && options.inputs.size() > 1) return std::string("--scn names the scan file of one input");
   if (options.resume && !options.summary) return std::string("--resume needs --summary FILE.csv");
+  if (options.objectColumn) {
+    if (options.inputs.size() > 1) return std::string("--object-column takes one input, a delimited file of many objects");
+    if (options.table || options.scanRecords)
+      return std::string("-o and --scn name the table of one object; --object-column writes none (give --summary)");
+  }
   if (options.reading.nightGapHours && !options.zeroPointsGiven) options.search.grouping = analysis::Grouping::Nights;
   return options;
 }
@@ -244,6 +253,8 @@ Results:
   --seed S              seed of the resampling (default 1)
   --json                everything as one JSON document on standard output
 Many objects:
+  --object-column COL   the one input is a delimited file of many objects, each row's named
+                        in column COL (a header name or a number); no scan tables are written
   --summary FILE.csv    one row per object, written as each object ends
   --resume              skip the objects already in the summary
 Reading CSV and ALCDEF (as lcimport): --columns T,M,E  --band COL[=a,b]  --group-by KEY

@@ -20,6 +20,7 @@ struct ScanOptions {
   std::optional<std::string> table;  // -o: the scan table of a single input
   std::optional<std::string> scanRecords;  // --scn: lcfit's scan records as well
   std::optional<std::string> summary;
+  std::optional<std::string> objectColumn;  // one delimited input of many objects
   bool resume = false;
   bool force = false;
   bool json = false;

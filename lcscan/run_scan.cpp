@@ -20,6 +20,7 @@
 #include "fit/fit_text.h"
 #include "import/import_error.h"
 #include "import/import_text.h"
+#include "import/object_column.h"
 #include "import/observation_input.h"
 #include "lcscan/command_line.h"
 #include "lcscan/progress_bar.h"
@@ -71,44 +72,32 @@ double estimatedSeconds(const ObservationSet& set, const analysis::SearchOptions
   return each * static_cast<double>(trials) / analysis::searchWorkers(options);
 }
 
-std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += (c == '\n' || c == '\r') ? ' ' : c;
+// The fields of a summary row, quoted as analysis::csvField quotes them.
+std::vector<std::string> csvFields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      fields.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
   }
-  return quoted + "\"";
+  return fields;
 }
 
-constexpr const char* kSummaryHeader =
-    "object,input,observations,light_curves,baseline_days,best_period_h,sigma_h,dsp,pe,second_period_h,"
-    "second_relation,settings_line,error\n";
-
-std::string summaryRow(const std::string& input, const analysis::SearchResult* result, const std::string& error) {
-  using analysis::exactText;
-  std::vector<std::string> fields = {csvField(import::stemOf(input)), csvField(input)};
-  if (result) {
-    fields.push_back(std::to_string(result->observations));
-    fields.push_back(std::to_string(result->lightCurves));
-    fields.push_back(exactText(result->baselineDays));
-    const analysis::FoundMinimum* best = result->minima.empty() ? nullptr : &result->minima[0];
-    const analysis::FoundMinimum* second = result->minima.size() > 1 ? &result->minima[1] : nullptr;
-    fields.push_back(best ? exactText(best->period) : "");
-    fields.push_back(best && best->sigma ? exactText(*best->sigma) : "");
-    fields.push_back(best && best->fitted ? exactText(best->dsp) : "");
-    fields.push_back(best && best->fitted ? exactText(best->pe) : "");
-    fields.push_back(second ? exactText(second->period) : "");
-    fields.push_back(second ? csvField(second->alias) : "");
-    fields.push_back(best ? csvField(best->settingsLine) : "");
-  } else {
-    fields.insert(fields.end(), 10, "");
-  }
-  fields.push_back(csvField(error));
-  std::string row;
-  for (std::size_t i = 0; i < fields.size(); ++i) row += (i ? "," : "") + fields[i];
-  return row + "\n";
-}
+// One object to search: a whole input, or the rows of one object in a file of many.
+struct SearchedObject {
+  std::string name;
+  std::string input;
+  const import::ObjectText* rows = nullptr;
+};
 
 // The summary grows a whole row at a time (one write on a file opened for appending), so that
 // an interrupted survey leaves only whole rows for --resume.
@@ -129,7 +118,7 @@ class SummaryFile {
     }
     descriptor_ = ::open(name.c_str(), flags, 0666);
     if (descriptor_ < 0) throw ObjectFailure("cannot write " + name + ": " + std::strerror(errno), 1);
-    if (::lseek(descriptor_, 0, SEEK_END) == 0) append(kSummaryHeader);
+    if (::lseek(descriptor_, 0, SEEK_END) == 0) append(analysis::summaryHeader());
   }
   ~SummaryFile() {
     if (descriptor_ >= 0) ::close(descriptor_);
@@ -137,7 +126,7 @@ class SummaryFile {
   SummaryFile(const SummaryFile&) = delete;
   SummaryFile& operator=(const SummaryFile&) = delete;
 
-  bool done(const std::string& input) const { return done_.count(input) > 0; }
+  bool done(const std::string& object, const std::string& input) const { return done_.count({object, input}) > 0; }
   void append(const std::string& row) {
     const ssize_t written = ::write(descriptor_, row.data(), row.size());
     if (written != static_cast<ssize_t>(row.size()))
@@ -145,7 +134,7 @@ class SummaryFile {
   }
 
  private:
-  // The input column of every whole row already there.
+  // The object and input columns of every whole row already there.
   void readDone() {
     std::ifstream in(name_);
     std::string line;
@@ -155,36 +144,14 @@ class SummaryFile {
         header = false;
         continue;
       }
-      std::size_t start = 0;
-      if (!line.empty() && line[0] == '"') {
-        const std::size_t close = line.find("\",");
-        start = close == std::string::npos ? line.size() : close + 2;
-      } else {
-        const std::size_t comma = line.find(',');
-        start = comma == std::string::npos ? line.size() : comma + 1;
-      }
-      std::string input;
-      if (start < line.size() && line[start] == '"') {
-        for (std::size_t i = start + 1; i < line.size(); ++i) {
-          if (line[i] == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-            input += '"';
-            ++i;
-          } else if (line[i] == '"') {
-            break;
-          } else {
-            input += line[i];
-          }
-        }
-      } else {
-        input = line.substr(start, line.find(',', start) - start);
-      }
-      done_.insert(input);
+      const std::vector<std::string> fields = csvFields(line);
+      if (fields.size() >= 2) done_.insert({fields[0], fields[1]});
     }
   }
 
   std::string name_;
   int descriptor_ = -1;
-  std::set<std::string> done_;
+  std::set<std::pair<std::string, std::string>> done_;
 };
 
 struct ObjectRun {
@@ -192,34 +159,36 @@ struct ObjectRun {
   bool stopped = false;
 };
 
-ObjectRun searchObject(const ScanOptions& options, const std::string& input, bool compare, std::ostream& err,
+ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object, bool compare, std::ostream& err,
                        bool progressShown) {
+  const std::string& input = object.input;
   ObservationSet set;
   try {
-    set = import::readObservationInput(input, options.reading);
+    if (object.rows) {
+      import::ImportOptions reading = options.reading;
+      reading.input = input;
+      if (!reading.title) reading.title = object.name;
+      reading.lineNumbers = object.rows->lines;
+      set = import::observationSetFrom(import::importText(object.rows->text, reading));
+    } else {
+      set = import::readObservationInput(input, options.reading);
+    }
   } catch (const import::ImportError& error) {
     throw ObjectFailure(error.what(), 1);
   }
+  // The rows of one object of many are named by the object in messages.
+  const std::string shown = object.rows ? input + " (" + object.name + ")" : input;
   analysis::SearchOptions search = options.search;
   search.compare = compare;
   const ObservationSet searched = analysis::searchSet(set, search);
   const std::int32_t order = search.grid.order;
-  if (std::int64_t{searched.NLC()} + 2 * std::int64_t{order} >= searched.NTOT()) {
-    throw ObjectFailure(input + ": " + std::to_string(searched.NTOT()) + " observations are too few for " +
-                            std::to_string(searched.NLC()) + " zero points and order " + std::to_string(order) +
-                            " (--order, --zero-points)",
-                        1);
-  }
+  if (const auto refusal = analysis::searchRefusal(searched, search, options.maxTrials))
+    throw ObjectFailure(shown + ": " + refusal->message, refusal->badOptions ? 2 : 1);
   const double baseline = analysis::baselineDays(searched);
-  if (const auto fault = analysis::checkGrid(search.grid, baseline)) throw ObjectFailure(input + ": " + *fault, 2);
-  const analysis::GridShape shape = analysis::gridShape(search.grid, baseline);
-  if (shape.trials > options.maxTrials) {
-    throw ObjectFailure(input + ": the grid holds " + std::to_string(shape.trials) + " trial periods, above --max-trials " +
-                            std::to_string(options.maxTrials) + " (narrow --periods, lower --oversample or raise --max-trials)",
-                        2);
-  }
-  const std::string table = tableName(options, input);
-  for (const std::optional<std::string>& name : {std::optional<std::string>(table), options.scanRecords}) {
+  // The objects of one file write no scan tables: their rows go to the summary.
+  const std::optional<std::string> table =
+      object.rows ? std::nullopt : std::optional<std::string>(tableName(options, input));
+  for (const std::optional<std::string>& name : {table, options.scanRecords}) {
     if (!name) continue;
     const std::string refusal = refusalToWrite(*name, options.force);
     if (!refusal.empty()) throw ObjectFailure(refusal + "; nothing scanned", 1);
@@ -228,7 +197,7 @@ ObjectRun searchObject(const ScanOptions& options, const std::string& input, boo
   const std::vector<double> grid = analysis::makeGrid(search.grid, baseline);
   const double seconds = estimatedSeconds(searched, search, static_cast<std::int64_t>(grid.size()));
   char estimate[200];
-  std::snprintf(estimate, sizeof estimate, "%s: %zu trial periods on %d cores, %s\n", input.c_str(), grid.size(),
+  std::snprintf(estimate, sizeof estimate, "%s: %zu trial periods on %d cores, %s\n", shown.c_str(), grid.size(),
                 analysis::searchWorkers(search),
                 seconds < 1 ? "under a second" : ("about " + std::to_string(std::lround(seconds)) + " s").c_str());
   err << estimate;
@@ -243,21 +212,22 @@ ObjectRun searchObject(const ScanOptions& options, const std::string& input, boo
   std::vector<analysis::ScanPoint> scan;
   scan.reserve(grid.size());
   try {
-    ReplacedFile tableFile(table);
+    std::optional<ReplacedFile> tableFile;
+    if (table) tableFile.emplace(*table);
     std::optional<ReplacedFile> scnFile;
     if (options.scanRecords) scnFile.emplace(*options.scanRecords);
-    tableFile.write("period_h,frequency_per_day,dsp,pe\n");
+    if (tableFile) tableFile->write("period_h,frequency_per_day,dsp,pe\n");
     ProgressBar progress(err, progressShown, static_cast<std::int64_t>(grid.size()));
     analysis::scanTrials(searched, grid, order, analysis::searchWorkers(search), [&](const analysis::ScanPoint& point) {
       scan.push_back(point);
-      tableFile.write(tableRow(point));
+      if (tableFile) tableFile->write(tableRow(point));
       if (scnFile && point.fitted()) scnFile->write(scanRecordText(point));
       progress.advance(static_cast<std::int64_t>(scan.size()));
       return !stopRequested.load();
     });
     progress.finish();
     run.stopped = scan.size() < grid.size();
-    tableFile.commit();
+    if (tableFile) tableFile->commit();
     if (scnFile) scnFile->commit();
   } catch (const std::runtime_error& error) {
     if (dynamic_cast<const ObjectFailure*>(&error)) throw;
@@ -265,7 +235,7 @@ ObjectRun searchObject(const ScanOptions& options, const std::string& input, boo
   }
   if (run.stopped) search.bootstrap = 0;
   run.result = analysis::analyseScan(set, search, grid, scan, !run.stopped);
-  run.result.name = import::stemOf(input);
+  run.result.name = object.name;
   return run;
 }
 
@@ -288,7 +258,23 @@ int runScan(std::span<const std::string> arguments, std::ostream& out, std::ostr
     out << "lcscan " << LCFIT_VERSION << "\n" << std::flush;
     return out ? 0 : 1;
   }
-  const bool compare = options.compare.value_or(options.inputs.size() == 1);
+  // The objects: each input, or the objects of the one input split by --object-column.
+  std::vector<import::ObjectText> split;
+  std::vector<SearchedObject> objects;
+  if (options.objectColumn) {
+    const std::string& input = options.inputs[0];
+    try {
+      split = import::splitByObject(import::readInputFile(input), *options.objectColumn, input);
+    } catch (const import::ImportError& error) {
+      err << "lcscan: " << error.what() << "\n";
+      return 1;
+    }
+    for (const import::ObjectText& rows : split) objects.push_back({rows.name, input, &rows});
+  } else {
+    for (const std::string& input : options.inputs) objects.push_back({import::stemOf(input), input, nullptr});
+  }
+  const bool many = objects.size() > 1 || options.objectColumn;
+  const bool compare = options.compare.value_or(!many);
   int status = 0;
   std::optional<SummaryFile> summary;
   try {
@@ -298,17 +284,18 @@ int runScan(std::span<const std::string> arguments, std::ostream& out, std::ostr
     return failure.status;
   }
   std::vector<std::string> documents;
-  for (const std::string& input : options.inputs) {
-    if (summary && summary->done(input)) continue;
+  for (const SearchedObject& object : objects) {
+    const std::string& input = object.input;
+    if (summary && summary->done(object.name, input)) continue;
     try {
-      ObjectRun run = searchObject(options, input, compare, err, progressShown);
+      ObjectRun run = searchObject(options, object, compare, err, progressShown);
       if (options.json) {
         documents.push_back(analysis::searchJson(run.result));
       } else {
-        if (options.inputs.size() > 1) out << "\n";
+        if (many) out << "\n";
         out << analysis::searchReport(run.result);
       }
-      if (summary && !run.stopped) summary->append(summaryRow(input, &run.result, ""));
+      if (summary && !run.stopped) summary->append(analysis::summaryRow(object.name, input, &run.result, ""));
       if (run.stopped) {
         status = 130;
         break;
@@ -318,18 +305,18 @@ int runScan(std::span<const std::string> arguments, std::ostream& out, std::ostr
       status = std::max(status, failure.status);
       if (summary) {
         try {
-          summary->append(summaryRow(input, nullptr, failure.what()));
+          summary->append(analysis::summaryRow(object.name, input, nullptr, failure.what()));
         } catch (const ObjectFailure& write) {
           err << "lcscan: " << write.what() << "\n";
           return 1;
         }
       }
       // A bad command line is the same for every object.
-      if (failure.status == 2 && options.inputs.size() == 1) break;
+      if (failure.status == 2 && !many) break;
     }
   }
   if (options.json) {
-    if (options.inputs.size() == 1 && documents.size() == 1) {
+    if (!many && documents.size() == 1) {
       out << documents[0];
     } else {
       out << "[";

@@ -1,0 +1,518 @@
+// lcfit._engine: the fit engine and the analysis library for Python. Every number comes from the
+// same calls as lcscan's and the dialogue's; this file only converts between numpy and them.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "analysis/grid.h"
+#include "analysis/period_scan.h"
+#include "analysis/search.h"
+#include "analysis/search_report.h"
+#include "fit/fit_pipeline.h"
+#include "fit/harmonic.h"
+#include "import/import_error.h"
+#include "import/import_options.h"
+#include "import/import_text.h"
+#include "import/light_curves.h"
+#include "import/observation_fields.h"
+#include "import/object_column.h"
+#include "import/observation_input.h"
+#include "lcscan/command_line.h"
+#include "output/fitted_model.h"
+#include "output/observation_lines.h"
+#include "output/output_pass.h"
+#include "output/solution_report.h"
+#include "records/rounding.h"
+#include "records/sink.h"
+
+namespace py = pybind11;
+using namespace lcfit;
+
+namespace {
+
+using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+std::string numberText(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+// The options an observer's file is read with, from the keywords of read_observations, through
+// the same parser as the commands' options.
+import::ImportOptions importOptions(const std::vector<std::pair<std::string, std::string>>& given) {
+  import::ImportOptions options;
+  for (const auto& [name, value] : given) {
+    const std::string option = "--" + name;
+    const auto message = import::readImportOption(option, [&]() { return std::optional<std::string>(value); }, options);
+    if (!message) throw py::value_error("unknown import option '" + name + "'");
+    if (!message->empty()) throw py::value_error(*message);
+  }
+  return options;
+}
+
+ObservationSet readObservations(const std::string& path, const std::vector<std::pair<std::string, std::string>>& given) {
+  const import::ImportOptions options = importOptions(given);
+  try {
+    return import::readObservationInput(path, options);
+  } catch (const import::ImportError& error) {
+    // A file that cannot be opened is the system's fault (OSError), bad content the data's.
+    if (!std::ifstream(path)) {
+      PyErr_SetString(PyExc_OSError, error.what());
+      throw py::error_already_set();
+    }
+    throw py::value_error(error.what());
+  }
+}
+
+ObservationSet readObservationText(const std::string& text, const std::string& name,
+                                   const std::vector<std::pair<std::string, std::string>>& given) {
+  import::ImportOptions options = importOptions(given);
+  options.input = name;
+  try {
+    return import::observationSetFrom(import::importText(text, options));
+  } catch (const import::ImportError& error) {
+    throw py::value_error(error.what());
+  }
+}
+
+// Observations from arrays, written as the records lcimport would write and read by lcfit's
+// loader: times to 5 decimals, magnitudes and uncertainties to 3, each light curve in time order.
+ObservationSet fromArrays(const Doubles& t, const Doubles& mag, const Doubles& err,
+                          const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& curve,
+                          const std::vector<std::string>& labels, const std::string& title) {
+  const auto n = t.size();
+  if (t.ndim() != 1 || mag.ndim() != 1 || err.ndim() != 1 || curve.ndim() != 1)
+    throw py::value_error("t, mag, err and curve must be one-dimensional");
+  if (mag.size() != n || err.size() != n || curve.size() != n) {
+    throw py::value_error("t, mag, err and curve differ in length (" + std::to_string(n) + ", " +
+                          std::to_string(mag.size()) + ", " + std::to_string(err.size()) + ", " +
+                          std::to_string(curve.size()) + ")");
+  }
+  if (n == 0) throw py::value_error("no observations: the arrays are empty");
+  import::ImportedSet set;
+  set.format = "arrays";
+  set.title = title;
+  for (const std::string& label : labels) set.curves.push_back({label, "", {}});
+  const double* times = t.data();
+  const double* magnitudes = mag.data();
+  const double* uncertainties = err.data();
+  const std::int64_t* curves = curve.data();
+  for (py::ssize_t i = 0; i < n; ++i) {
+    const std::string at = "[" + std::to_string(i) + "] = ";
+    if (!std::isfinite(times[i]) || !std::isfinite(magnitudes[i]) || !std::isfinite(uncertainties[i])) {
+      const char* which = !std::isfinite(times[i]) ? "t" : !std::isfinite(magnitudes[i]) ? "mag" : "err";
+      const double value = !std::isfinite(times[i]) ? times[i] : !std::isfinite(magnitudes[i]) ? magnitudes[i] : uncertainties[i];
+      throw py::value_error(std::string(which) + at + numberText(value) + ": not a finite number");
+    }
+    import::ImportedObservation observation;
+    observation.time = import::reducedTime(times[i], 0.0);
+    observation.magnitude = magnitudes[i];
+    observation.uncertainty = uncertainties[i];
+    observation.line = static_cast<long>(i) + 1;
+    if (!import::timeField(observation.time))
+      throw py::value_error("t" + at + numberText(times[i]) +
+                            " does not fit the time field (11 columns, 5 decimals; full Julian dates are reduced by 2400000)");
+    if (!import::magnitudeField(observation.magnitude))
+      throw py::value_error("mag" + at + numberText(magnitudes[i]) + " does not fit the magnitude field (6 columns, 3 decimals)");
+    if (!import::uncertaintyField(observation.uncertainty))
+      throw py::value_error("err" + at + numberText(uncertainties[i]) + " does not fit the uncertainty field (5 columns, 3 decimals)");
+    if (curves[i] < 0 || curves[i] >= static_cast<std::int64_t>(set.curves.size()))
+      throw py::value_error("curve" + at + std::to_string(curves[i]) + ": no such light curve");
+    set.curves[static_cast<std::size_t>(curves[i])].observations.push_back(observation);
+  }
+  import::arrangeCurves(set, std::nullopt);
+  try {
+    return import::observationSetFrom(set);
+  } catch (const import::ImportError& error) {
+    throw py::value_error(error.what());
+  }
+}
+
+void checkOrder(const ObservationSet& set, std::int32_t order) {
+  if (order < 0) throw py::value_error("order " + std::to_string(order) + " is below 0");
+  if (order > 999) throw py::value_error("order " + std::to_string(order) + " is above 999");
+  if (std::int64_t{set.NLC()} + 2 * std::int64_t{order} > set.NTOT()) {
+    throw py::value_error(std::to_string(set.NTOT()) + " observations are too few for " + std::to_string(set.NLC()) +
+                          " zero points and order " + std::to_string(order));
+  }
+}
+
+std::vector<double> periodsOf(const Doubles& periods) {
+  if (periods.ndim() > 1) throw py::value_error("periods must be one-dimensional");
+  std::vector<double> values(periods.data(), periods.data() + periods.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!(values[i] > 0.0) || !std::isfinite(values[i]))
+      throw py::value_error("periods[" + std::to_string(i) + "] = " + numberText(values[i]) + ": a period must be above 0 and finite");
+  }
+  return values;
+}
+
+std::int32_t workersOf(std::int32_t workers) {
+  if (workers < 0) throw py::value_error("workers must be 0 (all: LCFIT_THREADS or the CPUs) or more");
+  return workers == 0 ? fitWorkerCount() : workers;
+}
+
+// DSP, PE and the solver's status of every period, in their order (GIL released while fitting).
+py::tuple scan(const ObservationSet& set, const Doubles& periodArray, std::int32_t order, std::int32_t workers) {
+  checkOrder(set, order);
+  const std::vector<double> periods = periodsOf(periodArray);
+  const std::int32_t threads = workersOf(workers);
+  const auto n = static_cast<py::ssize_t>(periods.size());
+  py::array_t<float> dsp(n), pe(n);
+  py::array_t<std::int32_t> status(n);
+  float* dspOut = dsp.mutable_data();
+  float* peOut = pe.mutable_data();
+  std::int32_t* statusOut = status.mutable_data();
+  bool interrupted = false;
+  {
+    py::gil_scoped_release unlocked;
+    std::size_t at = 0;
+    analysis::scanTrials(set, periods, order, threads, [&](const analysis::ScanPoint& point) {
+      dspOut[at] = point.dsp;
+      peOut[at] = point.pe;
+      statusOut[at] = point.tablesTooLarge ? -1000 : point.status;
+      ++at;
+      // Ctrl-C in a notebook or a script ends a long scan (the signal reaches Python only here).
+      if (at % 1024 == 0) {
+        py::gil_scoped_acquire locked;
+        if (PyErr_CheckSignals() != 0) {
+          interrupted = true;
+          return false;
+        }
+      }
+      return true;
+    });
+  }
+  if (interrupted) throw py::error_already_set();
+  return py::make_tuple(dsp, pe, status);
+}
+
+analysis::GridRequest gridRequest(std::int32_t order, double shortest, double longest, double oversample,
+                                  std::optional<double> step) {
+  analysis::GridRequest request;
+  request.order = order;
+  request.shortestPeriod = shortest;
+  request.longestPeriod = longest;
+  request.oversample = oversample;
+  request.periodStep = step;
+  return request;
+}
+
+void checkGridRequest(const analysis::GridRequest& request, double baseline) {
+  if (request.order < 1) throw py::value_error("the grid's order must be 1 or more, not " + std::to_string(request.order));
+  if (!(request.shortestPeriod > 0.0) || !(request.longestPeriod > 0.0))
+    throw py::value_error("pmin and pmax must be above 0 (hours)");
+  if (!(request.oversample > 0.0)) throw py::value_error("oversample must be above 0");
+  if (request.periodStep && !(*request.periodStep > 0.0)) throw py::value_error("step must be above 0 (hours)");
+  if (const auto fault = analysis::checkGrid(request, baseline)) throw py::value_error(*fault);
+}
+
+py::array_t<double> grid(const ObservationSet& set, std::int32_t order, double shortest, double longest,
+                         double oversample, std::optional<double> step, std::int64_t maxTrials) {
+  const analysis::GridRequest request = gridRequest(order, shortest, longest, oversample, step);
+  const double baseline = analysis::baselineDays(set);
+  checkGridRequest(request, baseline);
+  const analysis::GridShape shape = analysis::gridShape(request, baseline);
+  if (shape.trials > maxTrials) {
+    throw py::value_error("the grid holds " + std::to_string(shape.trials) + " trial periods, above max_trials " +
+                          std::to_string(maxTrials) + " (narrow the periods, lower oversample or raise max_trials)");
+  }
+  const std::vector<double> periods = analysis::makeGrid(request, baseline);
+  py::array_t<double> out(static_cast<py::ssize_t>(periods.size()));
+  std::copy(periods.begin(), periods.end(), out.mutable_data());
+  return out;
+}
+
+analysis::Grouping groupingOf(const std::string& name) {
+  if (name == "one") return analysis::Grouping::One;
+  if (name == "curves") return analysis::Grouping::LightCurves;
+  if (name == "nights") return analysis::Grouping::Nights;
+  throw py::value_error("zero_points takes 'one', 'curves' or 'nights', not '" + name + "'");
+}
+
+// lcscan's search of one object, with lcscan's checks before it.
+analysis::SearchResult search(const ObservationSet& set, const std::string& name, std::int32_t order, double shortest,
+                              double longest, double oversample, std::optional<double> step, std::int64_t minima,
+                              bool refine, bool compare, const std::string& zeroPoints, double nightGapHours,
+                              std::int32_t bootstrap, std::uint64_t seed, std::int32_t workers, std::int64_t maxTrials) {
+  analysis::SearchOptions options;
+  options.grid = gridRequest(order, shortest, longest, oversample, step);
+  if (minima < 1 || minima > 1000) throw py::value_error("minima takes a whole number from 1 to 1000");
+  if (bootstrap < 0 || bootstrap > 100000) throw py::value_error("bootstrap takes a number of scans from 0 to 100000");
+  if (!(nightGapHours > 0.0)) throw py::value_error("night_gap must be above 0 (hours)");
+  options.minima = static_cast<std::size_t>(minima);
+  options.refine = refine;
+  options.compare = compare;
+  options.grouping = groupingOf(zeroPoints);
+  options.nightGapHours = nightGapHours;
+  options.bootstrap = bootstrap;
+  options.seed = seed;
+  options.workers = workersOf(workers);
+  if (order < 1 || order > 999) throw py::value_error("order takes a whole number from 1 to 999, not " + std::to_string(order));
+  checkGridRequest(options.grid, 1.0);
+  const ObservationSet searched = analysis::searchSet(set, options);
+  if (const auto refusal = analysis::searchRefusal(searched, options, maxTrials)) throw py::value_error(refusal->message);
+  analysis::SearchResult result;
+  {
+    py::gil_scoped_release unlocked;
+    result = analysis::search(set, options);
+  }
+  result.name = name;
+  return result;
+}
+
+template <typename T>
+py::array_t<T> arrayOf(const std::vector<T>& values) {
+  py::array_t<T> out(static_cast<py::ssize_t>(values.size()));
+  std::copy(values.begin(), values.end(), out.mutable_data());
+  return out;
+}
+
+std::vector<std::string> textOf(const MemorySink& sink) { return sink.records; }
+
+// One fit as the dialogue reports it after fitting once at `period` and `order`: its numbers,
+// each observation against the model, and the records of the solution report, the result file
+// and the summary file.
+py::dict fit(const ObservationSet& set, double period, std::int32_t order) {
+  if (!(period > 0.0) || !std::isfinite(period)) throw py::value_error("the period must be above 0 and finite (hours)");
+  checkOrder(set, order);
+  TrialFit trial;
+  {
+    py::gil_scoped_release unlocked;
+    trial = analysis::fitAt(set, period, order);
+  }
+  py::dict out;
+  out["period_h"] = period;
+  out["order"] = order;
+  out["T0"] = set.T0;
+  out["status"] = trial.tablesTooLarge ? -1000 : trial.status;
+  out["parameters"] = trial.parameterCount;
+  out["degrees_of_freedom"] = trial.degreesOfFreedom;
+  FitSolution solution;
+  keepFit(trial, solution);
+  if (!solution.valid) return out;
+  out["dsp"] = solution.DSP;
+  out["pe"] = solution.PE;
+  std::vector<float> coefficients(solution.coefficients.begin(),
+                                  solution.coefficients.begin() + solution.parameterCount);
+  out["coefficients"] = arrayOf(coefficients);
+
+  const ReportedFit reported{order, period};
+  const FittedModel model = makeFittedModel(solution, set.NLC(), reported);
+  std::vector<float> phase, modelMagnitude, residual, normalised;
+  std::size_t at = 0;
+  for (std::int32_t curve = 0; curve < set.NLC(); ++curve) {
+    const float zeroPoint = coefficientAt(model, curve + 1);
+    for (std::int32_t i = 0; i < set.lightCurves[curve].count; ++i, ++at) {
+      const PhasedObservation phased = phaseObservation(model, set.observations[at], zeroPoint);
+      phase.push_back(phased.phase.phase);
+      modelMagnitude.push_back(phased.modelMagnitude);
+      residual.push_back(phased.residual);
+      normalised.push_back(phased.normalisedResidual);
+    }
+  }
+  out["phase"] = arrayOf(phase);
+  out["model_mag"] = arrayOf(modelMagnitude);
+  out["residual"] = arrayOf(residual);
+  out["normalised_residual"] = arrayOf(normalised);
+
+  MemorySink report, console, resultFile, summaryFile;
+  writeSolutionReport(report, set, order, period, solution);
+  writeOutputPass(console, resultFile, summaryFile, set, solution, reported);
+  out["report_records"] = textOf(report);
+  out["console_records"] = textOf(console);
+  out["result_records"] = textOf(resultFile);
+  out["summary_records"] = textOf(summaryFile);
+  return out;
+}
+
+// The model at phases (cycles from T0): the zero point of `curve` plus the Fourier series, as the
+// output pass evaluates it (phase angle and every harmonic rounded to 32 bits).
+py::array_t<float> modelAt(const std::vector<float>& coefficients, std::int32_t lightCurves, std::int32_t order,
+                           double period, const Doubles& phases, std::int32_t curve) {
+  FitSolution solution;
+  solution.coefficients = coefficients;
+  solution.parameterCount = static_cast<std::int32_t>(coefficients.size());
+  solution.valid = true;
+  const FittedModel model = makeFittedModel(solution, lightCurves, ReportedFit{order, period});
+  const float zeroPoint = curve < 0 ? 0.0f : coefficientAt(model, curve + 1);
+  py::array_t<float> out(phases.size());
+  float* values = out.mutable_data();
+  const double* given = phases.data();
+  for (py::ssize_t i = 0; i < phases.size(); ++i) {
+    const double cycles = given[i] - std::floor(given[i]);
+    const float fraction = static_cast<float>(cycles);
+    const float angle = rounded::product(fraction, kTwoPi);
+    values[i] = rounded::sum(zeroPoint, fourierSum(model, angle));
+  }
+  return out;
+}
+
+// --- surveys -----------------------------------------------------------------------------------
+
+// lcscan's options for every object of a survey, with `input` as the one input.
+lcscan::ScanOptions surveyOptions(const std::vector<std::string>& arguments, const std::string& input) {
+  std::vector<std::string> line = arguments;
+  line.push_back("--");
+  line.push_back(input);
+  const lcscan::ParsedOptions parsed = lcscan::parseOptions(line);
+  if (const auto* message = std::get_if<std::string>(&parsed)) throw py::value_error(*message);
+  lcscan::ScanOptions options = std::get<lcscan::ScanOptions>(parsed);
+  if (options.inputs.size() != 1) throw py::value_error("unexpected argument '" + options.inputs[0] + "'");
+  for (const auto& [given, name] : {std::pair{options.table.has_value(), "-o (the survey's -o names its result)"},
+                                    std::pair{options.scanRecords.has_value(), "--scn"},
+                                    std::pair{options.summary.has_value(), "--summary (the survey's -o is its summary)"},
+                                    std::pair{options.json, "--json"}, std::pair{options.help, "--help"},
+                                    std::pair{options.objectColumn.has_value(), "--object-column here (the survey's own: object_column=)"},
+                                    std::pair{options.version, "--version"}}) {
+    if (given) throw py::value_error(std::string(name) + " is not an option of a survey");
+  }
+  return options;
+}
+
+// Nothing when lcscan takes these options, else its message.
+std::optional<std::string> checkSurveyOptions(const std::vector<std::string>& arguments) {
+  try {
+    surveyOptions(arguments, "object");
+  } catch (const py::value_error& error) {
+    return std::string(error.what());
+  }
+  return std::nullopt;
+}
+
+// The search of one survey object, as lcscan makes it for each of many inputs (no model
+// comparison, no scan table): its summary row, or the row with its error. `text` holds the
+// object's rows when the object is a part of `input` (and `lines` their lines in it).
+std::string surveyObject(const std::string& object, const std::string& input, const std::optional<std::string>& text,
+                         const std::vector<long>& lines, const std::vector<std::string>& arguments, std::int32_t threads) {
+  const lcscan::ScanOptions options = surveyOptions(arguments, input);
+  // lcscan's way of naming one object of many in a file.
+  const std::string shown = text ? input + " (" + object + ")" : input;
+  py::gil_scoped_release unlocked;
+  try {
+    ObservationSet set;
+    if (text) {
+      import::ImportOptions reading = options.reading;
+      reading.input = input;
+      if (!reading.title) reading.title = object;
+      reading.lineNumbers = lines;
+      set = import::observationSetFrom(import::importText(*text, reading));
+    } else {
+      set = import::readObservationInput(input, options.reading);
+    }
+    analysis::SearchOptions search = options.search;
+    search.compare = options.compare.value_or(false);
+    if (threads > 0) search.workers = threads;
+    const ObservationSet searched = analysis::searchSet(set, search);
+    if (const auto refusal = analysis::searchRefusal(searched, search, options.maxTrials))
+      return analysis::summaryRow(object, input, nullptr, shown + ": " + refusal->message);
+    analysis::SearchResult result = analysis::search(set, search);
+    result.name = object;
+    return analysis::summaryRow(object, input, &result, "");
+  } catch (const import::ImportError& error) {
+    return analysis::summaryRow(object, input, nullptr, error.what());
+  } catch (const std::exception& error) {
+    return analysis::summaryRow(object, input, nullptr, shown + ": " + error.what());
+  }
+}
+
+py::list splitObjects(const std::string& path, const std::string& column) {
+  std::vector<import::ObjectText> objects;
+  try {
+    objects = import::splitByObject(import::readInputFile(path), column, path);
+  } catch (const import::ImportError& error) {
+    if (!std::ifstream(path)) {
+      PyErr_SetString(PyExc_OSError, error.what());
+      throw py::error_already_set();
+    }
+    throw py::value_error(error.what());
+  }
+  py::list out;
+  for (import::ObjectText& object : objects)
+    out.append(py::make_tuple(object.name, std::move(object.text), std::move(object.lines)));
+  return out;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_engine, m) {
+  m.doc() = "The lcfit fit engine and period-search library (use the lcfit package, not this module).";
+  py::register_exception_translator([](std::exception_ptr error) {
+    try {
+      if (error) std::rethrow_exception(error);
+    } catch (const import::ImportError& e) {
+      PyErr_SetString(PyExc_ValueError, e.what());
+    }
+  });
+
+  py::class_<ObservationSet>(m, "ObservationSet")
+      .def_property_readonly("ntot", &ObservationSet::NTOT)
+      .def_property_readonly("nlc", &ObservationSet::NLC)
+      .def_property_readonly("T0", [](const ObservationSet& s) { return s.T0; })
+      .def_property_readonly("title", [](const ObservationSet& s) { return s.title; })
+      .def_property_readonly("weighted_mean_error", [](const ObservationSet& s) { return s.weightedMeanError; })
+      .def_property_readonly("baseline_days", [](const ObservationSet& s) { return analysis::baselineDays(s); })
+      .def_property_readonly("labels",
+                             [](const ObservationSet& s) {
+                               std::vector<std::string> labels;
+                               for (const LightCurve& curve : s.lightCurves) labels.push_back(curve.label);
+                               return labels;
+                             })
+      .def("arrays", [](const ObservationSet& s) {
+        std::vector<double> t;
+        std::vector<float> mag, err;
+        std::vector<std::int32_t> curve;
+        std::size_t at = 0;
+        for (std::int32_t c = 0; c < s.NLC(); ++c) {
+          for (std::int32_t i = 0; i < s.lightCurves[c].count; ++i, ++at) {
+            t.push_back(s.observations[at].time);
+            mag.push_back(s.observations[at].magnitude);
+            err.push_back(s.observations[at].uncertainty);
+            curve.push_back(c);
+          }
+        }
+        return py::make_tuple(arrayOf(t), arrayOf(mag), arrayOf(err), arrayOf(curve));
+      });
+
+  py::class_<analysis::SearchResult>(m, "SearchResult")
+      .def("json", [](const analysis::SearchResult& r) { return analysis::searchJson(r); })
+      .def("report", [](const analysis::SearchResult& r) { return analysis::searchReport(r); })
+      .def("summary_row", [](const analysis::SearchResult& r, const std::string& input) {
+        return analysis::summaryRow(input, &r, "");
+      });
+
+  m.def("read_observations", &readObservations, py::arg("path"), py::arg("options"));
+  m.def("read_observation_text", &readObservationText, py::arg("text"), py::arg("name"), py::arg("options"));
+  m.def("from_arrays", &fromArrays, py::arg("t"), py::arg("mag"), py::arg("err"), py::arg("curve"), py::arg("labels"),
+        py::arg("title"));
+  m.def("scan", &scan, py::arg("set"), py::arg("periods"), py::arg("order"), py::arg("workers") = 0);
+  m.def("grid", &grid, py::arg("set"), py::arg("order"), py::arg("pmin"), py::arg("pmax"), py::arg("oversample"),
+        py::arg("step"), py::arg("max_trials"));
+  m.def("search", &search, py::arg("set"), py::arg("name"), py::arg("order"), py::arg("pmin"), py::arg("pmax"),
+        py::arg("oversample"), py::arg("step"), py::arg("minima"), py::arg("refine"), py::arg("compare"),
+        py::arg("zero_points"), py::arg("night_gap"), py::arg("bootstrap"), py::arg("seed"), py::arg("workers"),
+        py::arg("max_trials"));
+  m.def("fit", &fit, py::arg("set"), py::arg("period"), py::arg("order"));
+  m.def("model", &modelAt, py::arg("coefficients"), py::arg("light_curves"), py::arg("order"), py::arg("period"),
+        py::arg("phases"), py::arg("curve"));
+  m.def("summary_header", &analysis::summaryHeader);
+  m.def("failure_row", [](const std::string& object, const std::string& input, const std::string& error) {
+    return analysis::summaryRow(object, input, nullptr, error);
+  });
+  m.def("worker_count", &fitWorkerCount);
+  m.def("check_survey_options", &checkSurveyOptions, py::arg("arguments"));
+  m.def("survey_object", &surveyObject, py::arg("object"), py::arg("input"), py::arg("text"), py::arg("lines"),
+        py::arg("arguments"), py::arg("threads"));
+  m.def("split_objects", &splitObjects, py::arg("path"), py::arg("column"));
+  m.def("stem", &import::stemOf);
+}

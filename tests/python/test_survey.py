@@ -1,0 +1,232 @@
+"""Surveys on a local Dask cluster of two workers."""
+
+import os
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+import pytest
+
+from conftest import binary, run
+from survey_objects import read_result, write_objects
+
+distributed = pytest.importorskip("distributed")
+import lcfit.survey  # noqa: E402
+
+OPTIONS = ["--order", "1", "--periods", "1.5:8", "--oversample", "3"]
+HEADER = ("object,input,observations,light_curves,baseline_days,best_period_h,sigma_h,dsp,pe,second_period_h,"
+          "second_relation,settings_line,error")
+
+
+@pytest.fixture(scope="module")
+def cluster():
+    with lcfit.survey.local_cluster(2) as local, distributed.Client(local) as client:
+        yield client
+
+
+def check_periods(by_object, periods, sigmas=5):
+    assert sorted(by_object) == sorted(periods)
+    for name, rows in by_object.items():
+        assert len(rows) == 1, "%s appears %d times" % (name, len(rows))
+        fields = rows[0].split(",")
+        best, sigma, error = float(fields[5]), float(fields[6]), fields[12]
+        assert error == ""
+        assert abs(best - periods[name]) < max(sigmas * sigma, 1e-4 * periods[name]), (name, best, periods[name])
+
+
+def test_folder_survey_is_complete_right_and_equals_lcscan_summary(tmp_path, cluster):
+    periods, _ = write_objects(tmp_path, 8)
+    result = tmp_path / "result.csv"
+    counts = lcfit.survey.run(tmp_path, result, OPTIONS, client=cluster, threads=1)
+    assert counts == {"objects": 8, "skipped": 0, "written": 8, "failed": 0}
+    header, by_object = read_result(result)
+    assert header == HEADER
+    check_periods(by_object, periods)
+    # The same rows as lcscan's summary of the same inputs.
+    inputs = sorted(str(tmp_path / (name + ".csv")) for name in periods)
+    summary = tmp_path / "lcscan.csv"
+    done = run([binary("lcscan"), *inputs, *OPTIONS, "--summary", str(summary)])
+    assert done.returncode == 0, done.stderr
+    assert sorted(summary.read_text().splitlines()) == sorted(result.read_text().splitlines())
+
+
+def test_one_csv_split_by_object_column_and_failing_objects_get_their_row(tmp_path, cluster):
+    folder = tmp_path / "objects"
+    folder.mkdir()
+    periods, rows = write_objects(folder, 4, seed=11)
+    # All objects in one file, their rows interleaved; one object too small, one with a bad line.
+    lines = ["id,jd,mag,err"]
+    longest = max(len(r) for r in rows.values())
+    for i in range(longest):
+        for name in sorted(rows):
+            if i < len(rows[name]):
+                lines.append("%s,%s" % (name, rows[name][i]))
+        if i < 2:
+            lines.append("TINY,%.5f,12.000,0.010" % (50000.3 + i * 0.01))
+        if i == 5:
+            lines.append("BROKEN,50000.40000,x,0.010")
+            bad_line = len(lines)
+        if i == 6:
+            lines.append("BROKEN,50000.41000,12.000,0.010")
+    survey_csv = tmp_path / "all.csv"
+    survey_csv.write_text("\n".join(lines) + "\n")
+    result = tmp_path / "result.csv"
+    counts = lcfit.survey.run(survey_csv, result, OPTIONS + ["--columns", "jd,mag,err"], object_column="id",
+                              client=cluster, threads=1)
+    assert counts == {"objects": 6, "skipped": 0, "written": 6, "failed": 2}
+    _, by_object = read_result(result)
+    tiny, broken = by_object.pop("TINY"), by_object.pop("BROKEN")
+    check_periods(by_object, periods)
+    assert tiny[0].endswith('"%s (TINY): 2 observations are too few for 1 zero points and order 1 (--order, --zero-points)"'
+                            % survey_csv)
+    assert tiny[0].startswith("TINY,%s,,,,,,,,,,," % survey_csv)
+    assert ("%s, line %d, column 3 (mag):" % (survey_csv, bad_line)) in broken[0]
+    # lcscan --object-column gives the same rows, and its --resume runs none of them again.
+    summary = tmp_path / "lcscan.csv"
+    command = [binary("lcscan"), str(survey_csv), "--object-column", "id", "--columns", "jd,mag,err", *OPTIONS,
+               "--summary", str(summary)]
+    done = run(command)
+    assert done.returncode == 1 and "all.csv (TINY): 2 observations are too few" in done.stderr, done.stderr
+    assert sorted(summary.read_text().splitlines()) == sorted(result.read_text().splitlines())
+    again = run(command + ["--resume"])
+    assert again.returncode == 0 and again.stdout == "" and again.stderr == ""
+    assert sorted(summary.read_text().splitlines()) == sorted(result.read_text().splitlines())
+    # Each object's numbers are those of its own file.
+    folder_result = tmp_path / "folder.csv"
+    lcfit.survey.run(folder, folder_result, OPTIONS, client=cluster, threads=1)
+    _, from_files = read_result(folder_result)
+    for name in periods:
+        assert by_object[name][0].split(",")[2:] == from_files[name][0].split(",")[2:]
+
+
+def survey_command(folder, result, *extra):
+    env = dict(os.environ, LCFIT_THREADS="1")
+    return [sys.executable, "-m", "lcfit.survey", str(folder), "-o", str(result), *OPTIONS,
+            "--oversample", "40", *extra], env
+
+
+def wait_for_rows(path, rows, timeout=120):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if path.exists() and path.read_text().count("\n") >= rows + 1:
+            return
+        time.sleep(0.02)
+    raise AssertionError("no %d rows in %s after %d s" % (rows, path, timeout))
+
+
+def test_resume_after_the_survey_was_killed_runs_nothing_twice(tmp_path):
+    folder = tmp_path / "objects"
+    folder.mkdir()
+    periods, _ = write_objects(folder, 12, seed=5, observations_per_night=150)
+    result = tmp_path / "result.csv"
+    command, env = survey_command(folder, result, "--workers", "2")
+    first = subprocess.Popen(command, env=env, start_new_session=True, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+    try:
+        wait_for_rows(result, 3)
+    finally:
+        os.killpg(first.pid, signal.SIGKILL)
+        first.communicate()
+    kept = result.read_text()
+    kept_rows = kept.count("\n") - 1
+    assert 3 <= kept_rows < 12, "the survey must be stopped mid-run"
+    command, env = survey_command(folder, result, "--workers", "2", "--resume")
+    second = subprocess.run(command, env=env, capture_output=True, text=True, timeout=300)
+    assert second.returncode == 0, second.stderr
+    assert "12 objects: %d written (0 with an error), %d already in" % (12 - kept_rows, kept_rows) in second.stderr
+    assert result.read_text().startswith(kept)
+    _, by_object = read_result(result)
+    check_periods(by_object, periods)
+    # Once more: everything is there, nothing runs.
+    third = subprocess.run(command, env=env, capture_output=True, text=True, timeout=300)
+    assert "12 objects: 0 written (0 with an error), 12 already in" in third.stderr
+    assert result.read_text().count("\n") == 13
+
+
+def test_a_worker_killed_mid_run_loses_no_object(tmp_path):
+    folder = tmp_path / "objects"
+    folder.mkdir()
+    periods, _ = write_objects(folder, 16, seed=9, observations_per_night=150)
+    result = tmp_path / "result.csv"
+    with lcfit.survey.local_cluster(2) as local, distributed.Client(local) as client:
+        pids = client.run(os.getpid)
+        victim = sorted(pids.values())[0]
+        killed = []
+
+        def kill_one_worker():
+            wait_for_rows(result, 2)
+            os.kill(victim, signal.SIGKILL)
+            killed.append(victim)
+
+        killer = threading.Thread(target=kill_one_worker)
+        killer.start()
+        # A window of three tasks in flight: the survey refills it as results arrive.
+        counts = lcfit.survey.run(folder, result, OPTIONS + ["--oversample", "40"], client=client, threads=1,
+                                  window=3)
+        killer.join()
+        assert killed == [victim]
+        assert victim not in client.run(os.getpid).values()
+    assert counts["written"] == 16 and counts["failed"] == 0
+    _, by_object = read_result(result)
+    check_periods(by_object, periods)
+
+
+def test_survey_on_a_running_scheduler_with_dask_worker(tmp_path):
+    """The cluster way: a scheduler and a worker started with Dask's own commands."""
+    import socket
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+    env = dict(os.environ, LCFIT_THREADS="2")
+    address = "127.0.0.1:%d" % port
+    scheduler = subprocess.Popen([sys.executable, "-m", "distributed.cli.dask_scheduler", "--host", "127.0.0.1",
+                                  "--port", str(port), "--no-dashboard"], env=env, start_new_session=True,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    worker = subprocess.Popen([sys.executable, "-m", "distributed.cli.dask_worker", "tcp://" + address,
+                               "--nthreads", "1", "--no-dashboard"], env=env, start_new_session=True,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        with distributed.Client(address, timeout=60) as client:
+            client.wait_for_workers(1, timeout=60)
+        periods, _ = write_objects(tmp_path, 4, seed=13)
+        result = tmp_path / "result.csv"
+        done = subprocess.run([sys.executable, "-m", "lcfit.survey", str(tmp_path), "-o", str(result), *OPTIONS,
+                               "--scheduler", address], capture_output=True, text=True, timeout=300)
+        assert done.returncode == 0, done.stderr
+        _, by_object = read_result(result)
+        check_periods(by_object, periods)
+    finally:
+        for process in (worker, scheduler):
+            os.killpg(process.pid, signal.SIGTERM)
+            process.wait(timeout=60)
+
+
+def test_command_line_refusals(tmp_path):
+    write_objects(tmp_path, 1)
+    result = tmp_path / "result.csv"
+    for extra, status, message in [(["--periods", "5:2"], 2, "--periods: the first value must be below the second, not '5:2'"),
+                                   (["--summary", "x.csv"], 2, "--summary (the survey's -o is its summary) is not"),
+                                   (["--workers", "0"], 2, "--workers takes a number from 1 up")]:
+        done = subprocess.run([sys.executable, "-m", "lcfit.survey", str(tmp_path), "-o", str(result), *extra],
+                              capture_output=True, text=True, timeout=120)
+        assert done.returncode == status and message in done.stderr, done.stderr
+        assert not result.exists()
+    # Never through a link, never over a file that is not a regular one (a device, say).
+    target = tmp_path / "elsewhere.csv"
+    target.write_text("kept\n")
+    link = tmp_path / "link.csv"
+    link.symlink_to(target)
+    fifo = tmp_path / "fifo.csv"
+    os.mkfifo(fifo)
+    for name, message in [(link, "is a link: not written through"), (fifo, "is not a regular file")]:
+        done = subprocess.run([sys.executable, "-m", "lcfit.survey", str(tmp_path), "-o", str(name), "--force",
+                               *OPTIONS], capture_output=True, text=True, timeout=120)
+        assert done.returncode == 1 and message in done.stderr, done.stderr
+    assert target.read_text() == "kept\n" and link.is_symlink() and fifo.exists()
+    result.write_text("something\n")
+    done = subprocess.run([sys.executable, "-m", "lcfit.survey", str(tmp_path), "-o", str(result), *OPTIONS],
+                          capture_output=True, text=True, timeout=120)
+    assert done.returncode == 1 and "exists: give --resume" in done.stderr
+    assert result.read_text() == "something\n"
