@@ -21,7 +21,8 @@ std::size_t lowestPoint(std::span<const ScanPoint> scan) {
   return best;
 }
 
-// The nearest fitted points on both sides of `index`, or the point itself where there is none.
+}  // namespace
+
 std::pair<double, double> bracketAround(std::span<const ScanPoint> scan, std::size_t index) {
   double low = scan[index].period, high = scan[index].period;
   for (std::size_t i = index; i-- > 0;)
@@ -36,8 +37,6 @@ std::pair<double, double> bracketAround(std::span<const ScanPoint> scan, std::si
     }
   return {low, high};
 }
-
-}  // namespace
 
 RefinedMinimum refineMinimum(const ObservationSet& set, std::span<const ScanPoint> scan, std::size_t lowest,
                              std::int32_t order, double degreesOfFreedom, bool fineScan, std::int32_t workers) {

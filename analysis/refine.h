@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "analysis/period_scan.h"
 #include "input/observation_set.h"
@@ -23,6 +24,10 @@ struct RefinedMinimum {
   std::optional<double> sigma;  // hours
   std::size_t fits = 0;         // fits made to refine it
 };
+
+// The periods of the nearest fitted points on both sides of `index`, or the point's own period
+// where there is none.
+std::pair<double, double> bracketAround(std::span<const ScanPoint> scan, std::size_t index);
 
 // `lowest` indexes a dip's lowest point in `scan` (ordered by period). Without `fineScan`, only
 // the scan's own points near the bottom are used.

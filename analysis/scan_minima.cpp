@@ -20,17 +20,7 @@ struct Candidate {
 };
 
 double localStep(std::span<const ScanPoint> scan, std::size_t index) {
-  double low = scan[index].period, high = scan[index].period;
-  for (std::size_t i = index; i-- > 0;)
-    if (scan[i].fitted()) {
-      low = scan[i].period;
-      break;
-    }
-  for (std::size_t i = index + 1; i < scan.size(); ++i)
-    if (scan[i].fitted()) {
-      high = scan[i].period;
-      break;
-    }
+  const auto [low, high] = bracketAround(scan, index);
   return std::abs(high - low) / 2;
 }
 
