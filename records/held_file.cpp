@@ -59,7 +59,15 @@ std::unique_ptr<FileSink> createHeldFile(const std::string& typed) {
   checkReplaceable(name);
   // Held over the rename, so that no other process takes the earlier file meanwhile.
   const Descriptor earlier = lockExisting(name);
-  const bool putAsideDone = putAside(name);
+  // An empty earlier file holds nothing to keep: putting it aside would only push out the NAME~
+  // that holds the last real scan (two loads in a row without a fit).
+  bool putAsideDone = false;
+  struct stat existing {};
+  if (::lstat(name.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) && existing.st_size == 0) {
+    if (::unlink(name.c_str()) != 0) throw fileErrorFromErrno(errno, name);
+  } else {
+    putAsideDone = putAside(name);
+  }
 
   Descriptor created(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (created.get() < 0) {

@@ -907,10 +907,14 @@ class Program:
             return self.ask_file_name
         self.close_scan_file()
         self.obs_name, self.scan_name = obs_name, scan_name
-        # an earlier scan file (any entry but a folder, a link itself) is kept as NAME~
+        # an earlier scan file (any entry but a folder, a link itself) is kept as NAME~; an
+        # empty one holds nothing and is only removed, so that NAME~ keeps the last real scan
         if os.path.isdir(scan_name) or os.path.isdir(scan_name + '~'):
             raise FatalError('Protected file error in file ' + scan_name, 0)
-        if os.path.lexists(scan_name):
+        if (os.path.isfile(scan_name) and not os.path.islink(scan_name)
+                and os.path.getsize(scan_name) == 0):
+            os.remove(scan_name)
+        elif os.path.lexists(scan_name):
             os.replace(scan_name, scan_name + '~')
         self.scan_file = open(scan_name, 'xb')
         self.reset_settings()

@@ -138,6 +138,20 @@ TEST(HeldFile, ASecondHolderIsRefusedAndChangesNothing) {
   EXPECT_EQ(ScratchDirectory::contents(name), "");
 }
 
+// An empty earlier file (a load without a fit) is not put aside: NAME~ keeps the last scan that
+// held anything, however often the star is loaded again.
+TEST(HeldFile, AnEmptyEarlierFileLeavesTheEarlierVersionAlone) {
+  ScratchDirectory directory;
+  const std::string name = directory.write("S.SCN", "scanned\r\n");
+  for (int load = 0; load < 3; ++load) {
+    auto held = createHeldFile(name);
+    held->close();
+  }
+  EXPECT_EQ(ScratchDirectory::contents(name), "");
+  EXPECT_EQ(ScratchDirectory::contents(name + "~"), "scanned\r\n");
+  EXPECT_EQ(entriesOf(folderOf(directory)), (std::vector<std::string>{"S.SCN", "S.SCN~"}));
+}
+
 TEST(HeldFile, AFolderUnderTheEarlierNameIsRefusedBeforeAnythingIsRenamed) {
   ScratchDirectory directory;
   const std::string name = directory.write("S.SCN", "earlier\r\n");
