@@ -122,13 +122,13 @@ class Pipeline {
         std::lock_guard lock(mutex_);
         taken_ = end;
         // Workers wait here only when every slot is claimed, so the writing stage is the
-        // slower one: waking one of them per slot taken would cost the writer a wake-up per
-        // fit. They are woken together once half the slots are free, long before the writer
-        // could run short of computed trials.
+        // slower one: waking one of them per slot taken, or all of them at once, would cost
+        // the writer a wake-up per worker. Once half the slots are free it wakes one, which
+        // wakes the next (see work()), long before the writer could run short of trials.
         wake = waitingWorkers_ > 0 &&
                taken_ + static_cast<std::int64_t>(slots_.size()) - claimed_ >= wakeWhenFree();
       }
-      if (wake) slotFree_.notify_all();
+      if (wake) slotFree_.notify_one();
       if (!more) return;
       index = end;
     }
@@ -172,7 +172,11 @@ class Pipeline {
       slot.ready = false;
       slot.trial = *trial;
       slot.error = nullptr;
+      // A worker woken for free slots passes the wake-up on while slots are left, so the
+      // workers waiting are woken one after another, each by the one before.
+      const bool wakeNext = waitingWorkers_ > 0 && mayGoOn();
       lock.unlock();
+      if (wakeNext) slotFree_.notify_one();
       try {
         computeTrial(set_, *trial, tables, render_, slot.fit, slot.text);
       } catch (...) {
