@@ -184,8 +184,13 @@ class Pipeline {
       }
       lock.lock();
       slot.ready = true;
-      // The taking thread waits for the oldest trial not yet taken, and only for that one.
-      if (index == taken_) resultReady_.notify_one();
+      // The taking thread waits for the oldest trial not yet taken, and only for that one; it
+      // is woken with the lock free, so that it need not wait for it at once.
+      if (index == taken_) {
+        lock.unlock();
+        resultReady_.notify_one();
+        lock.lock();
+      }
     }
   }
 
