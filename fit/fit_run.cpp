@@ -91,7 +91,8 @@ void emitSuccess(RunOutput& out, RecordSink& scanRecords, RecordSink& progressLi
 
 // The writing stage of a run that Ctrl-C may break off: the fits ready together are written
 // together, their scan records in one write and then their progress lines in one write, with
-// Ctrl-C held back around both. A scan record stays only with its progress line: a console
+// Ctrl-C held back around both: a second Ctrl-C (which ends the program) takes effect only
+// once both are out. A scan record stays only with its progress line: a console
 // that refuses lines (a full disk, a closed pipe) takes their records back, and a scan file
 // that fills takes only the lines of the records it kept.
 class BatchWriter {
