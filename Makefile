@@ -41,13 +41,14 @@ test-sanitize:
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
-# ThreadSanitizer on the threaded fit runs: the pipeline's own tests, the dialogue cases with the
-# fits of each run on eight workers, and the scans of the analysis library.
+# ThreadSanitizer on the threaded fit runs: the pipeline's own tests, the fast path's counts made
+# on every thread, the dialogue cases with the fits of each run on eight workers, and the scans of
+# the analysis library.
 test-tsan:
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCFIT_TSAN=ON -DLCFIT_BENCH=OFF >/dev/null
 	cmake --build build-tsan -j $(JOBS) --target lcfit fit_tests e2e_tests analysis_tests
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) \
-	  -R '(Pipeline|ThreadedRun|WorkerCount|^Workers8[.]|PeriodScan)'
+	  -R '(Pipeline|ThreadedRun|WorkerCount|FastPathCounts|^Workers8[.]|PeriodScan)'
 
 test-fuzz:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCFIT_FUZZ=ON -DLCFIT_TESTS=OFF -DLCFIT_BENCH=OFF >/dev/null

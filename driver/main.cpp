@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     return closeConsole(*status);
   }
   std::ios::sync_with_stdio(false);
-  const int status = lcfit::runProgram(std::cin, std::cout, std::cerr);
+  const int status = lcfit::runProgram(std::cin, std::cout, std::cerr, STDOUT_FILENO);
   if (status == lcfit::kConsoleReaderGone) {
     ::signal(SIGPIPE, SIG_DFL);
     ::raise(SIGPIPE);

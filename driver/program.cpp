@@ -61,8 +61,8 @@ bool isLetter(const std::string& field, char letter) {
 
 class Dialogue {
  public:
-  Dialogue(std::istream& keyboard, std::ostream& screen)
-      : screen_(screen), keyboard_(keyboard, screen_) {}
+  Dialogue(std::istream& keyboard, std::ostream& screen, int screenDescriptor)
+      : screen_(screen, screenDescriptor), keyboard_(keyboard, screen_) {}
 
   void run() {
     State state = State::AskFileName;
@@ -201,8 +201,9 @@ class Dialogue {
 
 }  // namespace
 
-int runProgram(std::istream& keyboard, std::ostream& screen, std::ostream& errors) {
-  Dialogue dialogue(keyboard, screen);
+int runProgram(std::istream& keyboard, std::ostream& screen, std::ostream& errors,
+               int screenDescriptor) {
+  Dialogue dialogue(keyboard, screen, screenDescriptor);
   // What the console still holds goes out before the report; a console that fails on it has
   // its own report already.
   auto flushScreen = [&dialogue] {

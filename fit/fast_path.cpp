@@ -3,7 +3,9 @@
 #include <hwy/targets.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 
@@ -123,16 +125,71 @@ void chooseFastPath(bool enabled) {
 
 namespace {
 
-struct AtomicCounts {
+// Each thread counts in a block of its own: one counter shared by the fits on every core would
+// pass its cache line from core to core at each kernel call, which costs short fits more than the
+// counting is worth. The blocks are summed when the counts are read, and a thread that ends adds
+// its counts to those of the threads ended before it.
+struct Counts {
   std::atomic<std::uint64_t> values{0};
   std::atomic<std::uint64_t> recomputed{0};
 };
+constexpr std::size_t kKernels = 2;
 
-AtomicCounts sineCosineCounts;
-AtomicCounts arithmeticCounts;
+std::size_t indexOf(FastKernel kernel) { return kernel == FastKernel::SineCosine ? 0 : 1; }
 
-AtomicCounts& countsOf(FastKernel kernel) {
-  return kernel == FastKernel::SineCosine ? sineCosineCounts : arithmeticCounts;
+struct ThreadCounts {
+  ThreadCounts();
+  ~ThreadCounts();
+  ThreadCounts(const ThreadCounts&) = delete;
+  ThreadCounts& operator=(const ThreadCounts&) = delete;
+
+  Counts kernels[kKernels];
+  ThreadCounts* previous = nullptr;
+  ThreadCounts* next = nullptr;
+};
+
+// Initialised before any code runs and never torn down, so that threads ending at any time, and
+// the report at the end of the process, can use them.
+constinit std::mutex countsMutex;
+constinit ThreadCounts* liveThreads = nullptr;  // guarded by countsMutex
+constinit Counts endedThreads[kKernels];         // written under countsMutex
+
+ThreadCounts::ThreadCounts() {
+  const std::lock_guard lock(countsMutex);
+  next = liveThreads;
+  if (next != nullptr) next->previous = this;
+  liveThreads = this;
+}
+
+ThreadCounts::~ThreadCounts() {
+  const std::lock_guard lock(countsMutex);
+  for (std::size_t k = 0; k < kKernels; ++k) {
+    endedThreads[k].values.fetch_add(kernels[k].values.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    endedThreads[k].recomputed.fetch_add(kernels[k].recomputed.load(std::memory_order_relaxed),
+                                         std::memory_order_relaxed);
+  }
+  if (previous != nullptr) previous->next = next;
+  if (next != nullptr) next->previous = previous;
+  if (liveThreads == this) liveThreads = next;
+}
+
+thread_local ThreadCounts threadCounts;
+
+// Only the owning thread writes its block: a load and a store, no locked instruction.
+void add(std::atomic<std::uint64_t>& counter, std::uint64_t amount) {
+  counter.store(counter.load(std::memory_order_relaxed) + amount, std::memory_order_relaxed);
+}
+
+FastPathCounts countsOf(FastKernel kernel) {
+  const std::size_t k = indexOf(kernel);
+  const std::lock_guard lock(countsMutex);
+  FastPathCounts sum{endedThreads[k].values.load(std::memory_order_relaxed),
+                     endedThreads[k].recomputed.load(std::memory_order_relaxed)};
+  for (const ThreadCounts* thread = liveThreads; thread != nullptr; thread = thread->next) {
+    sum.values += thread->kernels[k].values.load(std::memory_order_relaxed);
+    sum.recomputed += thread->kernels[k].recomputed.load(std::memory_order_relaxed);
+  }
+  return sum;
 }
 
 // With LCFIT_FAST_PATH_STATS set, the path and the counts go to standard error when the program
@@ -142,11 +199,13 @@ struct StatsAtExit {
     if (std::getenv("LCFIT_FAST_PATH_STATS") == nullptr) return;
     const std::optional<VectorTarget> target = activeVectorTarget();
     const std::string_view path = !fastPathEnabled() ? "none (reference path)" : vectorTargetName(*target);
+    const FastPathCounts sineCosine = countsOf(FastKernel::SineCosine);
+    const FastPathCounts arithmetic = countsOf(FastKernel::Arithmetic);
     std::fprintf(stderr, "fast path: sine/cosine %llu values, %llu recomputed; arithmetic %llu values, %llu recomputed; vector target %.*s\n",
-                 static_cast<unsigned long long>(sineCosineCounts.values.load()),
-                 static_cast<unsigned long long>(sineCosineCounts.recomputed.load()),
-                 static_cast<unsigned long long>(arithmeticCounts.values.load()),
-                 static_cast<unsigned long long>(arithmeticCounts.recomputed.load()),
+                 static_cast<unsigned long long>(sineCosine.values),
+                 static_cast<unsigned long long>(sineCosine.recomputed),
+                 static_cast<unsigned long long>(arithmetic.values),
+                 static_cast<unsigned long long>(arithmetic.recomputed),
                  static_cast<int>(path.size()), path.data());
   }
 } statsAtExit;
@@ -154,15 +213,11 @@ struct StatsAtExit {
 }  // namespace
 
 void addFastPathCounts(FastKernel kernel, std::uint64_t values, std::uint64_t recomputed) {
-  AtomicCounts& counts = countsOf(kernel);
-  counts.values.fetch_add(values, std::memory_order_relaxed);
-  if (recomputed != 0) counts.recomputed.fetch_add(recomputed, std::memory_order_relaxed);
+  Counts& counts = threadCounts.kernels[indexOf(kernel)];
+  add(counts.values, values);
+  if (recomputed != 0) add(counts.recomputed, recomputed);
 }
 
-FastPathCounts fastPathCounts(FastKernel kernel) {
-  const AtomicCounts& counts = countsOf(kernel);
-  return {counts.values.load(std::memory_order_relaxed),
-          counts.recomputed.load(std::memory_order_relaxed)};
-}
+FastPathCounts fastPathCounts(FastKernel kernel) { return countsOf(kernel); }
 
 }  // namespace lcfit

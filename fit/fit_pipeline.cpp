@@ -37,12 +37,13 @@ void computeTrial(const ObservationSet& set, const Trial& trial, FitTables& tabl
 }
 
 void runInOrder(const ObservationSet& set, FitPlan& plan, FitTables& tables, const RenderFit& render,
-                const TakeFit& take) {
+                const TakeFits& take) {
   TrialFit fit;
   FitText text;
-  while (const std::optional<Trial> trial = nextTrial(plan)) {
+  while (std::optional<Trial> trial = nextTrial(plan)) {
     computeTrial(set, *trial, tables, render, fit, text);
-    if (!take(*trial, fit, text)) return;
+    const ComputedTrial computed{&*trial, &fit, &text};
+    if (!take(std::span(&computed, 1))) return;
   }
 }
 
@@ -102,31 +103,48 @@ class Pipeline {
     return !threads_.empty();
   }
 
-  void takeInOrder(const TakeFit& take) {
-    for (std::int64_t index = 0;; ++index) {
-      Slot& slot = slots_[static_cast<std::size_t>(index) % slots_.size()];
+  void takeInOrder(const TakeFits& take) {
+    const std::int64_t longestRun = wakeWhenFree();
+    std::vector<ComputedTrial> run;
+    run.reserve(static_cast<std::size_t>(longestRun));
+    for (std::int64_t index = 0;;) {
+      std::int64_t end = index + 1;
       {
         std::unique_lock lock(mutex_);
         resultReady_.wait(lock, [&] {
-          return (slot.index == index && slot.ready) || (planEnded_ && index >= claimed_);
+          return readyAt(index) || (planEnded_ && index >= claimed_);
         });
-        if (!(slot.index == index && slot.ready)) return;  // every step was taken
+        if (!readyAt(index)) return;  // every step was taken
+        // The trials ready behind it go along, up to half the slots: the workers go on filling
+        // the other half while these are written.
+        while (end - index < longestRun && end < claimed_ && readyAt(end)) ++end;
       }
-      if (slot.error) std::rethrow_exception(slot.error);
-      const bool more = take(slot.trial, slot.fit, slot.text);
+      run.clear();
+      for (std::int64_t i = index; i < end; ++i) {
+        const Slot& slot = slotAt(i);
+        if (slot.error) {
+          // The trials before the failed fit are taken first; it ends the run next time round.
+          if (run.empty()) std::rethrow_exception(slot.error);
+          end = i;
+          break;
+        }
+        run.push_back(ComputedTrial{&slot.trial, &slot.fit, &slot.text});
+      }
+      const bool more = take(std::span<const ComputedTrial>(run));
       bool wake = false;
       {
         std::lock_guard lock(mutex_);
-        taken_ = index + 1;
+        taken_ = end;
         // Workers wait here only when every slot is claimed, so the writing stage is the
-        // slower one: waking one of them per slot taken would cost the writer a wake-up per
-        // fit. They are woken together once half the slots are free, long before the writer
-        // could run short of computed trials.
+        // slower one: waking one of them per slot taken, or all of them at once, would cost
+        // the writer a wake-up per worker. Once half the slots are free it wakes one, which
+        // wakes the next (see work()), long before the writer could run short of trials.
         wake = waitingWorkers_ > 0 &&
                taken_ + static_cast<std::int64_t>(slots_.size()) - claimed_ >= wakeWhenFree();
       }
-      if (wake) slotFree_.notify_all();
+      if (wake) slotFree_.notify_one();
       if (!more) return;
+      index = end;
     }
   }
 
@@ -178,12 +196,16 @@ class Pipeline {
         return;
       }
       const std::int64_t index = claimed_++;
-      Slot& slot = slots_[static_cast<std::size_t>(index) % slots_.size()];
+      Slot& slot = slotAt(index);
       slot.index = index;
       slot.ready = false;
       slot.trial = *trial;
       slot.error = nullptr;
+      // A worker woken for free slots passes the wake-up on while slots are left, so the
+      // workers waiting are woken one after another, each by the one before.
+      const bool wakeNext = waitingWorkers_ > 0 && mayGoOn();
       lock.unlock();
+      if (wakeNext) slotFree_.notify_one();
       try {
         computeTrial(set_, *trial, tables, render_, slot.fit, slot.text);
       } catch (...) {
@@ -191,9 +213,21 @@ class Pipeline {
       }
       lock.lock();
       slot.ready = true;
-      // The taking thread waits for the oldest trial not yet taken, and only for that one.
-      if (index == taken_) resultReady_.notify_one();
+      // The taking thread waits for the oldest trial not yet taken, and only for that one; it
+      // is woken with the lock free, so that it need not wait for it at once.
+      if (index == taken_) {
+        lock.unlock();
+        resultReady_.notify_one();
+        lock.lock();
+      }
     }
+  }
+
+  Slot& slotAt(std::int64_t index) { return slots_[static_cast<std::size_t>(index) % slots_.size()]; }
+  // Under the lock.
+  bool readyAt(std::int64_t index) {
+    const Slot& slot = slotAt(index);
+    return slot.index == index && slot.ready;
   }
 
   // Free slots at which waiting workers are woken; never more than all of them, so that the
@@ -228,6 +262,17 @@ std::int64_t widestTable(const ObservationSet& set, const FitPlan& plan) {
 
 void runPipeline(const ObservationSet& set, FitPlan plan, std::int32_t workers, FitTables& tables,
                  const RenderFit& render, const TakeFit& take) {
+  runPipelineInRuns(set, std::move(plan), workers, tables, render,
+                    [&take](std::span<const ComputedTrial> run) {
+                      for (const ComputedTrial& c : run) {
+                        if (!take(*c.trial, *c.fit, *c.text)) return false;
+                      }
+                      return true;
+                    });
+}
+
+void runPipelineInRuns(const ObservationSet& set, FitPlan plan, std::int32_t workers, FitTables& tables,
+                       const RenderFit& render, const TakeFits& take) {
   if (workers <= 1) {
     runInOrder(set, plan, tables, render, take);
     return;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "fit/fit_once.h"
 #include "fit/fit_plan.h"
@@ -34,6 +35,25 @@ using TakeFit = std::function<bool(const Trial&, const TrialFit&, const FitText&
 // all the trials before it were taken.
 void runPipeline(const ObservationSet& set, FitPlan plan, std::int32_t workers, FitTables& tables,
                  const RenderFit& render, const TakeFit& take);
+
+// One computed trial as the writing stage sees it; valid during the call that hands it on.
+struct ComputedTrial {
+  const Trial* trial;
+  const TrialFit* fit;
+  const FitText* text;
+};
+
+// The stage that takes the computed trials in order, all those that are ready at once: a run
+// of consecutive steps, the oldest first, never empty. It returns false to end the run after
+// them (it may leave the later ones of the run unwritten); trials computed beyond are dropped.
+using TakeFits = std::function<bool(std::span<const ComputedTrial>)>;
+
+// As runPipeline, handing on the trials in runs: with one worker each trial alone, right after
+// its fit; otherwise every trial ready in order when the stage asks, at most four per worker,
+// so that the workers can fill the other half of the slots meanwhile. A fit that throws ends
+// the run before its trial, once the trials before it were taken.
+void runPipelineInRuns(const ObservationSet& set, FitPlan plan, std::int32_t workers, FitTables& tables,
+                       const RenderFit& render, const TakeFits& take);
 
 // Workers for the fits of a run: LCFIT_THREADS when it holds a whole number from 1 up (at most
 // 1024), else the number of CPUs this process may run on.

@@ -22,7 +22,8 @@ namespace lcfit {
 // where the run ends.
 struct RunControl {
   std::int32_t workers = 1;  // fits computed at the same time; 1 makes each right before it is written
-  // Set (by a signal handler) to end the run after the fit being written; never when null.
+  // Set (by a signal handler) to end the run after the fits being written; never when null.
+  // Given, the fits ready together are written together, Ctrl-C held back around their writes.
   const std::atomic<bool>* interrupted = nullptr;
 };
 

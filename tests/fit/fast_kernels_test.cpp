@@ -14,9 +14,11 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <numbers>
 #include <random>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -696,6 +698,37 @@ TEST_P(FastKernels, SineCosineOverAStrideOfAllAngles) {
     angles.insert(angles.end(), {a, -a});
   }
   EXPECT_GT(compareSineCosines(angles), 0u);
+}
+
+// Each thread counts on its own; the counts read are those of every thread, the ones still
+// running and the ones that have ended, and no count is lost when a thread ends.
+TEST(FastPathCounts, SumTheCountsOfRunningAndEndedThreads) {
+  const FastPathCounts before = fastPathCounts(FastKernel::Arithmetic);
+  const FastPathCounts sinesBefore = fastPathCounts(FastKernel::SineCosine);
+  std::vector<std::thread> ended;
+  for (int t = 0; t < 4; ++t) {
+    ended.emplace_back([] {
+      for (int i = 0; i < 1000; ++i) addFastPathCounts(FastKernel::Arithmetic, 3, i % 2);
+    });
+  }
+  for (std::thread& thread : ended) thread.join();
+  std::promise<void> counted;
+  std::promise<void> mayEnd;
+  std::thread running([&] {
+    addFastPathCounts(FastKernel::Arithmetic, 7, 1);
+    counted.set_value();
+    mayEnd.get_future().wait();
+  });
+  counted.get_future().wait();
+  const FastPathCounts whileRunning = fastPathCounts(FastKernel::Arithmetic);
+  mayEnd.set_value();
+  running.join();
+  const FastPathCounts after = fastPathCounts(FastKernel::Arithmetic);
+  EXPECT_EQ(whileRunning.values, before.values + 4 * 3000 + 7);
+  EXPECT_EQ(whileRunning.recomputed, before.recomputed + 4 * 500 + 1);
+  EXPECT_EQ(after.values, whileRunning.values);
+  EXPECT_EQ(after.recomputed, whileRunning.recomputed);
+  EXPECT_EQ(fastPathCounts(FastKernel::SineCosine).values, sinesBefore.values);
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include <bit>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <thread>
 #include <vector>
@@ -160,6 +162,45 @@ TEST_P(Pipeline, KeepsTheWorkersGoingBehindASlowWriter) {
   EXPECT_EQ(seen, expected);
 }
 
+// The writing stage may take the trials in runs: each run holds consecutive trials that follow
+// the last run, never more than half the slots (four per worker), a single one with one worker.
+TEST_P(Pipeline, HandsOnRunsOfConsecutiveTrialsBehindASlowWriter) {
+  const ObservationSet set = syntheticSet({{12, 10.0f}}, 10.0, 0.3f, -0.2f);
+  const FitSettings settings = scanSettings(1, 9.0, 0.001, 400);
+  const RunFigures figures{.barFactor = 3.0f, .scanLength = settings.scanLength};
+  const RenderFit render = [&](const Trial& trial, const TrialFit& fit, FitText& text) {
+    renderFitText(trial, fit, figures, text);
+  };
+  std::vector<Taken> expected;
+  {
+    FitPlan plan = planRun(settings);
+    FitTables tables;
+    TrialFit fit;
+    FitText text;
+    while (const auto trial = nextTrial(plan)) {
+      fitTrial(set, *trial, tables, fit);
+      renderFitText(*trial, fit, figures, text);
+      expected.push_back(taken(*trial, fit, text));
+    }
+  }
+  const std::size_t longestRun = GetParam() == 1 ? 1 : 4 * static_cast<std::size_t>(GetParam());
+  std::vector<Taken> seen;
+  std::vector<std::size_t> runs;
+  FitTables tables;
+  runPipelineInRuns(set, planRun(settings), GetParam(), tables, render,
+                    [&](std::span<const ComputedTrial> run) {
+                      runs.push_back(run.size());
+                      for (const ComputedTrial& c : run) seen.push_back(taken(*c.trial, *c.fit, *c.text));
+                      std::this_thread::sleep_for(std::chrono::microseconds(100));
+                      return true;
+                    });
+  EXPECT_EQ(seen, expected);
+  for (const std::size_t run : runs) {
+    EXPECT_GE(run, 1u);
+    EXPECT_LE(run, longestRun);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Workers, Pipeline, ::testing::Values(1, 2, 3, 8),
                          [](const auto& info) { return std::to_string(info.param) + "Workers"; });
 
@@ -221,6 +262,12 @@ TEST(ThreadedRun, WritesWhatOneWorkerWritesAndEndsAtTheSameStep) {
       EXPECT_TRUE(one.console.ends_with(std::string(c.lastLine) + "\n")) << one.console;
     }
     expectSameRun(one, many);
+    // The run of the dialogue, which Ctrl-C may break off, writes the fits in batches.
+    const std::atomic<bool> notInterrupted{false};
+    for (const std::int32_t workers : {1, 6}) {
+      SCOPED_TRACE(workers);
+      expectSameRun(one, runWith(set, c.settings, RunControl{.workers = workers, .interrupted = &notInterrupted}));
+    }
   }
 }
 
@@ -238,6 +285,102 @@ TEST(ThreadedRun, AnInterruptEndsTheRunAfterTheFitBeingWritten) {
     EXPECT_TRUE(run.console.ends_with("   1 of  40\n")) << run.console;
     EXPECT_EQ(run.settings.period, 9.75);
     EXPECT_TRUE(run.solution.valid);
+  }
+}
+
+// A console that takes its time over each line, so that the workers get ahead and the fits are
+// written in batches; it can press Ctrl-C when a given line is out, and refuse all bytes past
+// a given number (a full disk).
+class ScriptedScreen final : public std::streambuf {
+ public:
+  std::string text;
+  std::size_t capacity = std::numeric_limits<std::size_t>::max();
+  std::int32_t interruptAtLine = 0;
+  std::atomic<bool> interrupted{false};
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    if (text.size() >= capacity) return traits_type::eof();
+    text.push_back(traits_type::to_char_type(c));
+    if (c == '\n') {
+      if (++lines_ == interruptAtLine) interrupted.store(true);
+      std::this_thread::sleep_for(std::chrono::microseconds(40));
+    }
+    return c;
+  }
+
+ private:
+  std::int32_t lines_ = 0;
+};
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start + 1));
+  return lines;
+}
+
+struct ScriptedRun {
+  ScriptedScreen screen;
+  MemorySink scanFile;
+  FitSettings settings;
+  FitSolution solution;
+
+  void run(const ObservationSet& set, const FitSettings& start, std::int32_t workers) {
+    settings = start;
+    std::ostream stream(&screen);
+    ConsoleSink console(stream);
+    FitTables tables;
+    runFits(console, scanFile, set, settings, solution, tables,
+            RunControl{.workers = workers, .interrupted = &screen.interrupted});
+  }
+};
+
+// Ctrl-C while a batch is being written: the run ends after that batch, every line shown has
+// its record and nothing else is recorded, and the settings stand one step past the last line,
+// exactly as the same number of fits leave them on one worker.
+TEST(ThreadedRun, CtrlCInABatchEndsTheRunAfterItWithARecordForEveryLine) {
+  const ObservationSet set = syntheticSet({{12, 10.0f}}, 10.0, 0.3f, -0.2f);
+  const FitSettings start = scanSettings(1, 9.0, 0.001, 600);
+  const RunOutcome whole = runWith(set, start, RunControl{.workers = 1});
+  const std::vector<std::string> allLines = linesOf(whole.console);
+  ASSERT_EQ(allLines.size(), 600u);
+  for (const std::int32_t workers : {1, 6}) {
+    SCOPED_TRACE(workers);
+    ScriptedRun run;
+    run.screen.interruptAtLine = 50;
+    run.run(set, start, workers);
+    const std::vector<std::string> lines = linesOf(run.screen.text);
+    EXPECT_EQ(run.screen.text.size(), lines.size() * 80);
+    ASSERT_GE(lines.size(), 50u);
+    // The batch it came in, at most four fits per worker, and no more.
+    EXPECT_LT(lines.size(), workers == 1 ? 51u : 50u + 4 * 6);
+    EXPECT_EQ(lines, std::vector<std::string>(allLines.begin(), allLines.begin() + lines.size()));
+    EXPECT_EQ(run.scanFile.records,
+              std::vector<std::string>(whole.scanRecords.begin(), whole.scanRecords.begin() + lines.size()));
+    FitSettings advanced = start;
+    for (std::size_t i = 0; i < lines.size(); ++i) advanceSettings(advanced);
+    EXPECT_EQ(run.settings.period, advanced.period);
+    EXPECT_TRUE(run.solution.valid);
+  }
+}
+
+// A console that refuses the rest of a batch part way through a line: the run ends with the
+// console's error, and the scan file keeps the records of the whole lines shown, no more.
+TEST(ThreadedRun, AConsoleThatFillsInABatchTakesBackTheRecordsOfTheLinesNotShown) {
+  const ObservationSet set = syntheticSet({{12, 10.0f}}, 10.0, 0.3f, -0.2f);
+  const FitSettings start = scanSettings(1, 9.0, 0.001, 600);
+  const RunOutcome whole = runWith(set, start, RunControl{.workers = 1});
+  for (const std::int32_t workers : {1, 6}) {
+    SCOPED_TRACE(workers);
+    ScriptedRun run;
+    run.screen.capacity = 80 * 60 + 33;
+    EXPECT_THROW(run.run(set, start, workers), ConsoleWriteError);
+    EXPECT_EQ(run.screen.text, whole.console.substr(0, 80 * 60 + 33));
+    EXPECT_EQ(run.scanFile.records,
+              std::vector<std::string>(whole.scanRecords.begin(), whole.scanRecords.begin() + 60));
   }
 }
 

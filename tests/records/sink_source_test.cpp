@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 
 #include <ostream>
 #include <sstream>
@@ -346,6 +349,225 @@ TEST(RenderedRecords, AFileThatFillsUpKeepsTheWholeRecordsOnly) {
   EXPECT_TRUE(refused);
   file.reset();
   EXPECT_EQ(ScratchDirectory::contents(path), " 10.25000   .12500\r\n");
+}
+
+// Items of records put out together, as the writing stage of a run does: every sink shows
+// exactly what putting the records one by one shows, the console's spacing control and open
+// prompt line included.
+RecordBatch threeItems() {
+  RecordBatch batch;
+  batch.putRecord(" 4  10.00000 one", false);
+  batch.endItem();
+  batch.putRecord("0after a gap", false);
+  batch.putRecord("1new page", false);
+  batch.endItem();
+  batch.putRecord(" prompt: ", true);
+  batch.endItem();
+  return batch;
+}
+
+void putOneByOne(RecordSink& sink) {
+  sink.putRecord(" 4  10.00000 one", false);
+  sink.putRecord("0after a gap", false);
+  sink.putRecord("1new page", false);
+  sink.putRecord(" prompt: ", true);
+}
+
+TEST(RecordBatch, PutOutTogetherIsWhatTheRecordsOneByOneWrite) {
+  ScratchDirectory directory;
+  RecordBatch batch = threeItems();
+  batch.putRecord(" stale", false);
+  batch.endItem();
+  batch.clear();
+  EXPECT_EQ(batch.items(), 0u);
+  batch = threeItems();
+  ASSERT_EQ(batch.items(), 3u);
+
+  std::ostringstream directScreen;
+  ConsoleSink direct(directScreen);
+  putOneByOne(direct);
+
+  // The console on a stream alone, and on a stream over a descriptor: what the stream holds
+  // goes out before the batch.
+  std::ostringstream streamScreen;
+  ConsoleSink onStream(streamScreen);
+  std::size_t written = 0;
+  onStream.putItems(batch, batch.items(), written);
+  EXPECT_EQ(written, 3u);
+  EXPECT_EQ(streamScreen.str(), directScreen.str());
+  EXPECT_TRUE(onStream.cursorBehindPrompt());
+
+  const std::string screenPath = directory.file("SCREEN");
+  {
+    std::ofstream screenFile(screenPath, std::ios::app);
+    const int descriptor = ::open(screenPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    ConsoleSink onDescriptor(screenFile, descriptor);
+    onDescriptor.putRecord(" before", false);
+    written = 0;
+    onDescriptor.putItems(batch, batch.items(), written);
+    EXPECT_EQ(written, 3u);
+    EXPECT_TRUE(onDescriptor.cursorBehindPrompt());
+    written = 0;
+    onDescriptor.putItems(batch, 1, written);  // the first item alone
+    EXPECT_EQ(written, 1u);
+    EXPECT_FALSE(onDescriptor.cursorBehindPrompt());
+    ::close(descriptor);
+  }
+  EXPECT_EQ(ScratchDirectory::contents(screenPath),
+            "before\n" + directScreen.str() + "4  10.00000 one\n");
+
+  const std::string directPath = directory.file("DIRECT");
+  const std::string batchPath = directory.file("BATCH");
+  auto directFile = FileSink::create(directPath);
+  auto batchFile = FileSink::create(batchPath);
+  putOneByOne(*directFile);
+  batchFile->putItems(batch, batch.items(), written);
+  EXPECT_EQ(written, 3u);
+  EXPECT_EQ(batchFile->recordsEnd(), directFile->recordsEnd());
+  directFile->close();
+  batchFile->close();
+  EXPECT_EQ(ScratchDirectory::contents(batchPath), ScratchDirectory::contents(directPath));
+
+  MemorySink memory;
+  memory.putItems(batch, 2, written);
+  EXPECT_EQ(written, 2u);
+  EXPECT_EQ(memory.records, (std::vector<std::string>{" 4  10.00000 one", "0after a gap", "1new page"}));
+}
+
+// Items written whole and then taken back (their progress lines were refused): the file and
+// the memory keep the items before, and the next record follows them directly.
+TEST(RecordBatch, ItemsTakenBackLeaveTheOnesBefore) {
+  ScratchDirectory directory;
+  const RecordBatch batch = threeItems();
+  const std::string path = directory.file("OUT.SCN");
+  auto file = FileSink::create(path);
+  file->putRecord("first", false);
+  std::size_t written = 0;
+  file->putItems(batch, 3, written);
+  file->takeBackItems(batch, 1, written);
+  EXPECT_EQ(file->recordsEnd(), 7 + 18);
+  file->putRecord("next", false);
+  file->close();
+  EXPECT_EQ(ScratchDirectory::contents(path), "first\r\n 4  10.00000 one\r\nnext\r\n");
+
+  MemorySink memory;
+  memory.putRecord("first", false);
+  memory.putItems(batch, 3, written);
+  memory.takeBackItems(batch, 1, written);
+  EXPECT_EQ(memory.records, (std::vector<std::string>{"first", " 4  10.00000 one"}));
+}
+
+// Sets the file size limit of this process for the life of the object (SIGXFSZ ignored, so that
+// the write fails with EFBIG as on a full disk).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ok_ = ::getrlimit(RLIMIT_FSIZE, &saved_) == 0;
+    savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ok_ = ok_ && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, savedSignal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit saved_{};
+  void (*savedSignal_)(int) = nullptr;
+  bool ok_ = false;
+};
+
+RecordBatch scanRecords(int count) {
+  RecordBatch batch;
+  for (int i = 0; i < count; ++i) {
+    writeRecords(batch, parseLayout("(2F9.5)"), Values{10.0 + i, 0.125f});
+    batch.endItem();
+  }
+  return batch;
+}
+
+// A disk that fills in the middle of a batch: the records the system took whole stay, the cut
+// one goes, and the sink says how many stayed.
+TEST(RecordBatch, AFileThatFillsInABatchKeepsTheWholeRecordsItTook) {
+  ScratchDirectory directory;
+  const std::string path = directory.file("OUT.SCN");
+  auto file = FileSink::create(path);
+  const RecordBatch batch = scanRecords(5);
+  std::size_t written = 0;
+  file->putItems(batch, 1, written);
+  written = 99;
+  bool refused = false;
+  {
+    const FileSizeLimit limit(20 + 45);  // the first record, two more and 5 bytes of the next
+    ASSERT_TRUE(limit.ok());
+    try {
+      file->putItems(batch, 5, written);
+    } catch (const FatalError& error) {
+      refused = true;
+      EXPECT_EQ(error.cause(), FileErrorCause::DeviceFull);
+    }
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(written, 2u);
+  EXPECT_EQ(file->recordsEnd(), 60);
+  file.reset();
+  EXPECT_EQ(ScratchDirectory::contents(path),
+            " 10.00000   .12500\r\n 10.00000   .12500\r\n 11.00000   .12500\r\n");
+}
+
+// The console on a descriptor counts the lines that reached the system: a file that fills
+// keeps the lines before the cut one (which may show in part), a pipe whose reader has gone
+// takes none.
+TEST(RecordBatch, AConsoleThatRefusesABatchTellsHowManyLinesWentOut) {
+  ScratchDirectory directory;
+  const RecordBatch batch = scanRecords(5);  // lines of 17 characters and the line end
+  const std::string path = directory.file("SCREEN");
+  {
+    std::ofstream screenFile(path, std::ios::app);
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    ConsoleSink console(screenFile, descriptor);
+    std::size_t written = 99;
+    bool refused = false;
+    {
+      const FileSizeLimit limit(3 * 18 + 7);
+      ASSERT_TRUE(limit.ok());
+      try {
+        console.putItems(batch, 5, written);
+      } catch (const ConsoleWriteError& error) {
+        refused = true;
+        EXPECT_FALSE(error.readerGone());
+        EXPECT_EQ(error.cause(), FileErrorCause::DeviceFull);
+      }
+    }
+    ::close(descriptor);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(written, 3u);
+  }
+  EXPECT_EQ(ScratchDirectory::contents(path), "10.00000   .12500\n11.00000   .12500\n12.00000   .12500\n13.0000");
+
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  const auto savedSignal = std::signal(SIGPIPE, SIG_IGN);
+  std::ostringstream unused;
+  ConsoleSink console(unused, ends[1]);
+  std::size_t written = 99;
+  try {
+    console.putItems(batch, 5, written);
+    ADD_FAILURE() << "no error";
+  } catch (const ConsoleWriteError& error) {
+    EXPECT_TRUE(error.readerGone());
+  }
+  std::signal(SIGPIPE, savedSignal);
+  ::close(ends[1]);
+  EXPECT_EQ(written, 0u);
 }
 
 TEST(MemorySink, KeepsRecordsAndTheOpenFlag) {
