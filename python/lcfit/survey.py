@@ -190,7 +190,7 @@ def run(source, output, options=(), object_column=None, workers=None, scheduler=
     objects = objects_of(source, object_column)
     result = ResultFile(os.fspath(output), resume, force)
     try:
-        pending = [spec for spec in objects if (spec[0], spec[1]) not in result.done]
+        pending = [item for item in objects if (item[0], item[1]) not in result.done]
         counts = {"objects": len(objects), "skipped": len(objects) - len(pending), "written": 0, "failed": 0}
         if not pending:
             return counts
@@ -223,10 +223,10 @@ def run(source, output, options=(), object_column=None, workers=None, scheduler=
             futures = {}
 
             def submit_next():
-                spec = next(queue, None)
-                if spec is None:
+                item = next(queue, None)
+                if item is None:
                     return None
-                object_name, input_name, text, lines = spec
+                object_name, input_name, text, lines = item
                 future = client.submit(search_object, object_name, input_name, text, lines, options, task_threads,
                                        pure=False)
                 futures[future] = (object_name, input_name)
