@@ -36,41 +36,6 @@ std::string separatorName(Separator separator) {
   return {};
 }
 
-// A column chosen by the options: its index from 0 and the name shown in messages.
-struct Column {
-  std::size_t index = 0;
-  std::string name;
-};
-
-Column resolveColumn(const std::string& wanted, const std::vector<std::string>& header, long headerLine,
-                     const BadLines& lines, const char* role) {
-  const std::string& file = lines.file();
-  if (allDigits(wanted)) {
-    // The command line allows column numbers of up to kLastColumnNumber only.
-    std::size_t number = 0;
-    const auto [end, error] = std::from_chars(wanted.data(), wanted.data() + wanted.size(), number);
-    if (error != std::errc() || number > kLastColumnNumber) {
-      throw ImportError(file + ": the " + std::string(role) + " column number " + excerpt(wanted) + " is beyond " +
-                        std::to_string(kLastColumnNumber));
-    }
-    if (number == 0) throw ImportError(file + ": column numbers start at 1 (the " + std::string(role) + " column 0)");
-    const std::size_t index = number - 1;
-    return {index, index < header.size() ? header[index] : std::string(role)};
-  }
-  if (header.empty()) {
-    throw ImportError(file + ": the " + std::string(role) + " column '" + excerpt(wanted) +
-                      "' is a name, but the file has no header row; give its number");
-  }
-  for (std::size_t i = 0; i < header.size(); ++i) {
-    if (sameName(header[i], wanted)) return {i, header[i]};
-  }
-  std::string known;
-  for (const std::string& name : header) { if (!known.empty()) known += ", "; known += name; }
-  failAt(file, {lines.fileLine(headerLine), 0, "",
-                "no column named '" + excerpt(wanted) + "' for the " + role + " (the header names " +
-                    excerpt(known) + ")"});
-}
-
 }  // namespace
 
 Separator separatorOf(std::string_view firstLine) {
@@ -126,28 +91,64 @@ std::vector<std::string> splitFields(std::string_view line, Separator separator)
   return fields;
 }
 
-ImportedSet readDelimited(const std::vector<std::string>& lines, const ImportOptions& options,
-                          BadLines& badLines) {
+Column resolveColumn(const std::string& wanted, const std::vector<std::string>& header, long headerLine,
+                     const BadLines& lines, const char* role) {
+  const std::string& file = lines.file();
+  if (allDigits(wanted)) {
+    // The command line allows column numbers of up to kLastColumnNumber only.
+    std::size_t number = 0;
+    const auto [end, error] = std::from_chars(wanted.data(), wanted.data() + wanted.size(), number);
+    if (error != std::errc() || number > kLastColumnNumber) {
+      throw ImportError(file + ": the " + std::string(role) + " column number " + excerpt(wanted) + " is beyond " +
+                        std::to_string(kLastColumnNumber));
+    }
+    if (number == 0) throw ImportError(file + ": column numbers start at 1 (the " + std::string(role) + " column 0)");
+    const std::size_t index = number - 1;
+    return {index, index < header.size() ? header[index] : std::string(role)};
+  }
+  if (header.empty()) {
+    throw ImportError(file + ": the " + std::string(role) + " column '" + excerpt(wanted) +
+                      "' is a name, but the file has no header row; give its number");
+  }
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    if (sameName(header[i], wanted)) return {i, header[i]};
+  }
+  std::string known;
+  for (const std::string& name : header) { if (!known.empty()) known += ", "; known += name; }
+  failAt(file, {lines.fileLine(headerLine), 0, "",
+                "no column named '" + excerpt(wanted) + "' for the " + role + " (the header names " +
+                    excerpt(known) + ")"});
+}
+
+std::optional<DelimitedStart> delimitedStart(const std::vector<std::string>& lines) {
   std::size_t first = 0;
   while (first < lines.size() && isComment(lines[first])) ++first;
-
-  ImportedSet set;
-  if (first == lines.size()) return set;
-  const Separator separator = separatorOf(lines[first]);
-  set.format = separatorName(separator);
-
-  // A header row holds names only: not one of its fields reads as a number.
-  std::vector<std::string> header;
-  long headerLine = 0;
-  {
-    std::vector<std::string> fields = splitFields(lines[first], separator);
-    if (std::none_of(fields.begin(), fields.end(),
-                     [](const std::string& field) { return parseDecimal(field).has_value(); })) {
-      header = std::move(fields);
-      headerLine = static_cast<long>(first) + 1;
-      ++first;
-    }
+  if (first == lines.size()) return std::nullopt;
+  DelimitedStart start;
+  start.separator = separatorOf(lines[first]);
+  std::vector<std::string> fields = splitFields(lines[first], start.separator);
+  if (std::none_of(fields.begin(), fields.end(),
+                   [](const std::string& field) { return parseDecimal(field).has_value(); })) {
+    start.header = std::move(fields);
+    start.headerLine = static_cast<long>(first) + 1;
+    ++first;
   }
+  start.firstRow = first;
+  return start;
+}
+
+bool isCommentLine(std::string_view line) { return isComment(line); }
+
+ImportedSet readDelimited(const std::vector<std::string>& lines, const ImportOptions& options,
+                          BadLines& badLines) {
+  ImportedSet set;
+  const std::optional<DelimitedStart> start = delimitedStart(lines);
+  if (!start) return set;
+  const Separator separator = start->separator;
+  set.format = separatorName(separator);
+  const std::vector<std::string>& header = start->header;
+  const long headerLine = start->headerLine;
+  std::size_t first = start->firstRow;
 
   const std::vector<std::string> defaults = {"1", "2", "3"};
   const std::vector<std::string>& wanted = options.columns.empty() ? defaults : options.columns;
