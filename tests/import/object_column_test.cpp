@@ -44,6 +44,8 @@ TEST(SplitByObject, RefusesWithFileAndLine) {
       {"id,jd\n", "id", "s.csv: no observations (no row below the header)"},
       {"\n# nothing\n", "1", "s.csv: the file is empty"},
       {"a,b\n1,2\n", "0", "s.csv: column numbers start at 1 (the object column 0)"},
+      // Once an uncaught out_of_range that ended the program.
+      {"a,b\n1,2\n", "99999999999999999999", "s.csv: the object column number 99999999999999999999 is beyond 1000000"},
   };
   for (const Case& c : cases) {
     try {
