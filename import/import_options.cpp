@@ -38,6 +38,22 @@ std::string columnNumberMessage(const std::string& option, const std::string& co
 
 }  // namespace
 
+OptionArgument::OptionArgument(std::span<const std::string> arguments, std::size_t& index)
+    : arguments_(arguments), index_(index), name_(arguments[index]) {
+  const std::string& argument = arguments[index];
+  if (argument.rfind("--", 0) != 0) return;
+  if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
+    name_ = argument.substr(0, equals);
+    attached_ = argument.substr(equals + 1);
+  }
+}
+
+std::optional<std::string> OptionArgument::value() {
+  if (attached_) return attached_;
+  if (index_ + 1 < arguments_.size()) return arguments_[++index_];
+  return std::nullopt;
+}
+
 std::vector<std::string> splitList(std::string_view list) {
   std::vector<std::string> items;
   std::size_t start = 0;

@@ -38,6 +38,23 @@ struct ImportOptions {
   std::vector<long> lineNumbers;
 };
 
+// One option of a command line, as the commands take them: "--name=value" holds its value after
+// the "="; any other option that takes a value takes the next argument.
+class OptionArgument {
+ public:
+  // `index` points at the option; value() moves it past a value taken from the next argument.
+  OptionArgument(std::span<const std::string> arguments, std::size_t& index);
+  const std::string& name() const { return name_; }
+  // The attached value, else the next argument; nothing when there is none.
+  std::optional<std::string> value();
+
+ private:
+  std::span<const std::string> arguments_;
+  std::size_t& index_;
+  std::string name_;
+  std::optional<std::string> attached_;
+};
+
 // Reads one of the options that say how an observer's file is read (--columns, --band,
 // --group-by, --blocks, --time-offset, --night-gap, --error-floor, --skip-bad), for every command that reads
 // such files. `value` gives the option's value (attached after "=" or the next argument).

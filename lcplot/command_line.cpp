@@ -43,8 +43,9 @@ AxisLimits rangeOf(const std::string& text) {
 Options parseCommandLine(int argc, const char* const* argv) {
   Options options;
   bool endOfOptions = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
     if (endOfOptions || argument.size() < 2 || argument[0] != '-') {
       if (!options.input.empty())
         throw UsageError("one input file only (" + options.input + " and " + argument + ")");
@@ -56,18 +57,12 @@ Options parseCommandLine(int argc, const char* const* argv) {
       endOfOptions = true;
       continue;
     }
-    std::string name = argument;
-    std::optional<std::string> attached;
-    if (argument.rfind("--", 0) == 0) {
-      if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
-        name = argument.substr(0, equals);
-        attached = argument.substr(equals + 1);
-      }
-    }
+    import::OptionArgument option(arguments, i);
+    const std::string name = option.name();
     auto value = [&]() -> std::string {
-      if (attached) return *attached;
-      if (i + 1 >= argc) throw UsageError(name + " needs a value");
-      return argv[++i];
+      const std::optional<std::string> given = option.value();
+      if (!given) throw UsageError(name + " needs a value");
+      return *given;
     };
     if (name == "--help" || name == "-h") {
       options.help = true;
@@ -113,12 +108,7 @@ Options parseCommandLine(int argc, const char* const* argv) {
       }
       options.groupingGiven = true;
     } else {
-      const std::function<std::optional<std::string>()> importValue = [&]() -> std::optional<std::string> {
-        if (attached) return attached;
-        if (i + 1 >= argc) return std::nullopt;
-        return std::string(argv[++i]);
-      };
-      const auto read = import::readImportOption(name, importValue, options.reading);
+      const auto read = import::readImportOption(name, [&option] { return option.value(); }, options.reading);
       if (!read) throw UsageError("unknown option " + argument);
       if (!read->empty()) throw UsageError(*read);
       if (name == "--night-gap") options.nightGapHours = *options.reading.nightGapHours;

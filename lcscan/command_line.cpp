@@ -61,20 +61,9 @@ ParsedOptions parseOptions(std::span<const std::string> arguments) {
       endOfOptions = true;
       continue;
     }
-    std::string name = argument;
-    std::optional<std::string> attached;
-    if (argument.rfind("--", 0) == 0) {
-      const std::size_t equals = argument.find('=');
-      if (equals != std::string::npos) {
-        name = argument.substr(0, equals);
-        attached = argument.substr(equals + 1);
-      }
-    }
-    auto value = [&]() -> std::optional<std::string> {
-      if (attached) return attached;
-      if (i + 1 < arguments.size()) return arguments[++i];
-      return std::nullopt;
-    };
+    import::OptionArgument option(arguments, i);
+    const std::string name = option.name();
+    auto value = [&option] { return option.value(); };
     auto needsValue = [&] { return name + " needs a value"; };
     if (name == "-h" || name == "--help") {
       options.help = true;
