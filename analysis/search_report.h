@@ -2,6 +2,7 @@
 // The search as people read it (a table) and as scripts read it (one JSON document).
 
 #include <string>
+#include <vector>
 
 #include "analysis/search.h"
 
@@ -34,5 +35,8 @@ std::string summaryRow(const std::string& object, const std::string& input, cons
 
 // A CSV field: quoted when it holds a comma, a quote or a line end (line ends become blanks).
 std::string csvField(const std::string& text);
+
+// The fields of a row whose fields csvField wrote.
+std::vector<std::string> csvFieldsOf(const std::string& line);
 
 }  // namespace lcfit::analysis

@@ -2,7 +2,8 @@
 // A file written under a temporary name in its own folder and renamed into place when it is
 // complete: an interrupted or failed write never leaves a cut file under the final name, and
 // the rename replaces a link itself, never its target. A device or a pipe under the name (such
-// as /dev/null) is written straight into and never renamed.
+// as /dev/null) is written straight into and never renamed. Not the dialogue's ReplacementFile:
+// that one removes its temporary on Ctrl-C, while a scan broken off by Ctrl-C keeps its table.
 
 #include <cstdio>
 #include <string>

@@ -1,6 +1,7 @@
 #include "lcscan/run_scan.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -72,26 +73,6 @@ double estimatedSeconds(const ObservationSet& set, const analysis::SearchOptions
   return each * static_cast<double>(trials) / analysis::searchWorkers(options);
 }
 
-// The fields of a summary row, quoted as analysis::csvField quotes them.
-std::vector<std::string> csvFields(const std::string& line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      fields.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
-
 // One object to search: a whole input, or the rows of one object in a file of many.
 struct SearchedObject {
   std::string name;
@@ -144,7 +125,7 @@ class SummaryFile {
         header = false;
         continue;
       }
-      const std::vector<std::string> fields = csvFields(line);
+      const std::vector<std::string> fields = analysis::csvFieldsOf(line);
       if (fields.size() >= 2) done_.insert({fields[0], fields[1]});
     }
   }
