@@ -91,7 +91,9 @@ class SummaryFile {
     } else if (!resume) {
       const std::string refusal = refusalToWrite(name, force);
       if (!refusal.empty()) throw ObjectFailure(refusal, 1);
-      if (force && ::access(name.c_str(), F_OK) == 0 && ::rename(name.c_str(), (name + "~").c_str()) != 0)
+      // lstat: a link under the name, dangling or not, is put aside itself.
+      struct stat existing {};
+      if (force && ::lstat(name.c_str(), &existing) == 0 && ::rename(name.c_str(), (name + "~").c_str()) != 0)
         throw ObjectFailure("cannot keep the earlier " + name + " as " + name + "~: " + std::strerror(errno), 1);
       flags |= O_EXCL;
     } else {

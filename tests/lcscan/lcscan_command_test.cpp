@@ -253,6 +253,12 @@ TEST(Lcscan, DevicesAreWrittenIntoAndLinksReplacedThemselves) {
   EXPECT_TRUE(fs::is_symlink(temp.path() / "EROS.scan.csv~"));
   EXPECT_FALSE(fs::is_symlink(temp.path() / "EROS.scan.csv"));
   EXPECT_EQ(splitLines(readFile(temp.path() / "EROS.scan.csv")).size(), 31u);
+  // A dangling link under the summary's name is put aside with --force, not followed.
+  fs::create_symlink("nowhere.csv", temp.path() / "S.csv");
+  ASSERT_EQ(runIn(temp.path(), lcscan("EROS.V --periods 4:7 --no-compare --force --summary S.csv")).status, 0);
+  EXPECT_TRUE(fs::is_symlink(temp.path() / "S.csv~"));
+  EXPECT_FALSE(fs::exists(temp.path() / "nowhere.csv"));
+  EXPECT_EQ(splitLines(readFile(temp.path() / "S.csv")).size(), 2u);
 }
 
 // Ctrl-C ends the scan at once: the table holds the rows scanned, each whole, and the minima of
