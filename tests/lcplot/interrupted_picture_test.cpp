@@ -50,6 +50,12 @@ TEST_P(CtrlCWhileDrawing, LeavesNoTemporaryAndTheEarlierPictureWhole) {
   fs::create_directory(work);
   writeFile(work / "BIG.SCN", longScan(1500000));
   const std::string picture = "big." + GetParam();
+  // The same picture drawn without Ctrl-C: a Ctrl-C that lands after the picture took its name
+  // (while lcplot ends) finds the complete new picture there, never a part of one.
+  const std::string reference = "reference." + GetParam();
+  ASSERT_EQ(runLcplot(work, {"BIG.SCN", "-o", reference}).status, 0);
+  const std::string complete = readFile(work / reference);
+  fs::remove(work / reference);
   writeFile(work / picture, "earlier picture");
   const fs::path statusFile = temp.path() / "status";
   TerminalSession terminal(work, statusFile,
@@ -61,7 +67,8 @@ TEST_P(CtrlCWhileDrawing, LeavesNoTemporaryAndTheEarlierPictureWhole) {
   EXPECT_EQ(directoryNames(work), (std::vector<std::string>{"BIG.SCN", picture}));
   if (readFile(statusFile) == "0\n") GTEST_SKIP() << "the picture was done before Ctrl-C came";
   EXPECT_EQ(readFile(statusFile), "130\n");
-  EXPECT_EQ(readFile(work / picture), "earlier picture");
+  const std::string left = readFile(work / picture);
+  EXPECT_TRUE(left == "earlier picture" || left == complete) << "a cut picture of " << left.size() << " bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CtrlCWhileDrawing, ::testing::Values("png", "svg", "pdf"),
