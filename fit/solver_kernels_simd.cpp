@@ -409,13 +409,18 @@ std::size_t DotProducts(const float* u, std::size_t rows, const simd::ColumnGrou
 
 namespace {
 
+#if HWY_NATIVE_FMA
+// s + v^2 rounded once, as a scalar fused multiply-add: through a one-lane vector the running
+// sum would also wait on a broadcast at every term.
+HWY_INLINE float FusedPlusSquare(float s, float v) { return __builtin_fmaf(v, v, s); }
+#endif
+
 // s + v^2 for one running float sum; as in the chains, where double decides, the fused float
 // multiply-add gives the value and the running sum waits on nothing else.
 HWY_INLINE float SquareStep(float s, float v, std::size_t& recomputed) {
   const double d = static_cast<double>(s) + static_cast<double>(v) * static_cast<double>(v);
 #if HWY_NATIVE_FMA
-  const hn::CappedTag<float, 1> d1;
-  const float fused = hn::GetLane(hn::MulAdd(hn::Set(d1, v), hn::Set(d1, v), hn::Set(d1, s)));
+  const float fused = FusedPlusSquare(s, v);
 #else
   const float fused = static_cast<float>(d);
 #endif
@@ -506,11 +511,10 @@ HWY_NOINLINE void UpdateDecidedBlocks(const float* u, std::size_t rows, const si
       // kept, so that the doubles s + v^2 of the whole block are formed and tested in vector
       // lanes after the chain, off its path.
       HWY_ALIGN float previous[hn::MaxLanes(DoubleTag()) * kUpdateVectors];
-      const hn::CappedTag<float, 1> d1;
       for (std::size_t j = 0; j < block; ++j) {
         const float v = normColumn[i + j];
         previous[j] = s;
-        s = hn::GetLane(hn::MulAdd(hn::Set(d1, v), hn::Set(d1, v), hn::Set(d1, s)));
+        s = FusedPlusSquare(s, v);
       }
       auto suspect = hn::FirstN(dd, 0);
       for (std::size_t v = 0; v < kUpdateVectors; ++v) {
