@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "fit/fast_path.h"
 #include "fit/fit_once.h"
@@ -56,10 +57,40 @@ void fitOnPath(benchmark::State& state, bool fast) {
   lcfit::chooseFastPath(true);
 }
 
+// The same steps, state.range(0) trials fitted together; time per trial.
+void BM_ScanStepsTogether(benchmark::State& state) {
+  if (!lcfit::fastKernelsSupported()) {
+    state.SkipWithError("no AVX2/FMA");
+    return;
+  }
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const lcfit::ObservationSet set = scanSet();
+  std::vector<lcfit::Trial> trials(count);
+  std::vector<lcfit::FitTables> tables(count);
+  std::vector<lcfit::TrialFit> fits(count);
+  std::vector<lcfit::FitTables*> tablePointers;
+  std::vector<lcfit::TrialFit*> fitPointers;
+  for (std::size_t i = 0; i < count; ++i) {
+    tablePointers.push_back(&tables[i]);
+    fitPointers.push_back(&fits[i]);
+  }
+  double period = 7.0;
+  for (auto _ : state) {
+    for (lcfit::Trial& trial : trials) {
+      period += 0.0003;
+      trial = lcfit::Trial{.step = 1, .fitOrder = 4, .period = period, .solverTolerance = lcfit::FitSettings{}.solverTolerance};
+    }
+    lcfit::fitTrials(set, trials, tablePointers, fitPointers);
+    benchmark::DoNotOptimize(fits.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+}
+
 void BM_ScanStepFastPath(benchmark::State& state) { fitOnPath(state, true); }
 void BM_ScanStepReferencePath(benchmark::State& state) { fitOnPath(state, false); }
 
 BENCHMARK(BM_ScanStepFastPath)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanStepsTogether)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanStepReferencePath)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

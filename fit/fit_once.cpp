@@ -1,9 +1,11 @@
 #include "fit/fit_once.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 
+#include "fit/fast_path.h"
 #include "fit/harmonic.h"
 #include "fit/solver.h"
 #include "fit/solver_kernels.h"
@@ -51,7 +53,12 @@ void buildDesignMatrix(const ObservationSet& set, std::int32_t order, double per
   }
 }
 
-void fitTrial(const ObservationSet& set, const Trial& trial, FitTables& tables, TrialFit& fit) {
+namespace {
+
+// A fit up to its solve: false where it ends before the solver (`fit` then says why), else the
+// tables hold its system and `peFactor` the factor of its scaled PE.
+bool prepareTrial(const ObservationSet& set, const Trial& trial, FitTables& tables, TrialFit& fit,
+                  float& peFactor) {
   const std::int32_t rows = set.NTOT();
   const std::int32_t curves = set.NLC();
   const double periodDays = rounded::quotient<double>(trial.period, 24.0L);
@@ -60,34 +67,95 @@ void fitTrial(const ObservationSet& set, const Trial& trial, FitTables& tables, 
   fit.degreesOfFreedom = static_cast<float>(std::int64_t{rows} - columns);
   fit.reachedSolver = false;
   fit.tablesTooLarge = false;
-  const float peFactor = rounded::plusQuotient(1.0L, 0.5L, fit.degreesOfFreedom);
+  peFactor = rounded::plusQuotient(1.0L, 0.5L, fit.degreesOfFreedom);
 
   if (columns > rows) {
     // The solver refuses this before touching anything, so the matrix need not be built.
     fit.status = -2;
-    return;
+    return false;
   }
   const std::int64_t storedColumns = std::max<std::int64_t>(columns, curves);
   if (!reserveFitTables(tables, rows, storedColumns)) {
     fit.tablesTooLarge = true;
-    return;
+    return false;
   }
   if (static_cast<std::int64_t>(fit.coefficients.size()) < columns) {
     fit.coefficients.resize(static_cast<std::size_t>(columns), 0.0f);
   }
   fit.reachedSolver = true;
-
   buildDesignMatrix(set, trial.fitOrder, periodDays, tables);
-  std::int32_t status = 0;
-  solveLeastSquares(tables.designMatrix, tables.rightHandSide, rows, fit.parameterCount, 1,
-                    fit.coefficients, tables.pivots, trial.solverTolerance, status, tables.work);
+  return true;
+}
+
+// The scatter figures of a solved fit.
+void finishTrial(const ObservationSet& set, const FitTables& tables, float peFactor, std::int32_t status,
+                 TrialFit& fit) {
   fit.status = status;
   if (status != 0) return;
-
   const float residualSumOfSquares = tables.work[0];
   fit.DSP = rounded::rootOfQuotient(residualSumOfSquares, fit.degreesOfFreedom);
   fit.PE = rounded::product(fit.DSP, set.weightedMeanError);
   fit.scaledPE = rounded::product(fit.PE, peFactor);
+}
+
+LeastSquaresSystem systemOf(FitTables& tables, TrialFit& fit) {
+  return {tables.designMatrix, tables.rightHandSide, fit.coefficients, tables.pivots, tables.work, 0};
+}
+
+}  // namespace
+
+void fitTrial(const ObservationSet& set, const Trial& trial, FitTables& tables, TrialFit& fit) {
+  float peFactor = 0.0f;
+  if (!prepareTrial(set, trial, tables, fit, peFactor)) return;
+  std::int32_t status = 0;
+  solveLeastSquares(tables.designMatrix, tables.rightHandSide, set.NTOT(), fit.parameterCount, 1,
+                    fit.coefficients, tables.pivots, trial.solverTolerance, status, tables.work);
+  finishTrial(set, tables, peFactor, status, fit);
+}
+
+void fitTrials(const ObservationSet& set, std::span<const Trial> trials, std::span<FitTables* const> tables,
+               std::span<TrialFit* const> fits) {
+  constexpr std::size_t kMost = 8;
+  for (std::size_t first = 0; first < trials.size();) {
+    // The trials from `first` that reach the solver with the same shape and tolerance, solved
+    // together; one that ends before the solver ends the group.
+    std::array<LeastSquaresSystem, kMost> systems;
+    std::array<float, kMost> peFactors{};
+    std::array<std::size_t, kMost> members{};
+    std::size_t count = 0;
+    std::size_t next = first;
+    for (; next < trials.size() && count < kMost; ++next) {
+      const Trial& trial = trials[next];
+      if (count > 0 && (trial.fitOrder != trials[members[0]].fitOrder ||
+                        !(trial.solverTolerance == trials[members[0]].solverTolerance))) {
+        break;
+      }
+      if (!prepareTrial(set, trial, *tables[next], *fits[next], peFactors[count])) {
+        ++next;
+        break;
+      }
+      systems[count] = systemOf(*tables[next], *fits[next]);
+      members[count++] = next;
+    }
+    if (count > 0) {
+      solveLeastSquaresTogether(std::span(systems.data(), count), set.NTOT(), fits[members[0]]->parameterCount, 1,
+                                trials[members[0]].solverTolerance);
+    }
+    for (std::size_t m = 0; m < count; ++m) {
+      finishTrial(set, *tables[members[m]], peFactors[m], systems[m].status, *fits[members[m]]);
+    }
+    first = next;
+  }
+}
+
+std::size_t fitsTogether(const ObservationSet& set, std::int32_t order) {
+  // Side by side the fits' running sums overlap; beyond the caches their tables would push each
+  // other out.
+  constexpr std::int64_t kTogetherBytes = std::int64_t{192} << 10;
+  const std::int64_t columns = std::max<std::int64_t>(set.NLC(), set.NLC() + 2 * std::int64_t{order});
+  const std::int64_t bytes = std::int64_t{set.NTOT()} * columns * static_cast<std::int64_t>(sizeof(float));
+  if (!fastPathEnabled() || bytes <= 0) return 1;
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(kTogetherBytes / bytes, 1, kFitsTogether));
 }
 
 void keepFit(const TrialFit& fit, FitSolution& solution) {

@@ -2,7 +2,9 @@
 // One fit: the weighted design matrix of a zero point per light curve plus a Fourier series in
 // the phase of the trial period, solved by least squares, and its scatter figures.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "fit/fit_plan.h"
@@ -40,6 +42,18 @@ struct TrialFit {
 // Fits one trial in `tables`, writing nothing else: any number of trials can be fitted at the
 // same time, each in tables of its own. `fit` is reused, so a run allocates nothing per fit.
 void fitTrial(const ObservationSet& set, const Trial& trial, FitTables& tables, TrialFit& fit);
+
+// Fits each trial in its own tables, as fitTrial does, to the bit; consecutive trials of the same
+// order and tolerance are solved side by side (solveLeastSquaresTogether).
+void fitTrials(const ObservationSet& set, std::span<const Trial> trials, std::span<FitTables* const> tables,
+               std::span<TrialFit* const> fits);
+
+// The most trials worth fitting together.
+inline constexpr std::size_t kFitsTogether = 4;
+
+// How many trials of `order` a worker fits together: on the fast path, as many as keep their
+// tables in the caches (up to kFitsTogether); otherwise one.
+std::size_t fitsTogether(const ObservationSet& set, std::int32_t order);
 
 // Makes `fit` the program's most recent fit, as far as it got.
 void keepFit(const TrialFit& fit, FitSolution& solution);

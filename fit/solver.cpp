@@ -13,6 +13,7 @@
 #include "fit/solver.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <stdexcept>
@@ -199,17 +200,39 @@ std::int64_t downdateNormsAndChoosePivot(const Problem& q, std::int64_t k) {
   return choice.column;
 }
 
-// The scales of one reflection, one per column it updates; they only grow, per thread.
-std::span<float> reflectionScales(std::size_t count) {
+// The scales of the reflections of `systems` systems, `count` per system; they only grow, per
+// thread.
+std::span<float> reflectionScales(std::size_t count, std::size_t systems = 1) {
   thread_local std::vector<float> scales;
-  if (scales.size() < count) scales.resize(count);
-  return {scales.data(), count};
+  if (scales.size() < count * systems) scales.resize(count * systems);
+  return {scales.data(), count * systems};
 }
 
 struct Reflected {
   std::int64_t pivot;     // the pivot column of step k + 1 (step 4f)
   float nextSquaredNorm;  // the sum of squares of its active part, rows k + 1..M (step 4b)
 };
+
+// The columns right of k and the right-hand sides, rows `from`..M.
+struct ReflectedBlocks {
+  solver_kernels::ColumnBlock blocks[2];
+  ReflectedBlocks() = default;
+  ReflectedBlocks(const Problem& q, std::int64_t k, std::int64_t from)
+      : blocks{activeBlock(q.A, from, k + 1, q.N), activeBlock(q.B, from, 1, q.L)} {}
+};
+
+// Row k of the reflection (the entries that join the triangular factor), from which the
+// downdated norms choose the pivot of step k + 1.
+std::int64_t reflectRowAndChoosePivot(const Problem& q, std::int64_t k, std::span<const float> scales) {
+  const float pivotEntry = q.A(k, k);
+  for (std::int64_t j = k + 1; j <= q.N; ++j) {
+    q.A(k, j) = minusProduct(q.A(k, j), pivotEntry, scales[static_cast<std::size_t>(j - k - 1)]);
+  }
+  for (std::int64_t l = 1; l <= q.L; ++l) {
+    q.B(k, l) = minusProduct(q.B(k, l), pivotEntry, scales[static_cast<std::size_t>(q.N - k + l - 1)]);
+  }
+  return k < q.N ? downdateNormsAndChoosePivot(q, k) : k + 1;
+}
 
 // Steps 4f and 4g, the reflection I - beta u_k u_k' of the columns right of k and of the
 // right-hand sides (rows k..M). Every column is reflected on its own, so the work is ordered for
@@ -218,27 +241,17 @@ struct Reflected {
 // that step k + 1 takes as its norm (the same sum, in the same order, as recomputing it).
 Reflected reflectRemainingColumnsAndRightHandSides(const Problem& q, std::int64_t k, float beta) {
   const std::span<float> scales = reflectionScales(static_cast<std::size_t>(q.N - k + q.L));
-  const solver_kernels::ColumnBlock blocks[] = {activeBlock(q.A, k, k + 1, q.N),
-                                                activeBlock(q.B, k, 1, q.L)};
+  const ReflectedBlocks active(q, k, k);
   // What the scales' pass learns of the magnitudes serves the update of rows k + 1..M below.
   solver_kernels::Magnitudes magnitudes;
-  solver_kernels::reflectorScales(q.A.columnFrom(k, k), beta, blocks, scales, &magnitudes);
-  const float pivotEntry = q.A(k, k);
-  for (std::int64_t j = k + 1; j <= q.N; ++j) {
-    q.A(k, j) = minusProduct(q.A(k, j), pivotEntry, scales[static_cast<std::size_t>(j - k - 1)]);
-  }
-  for (std::int64_t l = 1; l <= q.L; ++l) {
-    q.B(k, l) = minusProduct(q.B(k, l), pivotEntry, scales[static_cast<std::size_t>(q.N - k + l - 1)]);
-  }
-  Reflected result{k + 1, 0.0f};
-  if (k < q.N) result.pivot = downdateNormsAndChoosePivot(q, k);
+  solver_kernels::reflectorScales(q.A.columnFrom(k, k), beta, active.blocks, scales, &magnitudes);
+  Reflected result{reflectRowAndChoosePivot(q, k, scales), 0.0f};
   if (k == q.M) return result;
-  const solver_kernels::ColumnBlock below[] = {activeBlock(q.A, k + 1, k + 1, q.N),
-                                               activeBlock(q.B, k + 1, 1, q.L)};
+  const ReflectedBlocks below(q, k, k + 1);
   const std::size_t normColumn =
       k < q.N ? static_cast<std::size_t>(result.pivot - k - 1) : solver_kernels::kNoColumn;
   result.nextSquaredNorm =
-      solver_kernels::applyReflectorScales(q.A.columnFrom(k + 1, k), below, scales, normColumn, &magnitudes);
+      solver_kernels::applyReflectorScales(q.A.columnFrom(k + 1, k), below.blocks, scales, normColumn, &magnitudes);
   return result;
 }
 
@@ -270,7 +283,144 @@ void residualSumsOfSquares(const Problem& q) {
   }
 }
 
+// Steps 4a to 4e of step k: false, with the status set, where the rank test ends the
+// elimination.
+bool prepareReflection(const Problem& q, std::int64_t k, std::int64_t p, float squaredNorm,
+                       const FirstNorm& start, float& sigma, float& beta, std::int32_t& status) {
+  interchange(q, k, p);
+  // The first pivot's norm is the root of a positive maximum: no rank test at step 1, so a
+  // rank status is always at least 1 and status 0 always comes with a solution.
+  if (k >= 2) {
+    sigma = activeNorm(squaredNorm);
+    if (isNegligible(sigma, start.threshold)) {
+      status = static_cast<std::int32_t>(k - 1);
+      return false;
+    }
+  }
+  const float h = q.A(k, k);
+  sigma = signedNorm(h, sigma);
+  recordPivot(q, k, p);
+  beta = householderVector(q, k, h, sigma);
+  return true;
+}
+
+// Where one of the systems solved together stands in the elimination.
+struct Elimination {
+  Problem q;
+  std::int32_t* status;
+  FirstNorm start{};
+  float sigma = 0.0f;
+  float beta = 0.0f;
+  std::int64_t pivot = 1;
+  float squaredNorm = 0.0f;
+  bool running = true;
+};
+
+// At most this many systems go through the elimination side by side.
+constexpr std::size_t kMostTogether = 8;
+
+void solveSideBySide(std::span<LeastSquaresSystem> systems, std::int64_t M, std::int64_t N, std::int64_t L,
+                     float tolerance) {
+  std::array<Elimination, kMostTogether> all{};
+  const std::size_t count = systems.size();
+  for (std::size_t s = 0; s < count; ++s) {
+    LeastSquaresSystem& system = systems[s];
+    all[s].q = Problem{Matrix{system.matrix, M}, Matrix{system.rhs, M}, Matrix{system.solution, N},
+                       Vector<std::int32_t>{system.pivots}, Vector<float>{system.work}, M, N, L};
+    all[s].status = &system.status;
+  }
+
+  // Step 2 for all together, then steps 2 and 3 for each.
+  {
+    thread_local std::vector<solver_kernels::SquaredColumn> columns;
+    columns.clear();
+    for (std::size_t s = 0; s < count; ++s) {
+      for (std::int64_t j = 1; j <= N; ++j) columns.push_back({all[s].q.A.columnFrom(1, j), &all[s].q.W(j)});
+    }
+    solver_kernels::sumsOfSquaresTogether(columns);
+  }
+  for (std::size_t s = 0; s < count; ++s) {
+    Elimination& e = all[s];
+    PivotChoice choice{1, 0.0f};
+    for (std::int64_t j = 1; j <= N; ++j) {
+      e.q.P(j) = static_cast<std::int32_t>(j);
+      if (isLarger(e.q.W(j), choice.maximum)) choice = {j, e.q.W(j)};
+    }
+    if (isZeroMatrix(choice)) {
+      *e.status = -1;
+      e.running = false;
+      continue;
+    }
+    e.start = zeroTestAndThreshold(choice, tolerance);
+    e.sigma = e.start.sigma;
+    e.pivot = choice.column;
+  }
+
+  const std::size_t perSystem = static_cast<std::size_t>(N + L);
+  const std::span<float> scales = reflectionScales(perSystem, count);
+  std::array<solver_kernels::Reflection, kMostTogether> reflections;
+  std::array<ReflectedBlocks, kMostTogether> blocks{};
+  std::array<Elimination*, kMostTogether> running{};
+  std::array<solver_kernels::SquaredColumn, kMostTogether> norms;
+  for (std::int64_t k = 1; k <= N; ++k) {
+    std::size_t n = 0;
+    for (std::size_t s = 0; s < count; ++s) {
+      Elimination& e = all[s];
+      if (!e.running) continue;
+      if (!prepareReflection(e.q, k, e.pivot, e.squaredNorm, e.start, e.sigma, e.beta, *e.status)) {
+        e.running = false;
+        continue;
+      }
+      blocks[n] = ReflectedBlocks(e.q, k, k);
+      reflections[n] = {e.q.A.columnFrom(k, k), e.beta, blocks[n].blocks,
+                        scales.subspan(s * perSystem, static_cast<std::size_t>(N - k + L))};
+      running[n++] = &e;
+    }
+    if (n == 0) break;
+    solver_kernels::Magnitudes magnitudes;
+    solver_kernels::reflectorScalesTogether(std::span(reflections.data(), n), &magnitudes);
+    std::size_t normCount = 0;
+    for (std::size_t r = 0; r < n; ++r) {
+      Elimination& e = *running[r];
+      e.pivot = reflectRowAndChoosePivot(e.q, k, reflections[r].scales);
+      e.squaredNorm = 0.0f;
+      if (k == M) continue;
+      const ReflectedBlocks below(e.q, k, k + 1);
+      solver_kernels::applyReflectorScales(e.q.A.columnFrom(k + 1, k), below.blocks, reflections[r].scales,
+                                           solver_kernels::kNoColumn, &magnitudes);
+      if (k < N) norms[normCount++] = {e.q.A.columnFrom(k + 1, e.pivot), &e.squaredNorm};
+    }
+    // The norms of the next pivots: the same sums, in the same order, as the update's own.
+    solver_kernels::sumsOfSquaresTogether(std::span(norms.data(), normCount));
+  }
+
+  for (std::size_t s = 0; s < count; ++s) {
+    if (!all[s].running) continue;
+    *all[s].status = 0;
+    backSubstitution(all[s].q);
+    residualSumsOfSquares(all[s].q);
+  }
+}
+
 }  // namespace
+
+void solveLeastSquaresTogether(std::span<LeastSquaresSystem> systems, std::int32_t rowCount,
+                               std::int32_t columnCount, std::int32_t rhsCount, float tolerance) {
+  const std::int64_t M = rowCount;
+  const std::int64_t N = columnCount;
+  const std::int64_t L = rhsCount;
+  if (!hasEnoughRows(M, N)) {
+    for (LeastSquaresSystem& system : systems) system.status = -2;
+    return;
+  }
+  for (const LeastSquaresSystem& system : systems) {
+    checkSpanSizes(system.matrix.size(), system.rhs.size(), system.solution.size(), system.pivots.size(),
+                   system.work.size(), M, N, L);
+  }
+  for (std::size_t first = 0; first < systems.size(); first += kMostTogether) {
+    solveSideBySide(systems.subspan(first, std::min(kMostTogether, systems.size() - first)), M, N, L, tolerance);
+  }
+}
 
 void solveLeastSquares(std::span<float> matrix, std::span<float> rhs, std::int32_t rowCount,
                        std::int32_t columnCount, std::int32_t rhsCount, std::span<float> solution,
@@ -300,20 +450,8 @@ void solveLeastSquares(std::span<float> matrix, std::span<float> rhs, std::int32
   std::int64_t p = first.column;
   float squaredNorm = 0.0f;  // of the active part of the next pivot column
   for (std::int64_t k = 1; k <= N; ++k) {
-    interchange(q, k, p);
-    // The first pivot's norm is the root of a positive maximum: no rank test at step 1, so a
-    // rank status is always at least 1 and status 0 always comes with a solution.
-    if (k >= 2) {
-      sigma = activeNorm(squaredNorm);
-      if (isNegligible(sigma, start.threshold)) {
-        status = static_cast<std::int32_t>(k - 1);
-        return;
-      }
-    }
-    const float h = q.A(k, k);
-    sigma = signedNorm(h, sigma);
-    recordPivot(q, k, p);
-    const float beta = householderVector(q, k, h, sigma);
+    float beta = 0.0f;
+    if (!prepareReflection(q, k, p, squaredNorm, start, sigma, beta, status)) return;
     const Reflected reflected = reflectRemainingColumnsAndRightHandSides(q, k, beta);
     p = reflected.pivot;
     squaredNorm = reflected.nextSquaredNorm;

@@ -24,4 +24,20 @@ void solveLeastSquares(std::span<float> matrix, std::span<float> rhs, std::int32
                        std::span<std::int32_t> pivots, float tolerance, std::int32_t& status,
                        std::span<float> work);
 
+// One of several systems of the same shape solved together.
+struct LeastSquaresSystem {
+  std::span<float> matrix;
+  std::span<float> rhs;
+  std::span<float> solution;
+  std::span<std::int32_t> pivots;
+  std::span<float> work;
+  std::int32_t status = 0;
+};
+
+// Solves every system as solveLeastSquares solves it alone, to the bit, each M x N with L
+// right-hand sides and the same tolerance: the steps of the elimination are made for the
+// systems side by side, so that the running sums of one system fill the time the others' wait.
+void solveLeastSquaresTogether(std::span<LeastSquaresSystem> systems, std::int32_t rowCount,
+                               std::int32_t columnCount, std::int32_t rhsCount, float tolerance);
+
 }  // namespace lcfit

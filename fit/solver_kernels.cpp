@@ -68,6 +68,14 @@ void reflectorScales(std::span<const float> u, float beta, std::span<const Colum
   }
 }
 
+void reflectorScalesTogether(std::span<const Reflection> reflections) {
+  for (const Reflection& r : reflections) reference::reflectorScales(r.u, r.beta, r.blocks, r.scales);
+}
+
+void sumsOfSquaresTogether(std::span<const SquaredColumn> columns) {
+  for (const SquaredColumn& c : columns) *c.out = reference::sumOfSquares(c.column);
+}
+
 float applyReflectorScales(std::span<const float> u, std::span<const ColumnBlock> blocks,
                            std::span<const float> scales, std::size_t normColumn) {
   std::size_t n = 0;
@@ -247,6 +255,61 @@ void reflectorScales(std::span<const float> u, float beta, std::span<const Colum
   for (std::size_t n = 0; n < columns; ++n) scales[n] = rounded::product(beta, scales[n]);
 }
 
+// Reflections whose work is small share the vectors of one pass (their groups at most this
+// many); larger work goes one reflection at a time, each split over the workers where it pays.
+constexpr std::size_t kMostGroupsTogether = 32;
+
+void reflectorScalesTogether(std::span<const Reflection> reflections, std::size_t& recomputed,
+                             Magnitudes* found) {
+  if (found != nullptr) *found = Magnitudes{};
+  std::array<simd::ColumnGroup, kMostGroupsTogether> groups;
+  std::size_t groupCount = 0;
+  std::size_t entries = 0;
+  bool fits = !reflections.empty();
+  for (const Reflection& r : reflections) {
+    if (r.u.size() != reflections.front().u.size()) fits = false;
+    std::size_t n = 0;
+    for (const ColumnBlock& block : r.blocks) {
+      if (block.count == 0) continue;
+      entries += r.u.size() * block.count;
+      if (groupCount == groups.size()) {
+        fits = false;
+        break;
+      }
+      groups[groupCount++] = {block.columns.data(), block.leadingDimension, block.count, r.scales.data() + n,
+                              r.u.data()};
+      n += block.count;
+    }
+  }
+  if (!fits || entries >= kSplitEntries) {
+    for (const Reflection& r : reflections) fast::reflectorScales(r.u, r.beta, r.blocks, r.scales, recomputed);
+    return;
+  }
+  recomputed += simd::dotProducts(reflections.front().u.data(), reflections.front().u.size(), groups.data(),
+                                  groupCount, found);
+  for (const Reflection& r : reflections) {
+    std::size_t columns = 0;
+    for (const ColumnBlock& block : r.blocks) columns += block.count;
+    for (std::size_t n = 0; n < columns; ++n) r.scales[n] = rounded::product(r.beta, r.scales[n]);
+  }
+}
+
+void sumsOfSquaresTogether(std::span<const SquaredColumn> columns, std::size_t& recomputed) {
+  std::array<simd::ColumnGroup, kMostGroupsTogether> groups;
+  std::size_t done = 0;
+  while (done < columns.size()) {
+    // Each pass takes the columns of the first one's length, as many as the groups hold.
+    const std::size_t rows = columns[done].column.size();
+    std::size_t groupCount = 0;
+    std::size_t next = done;
+    for (; next < columns.size() && groupCount < groups.size() && columns[next].column.size() == rows; ++next) {
+      groups[groupCount++] = {columns[next].column.data(), rows, 1, columns[next].out};
+    }
+    recomputed += simd::sumsOfSquares(rows, groups.data(), groupCount);
+    done = next;
+  }
+}
+
 float applyReflectorScales(std::span<const float> u, std::span<const ColumnBlock> blocks,
                            std::span<const float> scales, std::size_t normColumn,
                            std::size_t& recomputed, const Magnitudes* known) {
@@ -347,6 +410,26 @@ void reflectorScales(std::span<const float> u, float beta, std::span<const Colum
   std::size_t columns = 0;
   for (const ColumnBlock& block : blocks) columns += block.count;
   count(u.size() * columns, recomputed);
+}
+
+void reflectorScalesTogether(std::span<const Reflection> reflections, Magnitudes* found) {
+  if (!fastPathEnabled()) return reference::reflectorScalesTogether(reflections);
+  std::size_t recomputed = 0;
+  fast::reflectorScalesTogether(reflections, recomputed, found);
+  std::size_t values = 0;
+  for (const Reflection& r : reflections) {
+    for (const ColumnBlock& block : r.blocks) values += r.u.size() * block.count;
+  }
+  count(values, recomputed);
+}
+
+void sumsOfSquaresTogether(std::span<const SquaredColumn> columns) {
+  if (!fastPathEnabled()) return reference::sumsOfSquaresTogether(columns);
+  std::size_t recomputed = 0;
+  fast::sumsOfSquaresTogether(columns, recomputed);
+  std::size_t values = 0;
+  for (const SquaredColumn& c : columns) values += c.column.size();
+  count(values, recomputed);
 }
 
 float applyReflectorScales(std::span<const float> u, std::span<const ColumnBlock> blocks,

@@ -84,12 +84,15 @@ bool DecidedInDouble(double d) {
 }
 
 // Running sums over the rows, one column per lane: V vectors of chains advance together, so
-// that their latencies overlap. `Square` chains sum x^2, the others u(i) x.
+// that their latencies overlap. `Square` chains sum x^2, the others u(i) x, where u is one
+// column for all lanes or, with PerLaneU, a column of each lane's own (the reflectors of several
+// fits made together).
 constexpr std::size_t kMaxVectors = 4;
 
 // The columns of one vector of chains, one a lane; they may come from different tables.
 struct ChainVector {
   const float* columns[hn::MaxLanes(DoubleTag())];  // lanes beyond `count` repeat the first
+  const float* us[hn::MaxLanes(DoubleTag())];       // with PerLaneU, each lane's u
   float* outs[hn::MaxLanes(DoubleTag())];
   std::size_t count;  // lanes in use
 };
@@ -100,7 +103,8 @@ struct ChainVector {
 template <bool Square>
 HWY_NOINLINE hn::Vec<FloatTag> RecomputeLanes(hn::Vec<FloatTag> sum, hn::Vec<DoubleTag> next,
                                               hn::Vec<FloatTag> rounded, hn::Vec<FloatTag> entries,
-                                              float u, std::size_t lanesInUse, std::size_t& recomputed) {
+                                              hn::Vec<FloatTag> us, std::size_t lanesInUse,
+                                              std::size_t& recomputed) {
   const DoubleTag dd;
   const FloatTag df;
   const BitsTag dbits;
@@ -108,6 +112,7 @@ HWY_NOINLINE hn::Vec<FloatTag> RecomputeLanes(hn::Vec<FloatTag> sum, hn::Vec<Dou
   HWY_ALIGN float previous[kLanes];
   HWY_ALIGN float decided[kLanes];
   HWY_ALIGN float xs[kLanes];
+  HWY_ALIGN float factors[kLanes];
   HWY_ALIGN std::int64_t flags[kLanes];
   HWY_ALIGN double asFloat[kLanes];
   HWY_ALIGN double exact[kLanes];
@@ -116,11 +121,12 @@ HWY_NOINLINE hn::Vec<FloatTag> RecomputeLanes(hn::Vec<FloatTag> sum, hn::Vec<Dou
   hn::Store(ToFloatAndBack(next), dd, asFloat);
   hn::Store(next, dd, exact);
   hn::Store(entries, df, xs);
+  hn::Store(us, df, factors);
   hn::Store(hn::VecFromMask(dbits, hn::RebindMask(dbits, Suspect(next))), dbits, flags);
   for (std::size_t lane = 0; lane < hn::Lanes(dd); ++lane) {
     // A suspect value that is itself a float (zero, or below the normal range) is decided.
     if (flags[lane] == 0 || asFloat[lane] == exact[lane]) continue;
-    const float b = Square ? xs[lane] : u;
+    const float b = Square ? xs[lane] : factors[lane];
     decided[lane] = solver_kernels::reference::plusProduct(previous[lane], b, xs[lane]);
     if (lane < lanesInUse) ++recomputed;
   }
@@ -153,114 +159,132 @@ hn::Mask<DoubleTag> OnMidpoint(hn::Vec<DoubleTag> d) {
                         hn::Eq(hn::And(bits, hn::Set(di, kLowBitsMask)), hn::Set(di, kMidpointBits)));
 }
 
-// One row of every chain: sums(v) = float(sums(v) + u x(v)) (or x(v)^2). With InRange the
+// One row of every chain: sums(v) = float(sums(v) + us(v) x(v)) (or x(v)^2). With InRange the
 // caller has shown that no running sum can leave the normal float range (or zero), so only
 // the midpoints need the test.
 template <bool Square, bool InRange, std::size_t V>
-HWY_INLINE void ChainStep(float u, const hn::Vec<FloatTag> (&entries)[V],
+HWY_INLINE void ChainStep(const hn::Vec<FloatTag> (&us)[V], const hn::Vec<FloatTag> (&entries)[V],
                           hn::Vec<FloatTag> (&sums)[V], const ChainVector* vectors,
                           std::size_t& recomputed) {
   const DoubleTag dd;
-  const FloatTag df;
   hn::Vec<DoubleTag> next[V];
   hn::Vec<FloatTag> rounded[V];
   auto undecided = hn::FirstN(dd, 0);
   for (std::size_t v = 0; v < V; ++v) {
     const auto x = hn::PromoteTo(dd, entries[v]);
-    const auto a = Square ? x : hn::Set(dd, static_cast<double>(u));
+    const auto a = Square ? x : hn::PromoteTo(dd, us[v]);
     // The product of two floats is exact in double, so this is one rounding; the chain does not
     // wait on it.
     next[v] = hn::MulAdd(a, x, hn::PromoteTo(dd, sums[v]));
-    rounded[v] = RoundedPlusProduct(sums[v], Square ? entries[v] : hn::Set(df, u), entries[v], next[v]);
+    rounded[v] = RoundedPlusProduct(sums[v], Square ? entries[v] : us[v], entries[v], next[v]);
     undecided = hn::Or(undecided, InRange ? OnMidpoint(next[v]) : Suspect(next[v]));
   }
   if (HWY_LIKELY(hn::AllFalse(dd, undecided))) {
     for (std::size_t v = 0; v < V; ++v) sums[v] = rounded[v];
   } else {
     for (std::size_t v = 0; v < V; ++v) {
-      sums[v] = RecomputeLanes<Square>(sums[v], next[v], rounded[v], entries[v], u, vectors[v].count,
+      sums[v] = RecomputeLanes<Square>(sums[v], next[v], rounded[v], entries[v], us[v], vectors[v].count,
                                        recomputed);
     }
   }
 }
 
-template <bool Square, bool InRange, std::size_t V>
+#if HWY_TARGET != HWY_SCALAR
+// Rows i..i+R-1 of the lanes' columns (R the number of lanes, four or eight), transposed so
+// that rows(r) holds row i + r of every lane.
+template <std::size_t R>
+HWY_INLINE void TransposedRows(const float* const* columns, std::size_t i, hn::Vec<FloatTag> (&rows)[R]) {
+  const FloatTag df;
+  const hn::RepartitionToWide<FloatTag> d64;
+  if constexpr (R == 4) {
+    const auto a = hn::LoadU(df, columns[0] + i);
+    const auto b = hn::LoadU(df, columns[1] + i);
+    const auto c = hn::LoadU(df, columns[2] + i);
+    const auto e = hn::LoadU(df, columns[3] + i);
+    const auto ab0 = hn::BitCast(d64, hn::InterleaveLower(df, a, b));  // a0 b0 a1 b1
+    const auto ce0 = hn::BitCast(d64, hn::InterleaveLower(df, c, e));  // c0 e0 c1 e1
+    const auto ab2 = hn::BitCast(d64, hn::InterleaveUpper(df, a, b));  // a2 b2 a3 b3
+    const auto ce2 = hn::BitCast(d64, hn::InterleaveUpper(df, c, e));  // c2 e2 c3 e3
+    rows[0] = hn::BitCast(df, hn::InterleaveLower(d64, ab0, ce0));
+    rows[1] = hn::BitCast(df, hn::InterleaveUpper(d64, ab0, ce0));
+    rows[2] = hn::BitCast(df, hn::InterleaveLower(d64, ab2, ce2));
+    rows[3] = hn::BitCast(df, hn::InterleaveUpper(d64, ab2, ce2));
+  } else {
+    // Eight loads along the columns (eight floats, two blocks of four), transposed within the
+    // blocks as above, then the blocks' halves joined into rows.
+    hn::Vec<FloatTag> column[8];
+    for (std::size_t c = 0; c < 8; ++c) column[c] = hn::LoadU(df, columns[c] + i);
+    // Per block of four rows: quads[h][r] holds row r (and r + 4 in the upper block) of
+    // columns 4h..4h+3.
+    hn::Vec<FloatTag> quads[2][4];
+    for (std::size_t h = 0; h < 2; ++h) {
+      const auto* c = column + 4 * h;
+      const auto ab0 = hn::BitCast(d64, hn::InterleaveLower(df, c[0], c[1]));  // rows 0 1 | 4 5
+      const auto ce0 = hn::BitCast(d64, hn::InterleaveLower(df, c[2], c[3]));
+      const auto ab2 = hn::BitCast(d64, hn::InterleaveUpper(df, c[0], c[1]));  // rows 2 3 | 6 7
+      const auto ce2 = hn::BitCast(d64, hn::InterleaveUpper(df, c[2], c[3]));
+      quads[h][0] = hn::BitCast(df, hn::InterleaveLower(d64, ab0, ce0));
+      quads[h][1] = hn::BitCast(df, hn::InterleaveUpper(d64, ab0, ce0));
+      quads[h][2] = hn::BitCast(df, hn::InterleaveLower(d64, ab2, ce2));
+      quads[h][3] = hn::BitCast(df, hn::InterleaveUpper(d64, ab2, ce2));
+    }
+    for (std::size_t r = 0; r < 4; ++r) {
+      rows[r] = hn::ConcatLowerLower(df, quads[1][r], quads[0][r]);
+      rows[r + 4] = hn::ConcatUpperUpper(df, quads[1][r], quads[0][r]);
+    }
+  }
+}
+#endif
+
+// Row i of the lanes' columns, one entry at a time.
+HWY_INLINE hn::Vec<FloatTag> GatheredRow(const float* const* columns, std::size_t i) {
+  const FloatTag df;
+  HWY_ALIGN float row[hn::MaxLanes(DoubleTag())];
+  for (std::size_t lane = 0; lane < hn::Lanes(df); ++lane) row[lane] = columns[lane][i];
+  return hn::Load(df, row);
+}
+
+template <bool Square, bool InRange, bool PerLaneU, std::size_t V>
 std::size_t ChainVectors(const float* u, std::size_t rows, const ChainVector* vectors) {
-  const DoubleTag dd;
   const FloatTag df;
   hn::Vec<FloatTag> sums[V];
   for (std::size_t v = 0; v < V; ++v) sums[v] = hn::Zero(df);
   std::size_t recomputed = 0;
   std::size_t i = 0;
 #if HWY_TARGET != HWY_SCALAR
-  if constexpr (hn::MaxLanes(DoubleTag()) == 4) {
-    // Four rows at a time: four loads along each column, transposed into four rows of lanes.
-    const hn::RepartitionToWide<decltype(df)> d64;
-    for (; i + 4 <= rows; i += 4) {
-      hn::Vec<FloatTag> byRow[4][V];
+  constexpr std::size_t R = hn::MaxLanes(DoubleTag());
+  if constexpr (R == 4 || R == 8) {
+    // R rows at a time: R loads along each column, transposed into R rows of lanes.
+    for (; i + R <= rows; i += R) {
+      hn::Vec<FloatTag> byRow[R][V];
+      hn::Vec<FloatTag> uByRow[R][V];
       for (std::size_t v = 0; v < V; ++v) {
-        const auto a = hn::LoadU(df, vectors[v].columns[0] + i);
-        const auto b = hn::LoadU(df, vectors[v].columns[1] + i);
-        const auto c = hn::LoadU(df, vectors[v].columns[2] + i);
-        const auto e = hn::LoadU(df, vectors[v].columns[3] + i);
-        const auto ab0 = hn::BitCast(d64, hn::InterleaveLower(df, a, b));  // a0 b0 a1 b1
-        const auto ce0 = hn::BitCast(d64, hn::InterleaveLower(df, c, e));  // c0 e0 c1 e1
-        const auto ab2 = hn::BitCast(d64, hn::InterleaveUpper(df, a, b));  // a2 b2 a3 b3
-        const auto ce2 = hn::BitCast(d64, hn::InterleaveUpper(df, c, e));  // c2 e2 c3 e3
-        byRow[0][v] = hn::BitCast(df, hn::InterleaveLower(d64, ab0, ce0));
-        byRow[1][v] = hn::BitCast(df, hn::InterleaveUpper(d64, ab0, ce0));
-        byRow[2][v] = hn::BitCast(df, hn::InterleaveLower(d64, ab2, ce2));
-        byRow[3][v] = hn::BitCast(df, hn::InterleaveUpper(d64, ab2, ce2));
-      }
-      for (std::size_t r = 0; r < 4; ++r) {
-        ChainStep<Square, InRange, V>(Square ? 0.0f : u[i + r], byRow[r], sums, vectors, recomputed);
-      }
-    }
-  } else if constexpr (hn::MaxLanes(DoubleTag()) == 8) {
-    // Eight rows at a time: eight loads along each column (eight floats, two blocks of four),
-    // transposed within the blocks as above, then the blocks' halves joined into rows.
-    const hn::RepartitionToWide<decltype(df)> d64;
-    for (; i + 8 <= rows; i += 8) {
-      hn::Vec<FloatTag> byRow[8][V];
-      for (std::size_t v = 0; v < V; ++v) {
-        hn::Vec<FloatTag> column[8];
-        for (std::size_t c = 0; c < 8; ++c) column[c] = hn::LoadU(df, vectors[v].columns[c] + i);
-        // Per block of four rows: quads[h][r] holds row r (and r + 4 in the upper block) of
-        // columns 4h..4h+3.
-        hn::Vec<FloatTag> quads[2][4];
-        for (std::size_t h = 0; h < 2; ++h) {
-          const auto* c = column + 4 * h;
-          const auto ab0 = hn::BitCast(d64, hn::InterleaveLower(df, c[0], c[1]));  // rows 0 1 | 4 5
-          const auto ce0 = hn::BitCast(d64, hn::InterleaveLower(df, c[2], c[3]));
-          const auto ab2 = hn::BitCast(d64, hn::InterleaveUpper(df, c[0], c[1]));  // rows 2 3 | 6 7
-          const auto ce2 = hn::BitCast(d64, hn::InterleaveUpper(df, c[2], c[3]));
-          quads[h][0] = hn::BitCast(df, hn::InterleaveLower(d64, ab0, ce0));
-          quads[h][1] = hn::BitCast(df, hn::InterleaveUpper(d64, ab0, ce0));
-          quads[h][2] = hn::BitCast(df, hn::InterleaveLower(d64, ab2, ce2));
-          quads[h][3] = hn::BitCast(df, hn::InterleaveUpper(d64, ab2, ce2));
-        }
-        for (std::size_t r = 0; r < 4; ++r) {
-          byRow[r][v] = hn::ConcatLowerLower(df, quads[1][r], quads[0][r]);
-          byRow[r + 4][v] = hn::ConcatUpperUpper(df, quads[1][r], quads[0][r]);
+        hn::Vec<FloatTag> column[R];
+        TransposedRows<R>(vectors[v].columns, i, column);
+        for (std::size_t r = 0; r < R; ++r) byRow[r][v] = column[r];
+        if constexpr (PerLaneU) {
+          TransposedRows<R>(vectors[v].us, i, column);
+          for (std::size_t r = 0; r < R; ++r) uByRow[r][v] = column[r];
+        } else {
+          for (std::size_t r = 0; r < R; ++r) uByRow[r][v] = hn::Set(df, Square ? 0.0f : u[i + r]);
         }
       }
-      for (std::size_t r = 0; r < 8; ++r) {
-        ChainStep<Square, InRange, V>(Square ? 0.0f : u[i + r], byRow[r], sums, vectors, recomputed);
+      for (std::size_t r = 0; r < R; ++r) {
+        ChainStep<Square, InRange, V>(uByRow[r], byRow[r], sums, vectors, recomputed);
       }
     }
   }
 #endif
   // The rows left over (all rows where vectors are neither four nor eight lanes wide), one entry
   // at a time.
-  const std::size_t lanes = hn::Lanes(dd);
   for (; i < rows; ++i) {
     hn::Vec<FloatTag> entries[V];
+    hn::Vec<FloatTag> us[V];
     for (std::size_t v = 0; v < V; ++v) {
-      HWY_ALIGN float row[hn::MaxLanes(DoubleTag())];
-      for (std::size_t lane = 0; lane < lanes; ++lane) row[lane] = vectors[v].columns[lane][i];
-      entries[v] = hn::Load(df, row);
+      entries[v] = GatheredRow(vectors[v].columns, i);
+      us[v] = PerLaneU ? GatheredRow(vectors[v].us, i) : hn::Set(df, Square ? 0.0f : u[i]);
     }
-    ChainStep<Square, InRange, V>(Square ? 0.0f : u[i], entries, sums, vectors, recomputed);
+    ChainStep<Square, InRange, V>(us, entries, sums, vectors, recomputed);
   }
   for (std::size_t v = 0; v < V; ++v) {
     HWY_ALIGN float result[hn::MaxLanes(DoubleTag())];
@@ -270,46 +294,64 @@ std::size_t ChainVectors(const float* u, std::size_t rows, const ChainVector* ve
   return recomputed;
 }
 
-template <bool Square, bool InRange>
+template <bool Square, bool InRange, bool PerLaneU>
 std::size_t RunChains(const float* u, std::size_t rows, const ChainVector* vectors, std::size_t n) {
   switch (n) {
-    case 1: return ChainVectors<Square, InRange, 1>(u, rows, vectors);
-    case 2: return ChainVectors<Square, InRange, 2>(u, rows, vectors);
-    case 3: return ChainVectors<Square, InRange, 3>(u, rows, vectors);
-    default: return ChainVectors<Square, InRange, 4>(u, rows, vectors);
+    case 1: return ChainVectors<Square, InRange, PerLaneU, 1>(u, rows, vectors);
+    case 2: return ChainVectors<Square, InRange, PerLaneU, 2>(u, rows, vectors);
+    case 3: return ChainVectors<Square, InRange, PerLaneU, 3>(u, rows, vectors);
+    default: return ChainVectors<Square, InRange, PerLaneU, 4>(u, rows, vectors);
   }
 }
 
-// The smallest nonzero and the largest magnitude among n floats (as bit patterns; a NaN counts
-// as larger than infinity). With no nonzero value the smallest stays 0xFFFFFFFF.
+// The smallest nonzero and the largest magnitude among floats (as bit patterns; a NaN counts as
+// larger than infinity), gathered over any number of runs of floats in vector lanes and reduced
+// across the lanes once. With no nonzero value the smallest stays 0xFFFFFFFF.
+class MagnitudeScan {
+ public:
+  MagnitudeScan() : low_(hn::Set(du_, 0xFFFFFFFFu)), high_(hn::Zero(du_)) {}
+  void Add(const float* p, std::size_t n) {
+    const std::size_t lanes = hn::Lanes(du_);
+    if (n < lanes) {
+      for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t bits;
+        __builtin_memcpy(&bits, p + i, sizeof bits);
+        bits &= 0x7FFFFFFFu;
+        largest_ = std::max(largest_, bits);
+        smallest_ = std::min(smallest_, bits - 1u);
+      }
+      return;
+    }
+    std::size_t i = 0;
+    for (; i + lanes <= n; i += lanes) Take(p + i);
+    // The last lanes again, overlapping the ones before: a minimum and a maximum do not mind.
+    if (i < n) Take(p + n - lanes);
+  }
+  void Into(std::uint32_t& smallest, std::uint32_t& largest) const {
+    const std::uint32_t low = hn::GetLane(hn::MinOfLanes(du_, low_));
+    const std::uint32_t high = hn::GetLane(hn::MaxOfLanes(du_, high_));
+    smallest = std::min(smallest, std::min(smallest_, low));
+    largest = std::max(largest, std::max(largest_, high));
+  }
+
+ private:
+  void Take(const float* p) {
+    const auto bits = hn::And(hn::LoadU(du_, reinterpret_cast<const std::uint32_t*>(p)), hn::Set(du_, 0x7FFFFFFFu));
+    high_ = hn::Max(high_, bits);
+    low_ = hn::Min(low_, hn::Sub(bits, hn::Set(du_, 1u)));  // zero wraps to the top
+  }
+
+  hn::ScalableTag<std::uint32_t> du_;
+  hn::Vec<hn::ScalableTag<std::uint32_t>> low_;
+  hn::Vec<hn::ScalableTag<std::uint32_t>> high_;
+  std::uint32_t smallest_ = 0xFFFFFFFFu;
+  std::uint32_t largest_ = 0;
+};
+
 void MagnitudeRange(const float* p, std::size_t n, std::uint32_t& smallest, std::uint32_t& largest) {
-  const hn::ScalableTag<std::uint32_t> du;
-  const std::size_t lanes = hn::Lanes(du);
-  const auto magnitude = hn::Set(du, 0x7FFFFFFFu);
-  const auto one = hn::Set(du, 1u);
-  auto low = hn::Set(du, 0xFFFFFFFFu);
-  auto high = hn::Zero(du);
-  std::size_t i = 0;
-  for (; i + lanes <= n; i += lanes) {
-    const auto bits = hn::And(hn::LoadU(du, reinterpret_cast<const std::uint32_t*>(p + i)), magnitude);
-    high = hn::Max(high, bits);
-    low = hn::Min(low, hn::Sub(bits, one));  // zero wraps to the top
-  }
-  HWY_ALIGN std::uint32_t lows[hn::MaxLanes(du)];
-  HWY_ALIGN std::uint32_t highs[hn::MaxLanes(du)];
-  hn::Store(low, du, lows);
-  hn::Store(high, du, highs);
-  for (std::size_t lane = 0; lane < lanes; ++lane) {
-    smallest = std::min(smallest, lows[lane]);
-    largest = std::max(largest, highs[lane]);
-  }
-  for (; i < n; ++i) {
-    std::uint32_t bits;
-    __builtin_memcpy(&bits, p + i, sizeof bits);
-    bits &= 0x7FFFFFFFu;
-    largest = std::max(largest, bits);
-    smallest = std::min(smallest, bits - 1u);
-  }
+  MagnitudeScan scan;
+  scan.Add(p, n);
+  scan.Into(smallest, largest);
 }
 
 float FromBits(std::uint32_t bits) {
@@ -318,27 +360,35 @@ float FromBits(std::uint32_t bits) {
   return value;
 }
 
-// The magnitudes of the entries of u (the columns themselves, for squares) and of the columns,
-// when the work is small enough for a scan to pay (beyond the caches a scan costs more than the
-// range tests it saves); unknown otherwise.
-simd::Magnitudes ScanMagnitudes(const float* u, std::size_t rows, const simd::ColumnGroup* groups,
-                                std::size_t groupCount) {
+// The magnitudes of the entries of u (the columns themselves, for squares; every group's own u
+// where groups have one) and of the columns, when the work is small enough for a scan to pay
+// (beyond the caches a scan costs more than the range tests it saves); unknown otherwise.
+simd::Magnitudes ScanMagnitudes(const float* u, bool square, std::size_t rows,
+                                const simd::ColumnGroup* groups, std::size_t groupCount) {
   simd::Magnitudes m;
   if (rows >= (std::size_t{1} << 24)) return m;
   std::size_t entries = 0;
   for (std::size_t g = 0; g < groupCount; ++g) entries += groups[g].count * rows;
   if (entries > (std::size_t{1} << 18)) return m;
+  MagnitudeScan columns;
   for (std::size_t g = 0; g < groupCount; ++g) {
-    for (std::size_t c = 0; c < groups[g].count; ++c) {
-      MagnitudeRange(groups[g].first + c * groups[g].leadingDimension, rows, m.xLow, m.xHigh);
-    }
+    for (std::size_t c = 0; c < groups[g].count; ++c) columns.Add(groups[g].first + c * groups[g].leadingDimension, rows);
   }
+  columns.Into(m.xLow, m.xHigh);
   m.uLow = m.xLow;
   m.uHigh = m.xHigh;
-  if (u != nullptr) {
+  if (!square) {
     m.uLow = 0xFFFFFFFFu;
     m.uHigh = 0;
-    MagnitudeRange(u, rows, m.uLow, m.uHigh);
+    MagnitudeScan us;
+    const float* scanned = nullptr;
+    for (std::size_t g = 0; g < groupCount; ++g) {
+      const float* own = groups[g].u != nullptr ? groups[g].u : u;
+      if (own == scanned) continue;
+      us.Add(own, rows);
+      scanned = own;
+    }
+    us.Into(m.uLow, m.uHigh);
   }
   m.known = true;
   return m;
@@ -368,17 +418,25 @@ std::size_t Chains(const float* u, std::size_t rows, const simd::ColumnGroup* gr
   std::size_t n = 0;
   std::size_t lane = 0;
   std::size_t recomputed = 0;
-  const simd::Magnitudes magnitudes = ScanMagnitudes(Square ? nullptr : u, rows, groups, groupCount);
+  bool perLaneU = false;
+  for (std::size_t g = 0; g < groupCount; ++g) perLaneU |= !Square && groups[g].u != nullptr && groups[g].u != u;
+  const simd::Magnitudes magnitudes = ScanMagnitudes(u, Square, rows, groups, groupCount);
   if (found != nullptr) *found = magnitudes;
   const bool inRange = ChainsStayInRange(magnitudes, rows);
   const auto run = [&] {
-    recomputed += inRange ? RunChains<Square, true>(u, rows, vectors, n)
-                          : RunChains<Square, false>(u, rows, vectors, n);
+    if (perLaneU) {
+      recomputed += inRange ? RunChains<Square, true, true>(u, rows, vectors, n)
+                            : RunChains<Square, false, true>(u, rows, vectors, n);
+    } else {
+      recomputed += inRange ? RunChains<Square, true, false>(u, rows, vectors, n)
+                            : RunChains<Square, false, false>(u, rows, vectors, n);
+    }
     n = 0;
   };
   for (std::size_t g = 0; g < groupCount; ++g) {
     for (std::size_t c = 0; c < groups[g].count; ++c) {
       vectors[n].columns[lane] = groups[g].first + c * groups[g].leadingDimension;
+      vectors[n].us[lane] = groups[g].u != nullptr ? groups[g].u : u;
       vectors[n].outs[lane] = groups[g].out + c;
       if (++lane == lanes) {
         vectors[n].count = lanes;
@@ -389,7 +447,10 @@ std::size_t Chains(const float* u, std::size_t rows, const simd::ColumnGroup* gr
   }
   if (lane > 0) {
     vectors[n].count = lane;
-    for (; lane < lanes; ++lane) vectors[n].columns[lane] = vectors[n].columns[0];
+    for (; lane < lanes; ++lane) {
+      vectors[n].columns[lane] = vectors[n].columns[0];
+      vectors[n].us[lane] = vectors[n].us[0];
+    }
     ++n;
   }
   if (n > 0) run();

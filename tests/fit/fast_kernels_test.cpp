@@ -365,6 +365,54 @@ TEST_P(FastChains, DecideOrRecomputeEveryTerm) {
         ASSERT_EQ(recomputed, c.recomputed) << "sum of squares, " << where;
       }
     }
+    // Three reflections side by side, each with a u of its own and six columns: every lane of
+    // three vectors of eight (of four and a half of four), the case in one reflection, whose
+    // neighbours' u are zero, so that a lane that took another reflection's u would give 0.
+    for (std::size_t r = 0; r < 3; ++r) {
+      for (std::size_t column = 0; column < 6; ++column) {
+        const std::string where = "reflection " + std::to_string(r) + " row " + std::to_string(row) +
+                                  " column " + std::to_string(column);
+        std::vector<std::vector<float>> us(3, std::vector<float>(rows, 0.0f));
+        std::vector<std::vector<float>> tables(3, std::vector<float>(ld * 6, 0.0f));
+        us[r][row] = c.u0;
+        us[r][row + 1] = c.u1;
+        tables[r][column * ld + row] = c.x0;
+        tables[r][column * ld + row + 1] = c.x1;
+        std::vector<sk::ColumnBlock> blocks;
+        for (std::size_t q = 0; q < 3; ++q) blocks.push_back({tables[q], ld, 6});
+        std::vector<std::vector<float>> fastScales(3, std::vector<float>(6, 7.0f)), referenceScales = fastScales;
+        std::vector<sk::Reflection> fastReflections, referenceReflections;
+        for (std::size_t q = 0; q < 3; ++q) {
+          fastReflections.push_back({us[q], 1.0f, std::span(&blocks[q], 1), fastScales[q]});
+          referenceReflections.push_back({us[q], 1.0f, std::span(&blocks[q], 1), referenceScales[q]});
+        }
+        std::size_t recomputed = 0;
+        sk::fast::reflectorScalesTogether(fastReflections, recomputed);
+        sk::reference::reflectorScalesTogether(referenceReflections);
+        ASSERT_TRUE(sameBits(fastScales[r][column], c.expected)) << where << ": " << std::hexfloat
+                                                                 << fastScales[r][column];
+        for (std::size_t q = 0; q < 3; ++q) ASSERT_TRUE(sameBits(fastScales[q], referenceScales[q])) << where;
+        ASSERT_EQ(recomputed, c.recomputed) << where;
+        if (squares) {
+          std::vector<sk::SquaredColumn> squared;
+          std::vector<float> fastOut(18, 7.0f), referenceOut(18, 7.0f);
+          std::vector<sk::SquaredColumn> referenceSquared;
+          for (std::size_t q = 0; q < 3; ++q) {
+            for (std::size_t j = 0; j < 6; ++j) {
+              const std::span<const float> entries(tables[q].data() + j * ld, rows);
+              squared.push_back({entries, &fastOut[q * 6 + j]});
+              referenceSquared.push_back({entries, &referenceOut[q * 6 + j]});
+            }
+          }
+          recomputed = 0;
+          sk::fast::sumsOfSquaresTogether(squared, recomputed);
+          sk::reference::sumsOfSquaresTogether(referenceSquared);
+          ASSERT_TRUE(sameBits(fastOut[r * 6 + column], c.expected)) << "sums of squares together, " << where;
+          ASSERT_TRUE(sameBits(fastOut, referenceOut)) << "sums of squares together, " << where;
+          ASSERT_EQ(recomputed, c.recomputed) << "sums of squares together, " << where;
+        }
+      }
+    }
     // The single chains: a product of two vectors, and a sum of squares of one.
     std::vector<float> u(rows, 0.0f), column(rows, 0.0f);
     u[row] = c.u0;
@@ -589,6 +637,50 @@ TEST_P(FastKernels, SolverGivesTheReferenceBitsOnEveryKindOfSystem) {
     ASSERT_TRUE(sameBits(fast.W, reference.W));
   }
   EXPECT_GT(fastPathCounts(FastKernel::Arithmetic).values, before);  // the fast path did run
+}
+
+// Systems solved side by side, each compared with the same system solved alone on the reference
+// path: every kind of system of the test above, in batches of one shape where some end early
+// (a rank found at different steps, an all-zero matrix, a square system), more than one batch
+// holds.
+TEST_P(FastKernels, SystemsSolvedTogetherGiveEachTheBitsOfItsOwnSolve) {
+  std::mt19937 rng(17);
+  for (int batch = 0; batch < 24; ++batch) {
+    const Scale& scale = kScales[static_cast<std::size_t>(batch) % std::size(kScales)];
+    const std::int32_t N = 1 + static_cast<std::int32_t>(rng() % 12);
+    const std::int32_t M = batch % 6 == 5 ? N : N + static_cast<std::int32_t>(rng() % 200);
+    const std::int32_t L = 1 + static_cast<std::int32_t>(rng() % 2);
+    const std::size_t count = 1 + rng() % 11;
+    std::vector<SolverRun> together;
+    std::vector<SolverRun> alone;
+    for (std::size_t s = 0; s < count; ++s) {
+      std::vector<float> A(static_cast<std::size_t>(M * N)), B(static_cast<std::size_t>(M * L));
+      for (float& a : A) a = scale.draw(rng);
+      for (float& b : B) b = scale.draw(rng);
+      // A column tied to an earlier one (a rank found at that step), a zero column, or no
+      // matrix at all, in some of the systems.
+      const std::int32_t tied = 1 + static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(N));
+      if (N >= 2 && s % 4 == 1) std::copy_n(A.begin(), M, A.begin() + static_cast<std::ptrdiff_t>(tied % N) * M);
+      if (N >= 3 && s % 4 == 2) std::fill_n(A.begin() + 2 * M, M, 0.0f);
+      if (s % 7 == 6) std::fill(A.begin(), A.end(), 0.0f);
+      alone.push_back(solveOnPath(false, M, N, L, A, B));
+      together.push_back(SolverRun{A, B, std::vector<float>(static_cast<std::size_t>(N * L), 7.0f),
+                                   std::vector<float>(static_cast<std::size_t>(std::max(2 * N, L)), 7.0f),
+                                   std::vector<std::int32_t>(static_cast<std::size_t>(N), -1)});
+    }
+    std::vector<LeastSquaresSystem> systems;
+    for (SolverRun& run : together) systems.push_back({run.A, run.B, run.X, run.P, run.W, 99});
+    solveLeastSquaresTogether(systems, M, N, L, 0.0f);
+    for (std::size_t s = 0; s < count; ++s) {
+      const std::string where = scale.name + " batch " + std::to_string(batch) + " system " + std::to_string(s);
+      ASSERT_EQ(systems[s].status, alone[s].status) << where;
+      ASSERT_EQ(together[s].P, alone[s].P) << where;
+      ASSERT_TRUE(sameBits(together[s].A, alone[s].A)) << where;
+      ASSERT_TRUE(sameBits(together[s].B, alone[s].B)) << where;
+      ASSERT_TRUE(sameBits(together[s].X, alone[s].X)) << where;
+      ASSERT_TRUE(sameBits(together[s].W, alone[s].W)) << where;
+    }
+  }
 }
 
 TEST_P(FastKernels, HarmonicAnglesAreTheRoundedProducts) {
