@@ -26,24 +26,81 @@ namespace lcfit {
 
 namespace {
 
-// Fits the trial and renders its texts; a period that is not positive is never fitted (the run
-// ends there), and its text stays unrendered.
-void computeTrial(const ObservationSet& set, const Trial& trial, FitTables& tables,
-                  const RenderFit& render, TrialFit& fit, FitText& text) {
-  text.rendered = false;
-  if (!(trial.period > 0.0)) return;
-  fitTrial(set, trial, tables, fit);
-  if (render) render(trial, fit, text);
+// Fits the trials (together where they can be: fitTrials) and renders their texts; a period
+// that is not positive is never fitted (the run ends there), and its text stays unrendered.
+void computeTrials(const ObservationSet& set, std::span<const Trial> trials, std::span<FitTables* const> tables,
+                   const RenderFit& render, std::span<TrialFit* const> fits, std::span<FitText* const> texts) {
+  for (FitText* text : texts) text->rendered = false;
+  std::size_t count = 0;
+  while (count < trials.size() && trials[count].period > 0.0) ++count;
+  fitTrials(set, trials.first(count), tables.first(count), fits.first(count));
+  if (!render) return;
+  for (std::size_t i = 0; i < count; ++i) render(trials[i], *fits[i], *texts[i]);
 }
 
-void runInOrder(const ObservationSet& set, FitPlan& plan, FitTables& tables, const RenderFit& render,
-                const TakeFits& take) {
-  TrialFit fit;
-  FitText text;
-  while (std::optional<Trial> trial = nextTrial(plan)) {
-    computeTrial(set, *trial, tables, render, fit, text);
-    const ComputedTrial computed{&*trial, &fit, &text};
-    if (!take(std::span(&computed, 1))) return;
+// The tables of one worker, for the trials it fits together: the first may be the caller's.
+class WorkerTables {
+ public:
+  explicit WorkerTables(FitTables& first) : first_(&first) {}
+  WorkerTables(WorkerTables&&) = default;
+  // Makes `count` tables ready; false (and only those made before) when memory runs short.
+  bool reserve(std::size_t count, std::int64_t rows, std::int64_t columns) {
+    if (!reserveFitTables(*first_, rows, columns)) return false;
+    pointers_.assign(1, first_);
+    try {
+      while (pointers_.size() < count) {
+        FitTables& more = more_.emplace_back();
+        if (!reserveFitTables(more, rows, columns)) {
+          more_.pop_back();
+          break;
+        }
+        pointers_.push_back(&more);
+      }
+    } catch (const std::bad_alloc&) {
+    }
+    return true;
+  }
+  std::span<FitTables* const> all() const { return pointers_; }
+
+ private:
+  FitTables* first_;
+  std::deque<FitTables> more_;  // a deque keeps them in place
+  std::vector<FitTables*> pointers_;
+};
+
+void runInOrder(const ObservationSet& set, FitPlan& plan, FitTables& tables, std::size_t together,
+                const RenderFit& render, const TakeFits& take) {
+  WorkerTables own(tables);
+  own.reserve(together, set.NTOT(), std::max<std::int64_t>(set.NLC(), set.NLC() + 2 * std::int64_t{largestOrderLeft(plan)}));
+  const std::size_t width = std::max<std::size_t>(1, std::min(together, own.all().size()));
+  std::vector<Trial> trials;
+  std::vector<TrialFit> fits(width);
+  std::vector<FitText> texts(width);
+  std::vector<TrialFit*> fitPointers;
+  std::vector<FitText*> textPointers;
+  std::vector<FitTables*> tablePointers(own.all().begin(), own.all().end());
+  tablePointers.resize(width, &tables);
+  for (std::size_t i = 0; i < width; ++i) {
+    fitPointers.push_back(&fits[i]);
+    textPointers.push_back(&texts[i]);
+  }
+  for (;;) {
+    // The next few trials are fitted together and then taken one by one; those after a trial
+    // that ends the run are dropped unseen.
+    trials.clear();
+    while (trials.size() < width) {
+      const std::optional<Trial> trial = nextTrial(plan);
+      if (!trial) break;
+      trials.push_back(*trial);
+    }
+    if (trials.empty()) return;
+    const std::size_t n = trials.size();
+    computeTrials(set, trials, std::span(tablePointers).first(n), render, std::span(fitPointers).first(n),
+                  std::span(textPointers).first(n));
+    for (std::size_t i = 0; i < n; ++i) {
+      const ComputedTrial computed{&trials[i], &fits[i], &texts[i]};
+      if (!take(std::span(&computed, 1))) return;
+    }
   }
 }
 
@@ -64,8 +121,13 @@ struct Slot {
 
 class Pipeline {
  public:
-  Pipeline(const ObservationSet& set, FitPlan plan, std::int32_t workers, const RenderFit& render)
-      : set_(set), render_(render), plan_(std::move(plan)), slots_(8 * static_cast<std::size_t>(workers)) {}
+  Pipeline(const ObservationSet& set, FitPlan plan, std::int32_t workers, std::size_t together,
+           const RenderFit& render)
+      : set_(set),
+        render_(render),
+        together_(std::max<std::size_t>(1, together)),
+        plan_(std::move(plan)),
+        slots_(std::max<std::size_t>(8, 2 * together_) * static_cast<std::size_t>(workers)) {}
 
   ~Pipeline() { stop(); }
   Pipeline(const Pipeline&) = delete;
@@ -77,7 +139,8 @@ class Pipeline {
   // such table for the rest of the run, is not started: the run goes on with those that are,
   // giving the same bits. False when not even one could be started.
   bool start(std::int32_t workers, FitTables& firstTables, std::int64_t rows, std::int64_t columns) {
-    if (!reserveFitTables(firstTables, rows, columns)) return false;
+    WorkerTables first(firstTables);
+    if (!first.reserve(together_, rows, columns)) return false;
     // Ctrl-C and the like go to the taking thread, which decides what they end.
     sigset_t blocked;
     sigset_t previous;
@@ -88,12 +151,14 @@ class Pipeline {
     sigaddset(&blocked, SIGQUIT);
     pthread_sigmask(SIG_BLOCK, &blocked, &previous);
     try {
-      threads_.emplace_back([this, &firstTables] { work(firstTables); });
+      WorkerTables& firstWorker = workerTables_.emplace_back(std::move(first));
+      threads_.emplace_back([this, &firstWorker] { work(firstWorker.all()); });
       for (std::int32_t w = 1; w < workers; ++w) {
-        FitTables own;
-        if (!reserveFitTables(own, rows, columns) || !roomForAnother(rows, columns)) break;
-        FitTables& tables = ownTables_.emplace_back(std::move(own));
-        threads_.emplace_back([this, &tables] { work(tables); });
+        FitTables& own = ownTables_.emplace_back();
+        WorkerTables tables(own);
+        if (!tables.reserve(together_, rows, columns) || !roomForAnother(rows, columns)) break;
+        WorkerTables& worker = workerTables_.emplace_back(std::move(tables));
+        threads_.emplace_back([this, &worker] { work(worker.all()); });
       }
     } catch (const std::system_error&) {
       // The system gave fewer threads than asked for: the run goes on with those it has.
@@ -174,7 +239,11 @@ class Pipeline {
     }
   }
 
-  void work(FitTables& tables) {
+  void work(std::span<FitTables* const> tables) {
+    std::vector<Trial> trials;
+    std::vector<Slot*> claimedSlots;
+    std::vector<TrialFit*> fits;
+    std::vector<FitText*> texts;
     std::unique_lock lock(mutex_);
     for (;;) {
       // Bounded lookahead: a trial is claimed only when its slot has been taken.
@@ -187,39 +256,62 @@ class Pipeline {
         --waitingWorkers_;
       }
       if (stopping_ || planEnded_) return;
-      const std::optional<Trial> trial = nextTrial(plan_);
-      if (!trial) {
-        planEnded_ = true;
+      // Up to one trial per table, in consecutive slots, fitted together.
+      trials.clear();
+      claimedSlots.clear();
+      fits.clear();
+      texts.clear();
+      const std::int64_t first = claimed_;
+      while (trials.size() < tables.size() && claimed_ < taken_ + static_cast<std::int64_t>(slots_.size())) {
+        const std::optional<Trial> trial = nextTrial(plan_);
+        if (!trial) {
+          planEnded_ = true;
+          break;
+        }
+        const std::int64_t index = claimed_++;
+        Slot& slot = slotAt(index);
+        slot.index = index;
+        slot.ready = false;
+        slot.trial = *trial;
+        slot.error = nullptr;
+        trials.push_back(*trial);
+        claimedSlots.push_back(&slot);
+        fits.push_back(&slot.fit);
+        texts.push_back(&slot.text);
+      }
+      if (trials.empty()) {
         lock.unlock();
         resultReady_.notify_all();
         slotFree_.notify_all();
         return;
       }
-      const std::int64_t index = claimed_++;
-      Slot& slot = slotAt(index);
-      slot.index = index;
-      slot.ready = false;
-      slot.trial = *trial;
-      slot.error = nullptr;
       // A worker woken for free slots passes the wake-up on while slots are left, so the
       // workers waiting are woken one after another, each by the one before.
       const bool wakeNext = waitingWorkers_ > 0 && mayGoOn();
+      const bool ended = planEnded_;
       lock.unlock();
-      if (wakeNext) slotFree_.notify_one();
+      if (ended) {
+        resultReady_.notify_all();
+        slotFree_.notify_all();
+      } else if (wakeNext) {
+        slotFree_.notify_one();
+      }
       try {
-        computeTrial(set_, *trial, tables, render_, slot.fit, slot.text);
+        computeTrials(set_, trials, tables.first(trials.size()), render_, fits, texts);
       } catch (...) {
-        slot.error = std::current_exception();
+        // Which of them failed is not known: the run ends at the first.
+        for (Slot* slot : claimedSlots) slot->error = std::current_exception();
       }
       lock.lock();
-      slot.ready = true;
+      for (Slot* slot : claimedSlots) slot->ready = true;
       // The taking thread waits for the oldest trial not yet taken, and only for that one; it
       // is woken with the lock free, so that it need not wait for it at once.
-      if (index == taken_) {
+      if (first <= taken_ && taken_ < claimed_) {
         lock.unlock();
         resultReady_.notify_one();
         lock.lock();
       }
+      if (ended) return;
     }
   }
 
@@ -236,6 +328,7 @@ class Pipeline {
 
   const ObservationSet& set_;
   const RenderFit& render_;
+  const std::size_t together_;  // trials a worker fits together
   std::mutex mutex_;
   std::condition_variable slotFree_;     // a slot was taken, or the run stops
   std::condition_variable resultReady_;  // a slot became ready, or the plan ended
@@ -247,6 +340,7 @@ class Pipeline {
   bool planEnded_ = false;
   bool stopping_ = false;
   std::deque<FitTables> ownTables_;  // of the workers after the first; a deque keeps them in place
+  std::deque<WorkerTables> workerTables_;
   std::vector<std::thread> threads_;
 };
 
@@ -273,14 +367,15 @@ void runPipeline(const ObservationSet& set, FitPlan plan, std::int32_t workers, 
 
 void runPipelineInRuns(const ObservationSet& set, FitPlan plan, std::int32_t workers, FitTables& tables,
                        const RenderFit& render, const TakeFits& take) {
+  const std::size_t together = fitsTogether(set, std::max(largestOrderLeft(plan), 0));
   if (workers <= 1) {
-    runInOrder(set, plan, tables, render, take);
+    runInOrder(set, plan, tables, together, render, take);
     return;
   }
   const std::int64_t columns = widestTable(set, plan);
-  Pipeline pipeline(set, plan, workers, render);
+  Pipeline pipeline(set, plan, workers, together, render);
   if (!pipeline.start(workers, tables, set.NTOT(), columns)) {
-    runInOrder(set, plan, tables, render, take);
+    runInOrder(set, plan, tables, together, render, take);
     return;
   }
   pipeline.takeInOrder(take);
