@@ -27,6 +27,52 @@ ScanPoint pointOf(double period, std::int32_t order, const TrialFit& fit) {
 
 namespace {
 
+// Fits runs of consecutive trial periods a few at a time, together (fitTrials), in tables of its
+// own, and hands on each point in period order.
+class TogetherFits {
+ public:
+  TogetherFits(const ObservationSet& set, std::int32_t order)
+      : set_(set), order_(order), width_(fitsTogether(set, order)), tables_(width_), fits_(width_) {
+    for (std::size_t i = 0; i < width_; ++i) {
+      tablePointers_.push_back(&tables_[i]);
+      fitPointers_.push_back(&fits_[i]);
+    }
+    trials_.reserve(width_);
+  }
+
+  // Fits periods[first, last) (numbered from first + 1) and calls take(i, point) for each in
+  // order, until take returns false; returns how many were taken.
+  template <class Take>
+  std::size_t fit(std::span<const double> periods, std::size_t first, std::size_t last, const Take& take) {
+    const float tolerance = FitSettings{}.solverTolerance;
+    std::size_t taken = 0;
+    for (std::size_t start = first; start < last; start += width_) {
+      const std::size_t n = std::min(width_, last - start);
+      trials_.clear();
+      for (std::size_t i = start; i < start + n; ++i) {
+        trials_.push_back(Trial{.step = static_cast<std::int32_t>(i + 1), .fitOrder = order_, .period = periods[i],
+                                .solverTolerance = tolerance});
+      }
+      fitTrials(set_, trials_, std::span(tablePointers_).first(n), std::span(fitPointers_).first(n));
+      for (std::size_t j = 0; j < n; ++j) {
+        ++taken;
+        if (!take(start + j, pointOf(periods[start + j], order_, fits_[j]))) return taken;
+      }
+    }
+    return taken;
+  }
+
+ private:
+  const ObservationSet& set_;
+  std::int32_t order_;
+  std::size_t width_;
+  std::vector<FitTables> tables_;
+  std::vector<TrialFit> fits_;
+  std::vector<FitTables*> tablePointers_;
+  std::vector<TrialFit*> fitPointers_;
+  std::vector<Trial> trials_;
+};
+
 // Workers claim blocks of consecutive trials, each fitting in tables of its own; the caller's
 // thread hands the points on block by block in trial order as soon as the block it waits for is
 // done. Blocks keep the hand-off cost per fit small beside fits of a few microseconds.
@@ -37,20 +83,16 @@ class BlockScan {
         blocks_((periods.size() + blockSize - 1) / blockSize), done_(blocks_, false), points_(periods.size()) {}
 
   void work() {
-    FitTables tables;
-    TrialFit fit;
-    const float tolerance = FitSettings{}.solverTolerance;
+    TogetherFits fits(set_, order_);
     for (;;) {
       const std::size_t block = next_.fetch_add(1);
       if (block >= blocks_ || stopping_.load()) return;
       try {
         const std::size_t end = std::min(periods_.size(), (block + 1) * blockSize_);
-        for (std::size_t i = block * blockSize_; i < end; ++i) {
-          fitTrial(set_, Trial{.step = static_cast<std::int32_t>(i + 1), .fitOrder = order_,
-                               .period = periods_[i], .solverTolerance = tolerance},
-                   tables, fit);
-          points_[i] = pointOf(periods_[i], order_, fit);
-        }
+        fits.fit(periods_, block * blockSize_, end, [this](std::size_t i, const ScanPoint& point) {
+          points_[i] = point;
+          return true;
+        });
       } catch (...) {
         std::lock_guard lock(mutex_);
         if (!failure_) failure_ = std::current_exception();
@@ -122,18 +164,10 @@ std::size_t scanTrials(const ObservationSet& set, std::span<const double> period
                                                         .solverTolerance = 0.0f}))),
       static_cast<std::int64_t>(periods.size())));
   if (used <= 1) {
-    // The plain order: every fit on the caller's thread right before it is handed on.
-    FitTables tables;
-    TrialFit fit;
-    std::size_t taken = 0;
-    for (const double period : periods) {
-      fitTrial(set, Trial{.step = static_cast<std::int32_t>(taken + 1), .fitOrder = order, .period = period,
-                          .solverTolerance = FitSettings{}.solverTolerance},
-               tables, fit);
-      ++taken;
-      if (!sink(pointOf(period, order, fit))) break;
-    }
-    return taken;
+    // The plain order: every fit on the caller's thread (a few together) right before it is
+    // handed on.
+    TogetherFits fits(set, order);
+    return fits.fit(periods, 0, periods.size(), [&sink](std::size_t, const ScanPoint& point) { return sink(point); });
   }
   const std::size_t blockSize = std::clamp<std::size_t>(periods.size() / (used * 16), 1, 256);
   BlockScan scan(set, periods, order, blockSize);
