@@ -43,9 +43,11 @@ void fitLarge(benchmark::State& state, int curves, int perCurve, int order) {
 }
 
 void BM_Fit200kObservationsOrder10(benchmark::State& state) { fitLarge(state, 20, 10000, 10); }
+void BM_Fit20kObservationsOrder10(benchmark::State& state) { fitLarge(state, 1, 20000, 10); }
 void BM_Fit5000Observations500CurvesOrder2(benchmark::State& state) { fitLarge(state, 500, 10, 2); }
 
 BENCHMARK(BM_Fit200kObservationsOrder10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fit20kObservationsOrder10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fit5000Observations500CurvesOrder2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -361,15 +361,16 @@ float FromBits(std::uint32_t bits) {
 }
 
 // The magnitudes of the entries of u (the columns themselves, for squares; every group's own u
-// where groups have one) and of the columns, when the work is small enough for a scan to pay
-// (beyond the caches a scan costs more than the range tests it saves); unknown otherwise.
+// where groups have one) and of the columns; unknown for more than 2^24 entries. A scan pays even
+// beyond the caches: a fit of 20,000 observations at order 10 (440,000 entries at its first
+// step) takes a fifth less time with the cheaper tests it allows.
 simd::Magnitudes ScanMagnitudes(const float* u, bool square, std::size_t rows,
                                 const simd::ColumnGroup* groups, std::size_t groupCount) {
   simd::Magnitudes m;
   if (rows >= (std::size_t{1} << 24)) return m;
   std::size_t entries = 0;
   for (std::size_t g = 0; g < groupCount; ++g) entries += groups[g].count * rows;
-  if (entries > (std::size_t{1} << 18)) return m;
+  if (entries > (std::size_t{1} << 24)) return m;
   MagnitudeScan columns;
   for (std::size_t g = 0; g < groupCount; ++g) {
     for (std::size_t c = 0; c < groups[g].count; ++c) columns.Add(groups[g].first + c * groups[g].leadingDimension, rows);
