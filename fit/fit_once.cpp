@@ -7,6 +7,7 @@
 
 #include "fit/fast_path.h"
 #include "fit/harmonic.h"
+#include "fit/phase_angles.h"
 #include "fit/solver.h"
 #include "fit/solver_kernels.h"
 #include "records/rounding.h"
@@ -26,16 +27,23 @@ void buildDesignMatrix(const ObservationSet& set, std::int32_t order, double per
   float* matrix = tables.designMatrix.data();
   // Only the zero-point block needs clearing: every harmonic entry is written below.
   std::fill(matrix, matrix + rows * curves, 0.0f);
-  for (std::size_t i = 0; i < rows; ++i) tables.rightHandSide[i] = set.observations[i].weightedMagnitude;
-
-  std::size_t i = 0;
+  for (std::size_t i = 0; i < rows; ++i) {
+    const Observation& obs = set.observations[i];
+    tables.rightHandSide[i] = obs.weightedMagnitude;
+    tables.centredTimes[i] = obs.centredTime;
+    tables.uncertainties[i] = obs.uncertainty;
+  }
+  phaseAngles(std::span<const double>(tables.centredTimes.data(), rows), periodDays,
+              std::span<float>(tables.phaseAngles.data(), rows));
+  // The weights 1 / uncertainty, each light curve's in its own zero-point column.
+  std::size_t first = 0;
   for (std::size_t curve = 0; curve < curves; ++curve) {
-    for (std::int32_t n = 0; n < set.lightCurves[curve].count; ++n, ++i) {
-      const Observation& obs = set.observations[i];
-      matrix[curve * rows + i] = rounded::reciprocal(obs.uncertainty);
-      tables.phaseAngles[i] = phaseAngle(obs.centredTime, periodDays);
-      tables.uncertainties[i] = obs.uncertainty;
-    }
+    const auto count = static_cast<std::size_t>(set.lightCurves[curve].count);
+    float* column = matrix + curve * rows + first;
+    std::fill(column, column + count, 1.0f);
+    solver_kernels::quotients(std::span<float>(column, count),
+                              std::span<const float>(tables.uncertainties.data() + first, count));
+    first += count;
   }
 
   // Column by column, so that the sines and cosines of a harmonic are evaluated in one batch.

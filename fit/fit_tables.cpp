@@ -29,7 +29,7 @@ bool reserveFitTables(FitTables& tables, std::int64_t rows, std::int64_t columns
   constexpr std::int64_t kLimit = std::int64_t{1} << 40;
   if (rows > 0 && columns > kLimit / rows) return false;
   const std::int64_t matrixSize = rows * columns;
-  const std::int64_t bytes = static_cast<std::int64_t>(sizeof(float)) * (matrixSize + 4 * rows + 3 * columns);
+  const std::int64_t bytes = static_cast<std::int64_t>(sizeof(float)) * (matrixSize + 6 * rows + 3 * columns);
   if (!fitsInMemory(bytes)) return false;
   try {
     grow(tables.designMatrix, matrixSize);
@@ -37,6 +37,7 @@ bool reserveFitTables(FitTables& tables, std::int64_t rows, std::int64_t columns
     grow(tables.phaseAngles, rows);
     grow(tables.harmonicAngles, rows);
     grow(tables.uncertainties, rows);
+    grow(tables.centredTimes, rows);
     grow(tables.pivots, columns);
     grow(tables.work, 2 * columns + 1);  // at least one element for the residual sum
   } catch (const std::bad_alloc&) {

@@ -15,6 +15,7 @@ struct FitTables {
   std::vector<float> phaseAngles;    // one per observation, while the matrix is built
   std::vector<float> harmonicAngles; // one per observation, while the matrix is built
   std::vector<float> uncertainties;  // one per observation, while the matrix is built
+  std::vector<double> centredTimes;  // one per observation, while the matrix is built
 };
 
 // Makes the tables large enough for `rows` observations and `columns` design columns. Returns

@@ -151,6 +151,22 @@ HWY_INLINE hn::Vec<FloatTag> RoundedPlusProduct(hn::Vec<FloatTag> s, hn::Vec<Flo
 #endif
 }
 
+// x - u t rounded once to float, for the lanes that double decides (d is x - u t in double): as
+// RoundedPlusProduct, the fused float operation where there is one (it spares a conversion of
+// every value), else d rounded to float.
+HWY_INLINE hn::Vec<FloatTag> RoundedMinusProduct(hn::Vec<FloatTag> x, hn::Vec<FloatTag> u, float t,
+                                                 hn::Vec<DoubleTag> d) {
+#if HWY_NATIVE_FMA
+  (void)d;
+  return hn::NegMulAdd(u, hn::Set(FloatTag(), t), x);
+#else
+  (void)x;
+  (void)u;
+  (void)t;
+  return hn::DemoteTo(FloatTag(), d);
+#endif
+}
+
 // The lanes exactly on a float midpoint.
 hn::Mask<DoubleTag> OnMidpoint(hn::Vec<DoubleTag> d) {
   const BitsTag di;
@@ -547,22 +563,30 @@ HWY_NOINLINE void UpdateDecidedBlocks(const float* u, std::size_t rows, const si
   std::size_t firstColumn = position.column;
   for (; i + block <= rows; i += block, firstGroup = 0, firstColumn = 0) {
     hn::Vec<DoubleTag> uv[kUpdateVectors];
-    for (std::size_t v = 0; v < kUpdateVectors; ++v) uv[v] = hn::PromoteTo(dd, hn::LoadU(df, u + i + v * lanes));
+    hn::Vec<FloatTag> uf[kUpdateVectors];
+    for (std::size_t v = 0; v < kUpdateVectors; ++v) {
+      uf[v] = hn::LoadU(df, u + i + v * lanes);
+      uv[v] = hn::PromoteTo(dd, uf[v]);
+    }
     for (std::size_t g = firstGroup; g < groupCount; ++g) {
       for (std::size_t c = g == firstGroup ? firstColumn : 0; c < groups[g].count; ++c) {
         float* x = groups[g].first + c * groups[g].leadingDimension + i;
-        const auto t = hn::Set(dd, static_cast<double>(groups[g].scales[c]));
+        const float scale = groups[g].scales[c];
+        const auto t = hn::Set(dd, static_cast<double>(scale));
         hn::Vec<DoubleTag> next[kUpdateVectors];
+        hn::Vec<FloatTag> rounded[kUpdateVectors];
         auto suspect = hn::FirstN(dd, 0);
         for (std::size_t v = 0; v < kUpdateVectors; ++v) {
-          next[v] = hn::NegMulAdd(uv[v], t, hn::PromoteTo(dd, hn::LoadU(df, x + v * lanes)));
+          const auto entries = hn::LoadU(df, x + v * lanes);
+          next[v] = hn::NegMulAdd(uv[v], t, hn::PromoteTo(dd, entries));
+          rounded[v] = RoundedMinusProduct(entries, uf[v], scale, next[v]);
           suspect = hn::Or(suspect, InRange ? OnMidpoint(next[v]) : Suspect(next[v]));
         }
         if (HWY_UNLIKELY(!hn::AllFalse(dd, suspect))) {
           position = {i, g, c, s};
           return;
         }
-        for (std::size_t v = 0; v < kUpdateVectors; ++v) hn::StoreU(hn::DemoteTo(df, next[v]), df, x + v * lanes);
+        for (std::size_t v = 0; v < kUpdateVectors; ++v) hn::StoreU(rounded[v], df, x + v * lanes);
       }
     }
     if (normColumn != nullptr) {

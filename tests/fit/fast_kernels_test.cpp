@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "fit/fast_path.h"
+#include "fit/fit_once.h"
 #include "fit/harmonic.h"
+#include "fit/phase_angles.h"
 #include "fit/sincos_avx2.h"
 #include "fit/sincos_avx512.h"
 #include "fit/solver.h"
@@ -679,6 +681,114 @@ TEST_P(FastKernels, SystemsSolvedTogetherGiveEachTheBitsOfItsOwnSolve) {
       ASSERT_TRUE(sameBits(together[s].B, alone[s].B)) << where;
       ASSERT_TRUE(sameBits(together[s].X, alone[s].X)) << where;
       ASSERT_TRUE(sameBits(together[s].W, alone[s].W)) << where;
+    }
+  }
+}
+
+// --- The phase angles: x = t / P rounded to double, then (x - trunc(x)) 2 pi rounded to float. ---
+
+// The angle with the quotient and the product taken in double without any test: what the fast
+// path would give if it never recomputed.
+float phaseAngleInDouble(double t, double period) {
+  const double q = t / period;
+  return static_cast<float>((q - std::trunc(q)) * kTwoPi);
+}
+
+// Each time at every position of a run of 19 (two vectors of eight, or four of four, and the
+// rows after them), among ordinary times: every angle equal to the reference, and `recomputed`
+// angles recomputed at each position.
+void expectPhaseAnglesInEveryPosition(double t, double period, std::size_t recomputed, const std::string& name) {
+  // Ordinary times that double decides at this period on their own.
+  std::vector<double> ordinary;
+  for (int i = 0; ordinary.size() < 19; ++i) {
+    const double candidate = 0.371 + 1.37 * i;
+    float angle = 0.0f;
+    if (fast::phaseAngles(std::span(&candidate, 1), period, std::span(&angle, 1)) == 0) ordinary.push_back(candidate);
+  }
+  for (std::size_t position = 0; position < 19; ++position) {
+    std::vector<double> times = ordinary;
+    times[position] = t;
+    std::vector<float> fast(times.size()), reference(times.size());
+    const std::size_t count = fast::phaseAngles(times, period, fast);
+    for (std::size_t i = 0; i < times.size(); ++i) reference[i] = phaseAngle(times[i], period);
+    ASSERT_TRUE(sameBits(fast, reference)) << name << " at " << position;
+    ASSERT_EQ(count, recomputed) << name << " at " << position;
+  }
+}
+
+TEST_P(FastKernels, PhaseAnglesWhereTheQuotientRoundsTwice) {
+  // t / P within half an extended ulp of a midpoint of two doubles near 2^40, where the angle's
+  // fraction keeps twelve bits and a quotient one double ulp off changes the angle. Times t near
+  // M P for a midpoint M are tried until the extended quotient, rounded to double, differs from
+  // the double quotient.
+  std::mt19937_64 rng(3);
+  std::uniform_real_distribution<double> periods(0.1, 10.0);
+  std::size_t witnesses = 0;
+  for (int attempt = 0; attempt < 200000 && witnesses < 8; ++attempt) {
+    const double q0 = std::ldexp(1.0, 40) + std::ldexp(static_cast<double>(rng() >> 12), -12);
+    const long double midpoint = static_cast<long double>(q0) + 0x1p-13L;
+    const double period = periods(rng);
+    const double t = static_cast<double>(midpoint * static_cast<long double>(period));
+    const double extended = static_cast<double>(static_cast<long double>(t) / static_cast<long double>(period));
+    if (extended == t / period) continue;
+    ++witnesses;
+    ASSERT_FALSE(sameBits(phaseAngleInDouble(t, period), phaseAngle(t, period)));  // the test can fail
+    expectPhaseAnglesInEveryPosition(t, period, 1, "double rounding of the quotient");
+  }
+  EXPECT_EQ(witnesses, 8u);
+}
+
+TEST_P(FastKernels, PhaseAnglesWhereTheProductLandsOnAFloatMidpoint) {
+  // f 2 pi landing in double exactly on a float midpoint, the exact product a little beside it:
+  // the reference rounds to the side of the exact value, the double's tie to the even float.
+  // t = f with P = 1 makes the quotient exact.
+  std::size_t witnesses = 0;
+  for (int k = 0; k < 4000 && witnesses < 8; ++k) {
+    const float below = 0.5f + static_cast<float>(k) * 0x1p-12f;
+    const double midpoint = static_cast<double>(below) + 0.5 * static_cast<double>(std::nextafter(below, 1e9f) - below);
+    const double f0 = midpoint / kTwoPi;
+    for (int step = -64; step <= 64; ++step) {
+      double f = f0;
+      for (int s = 0; s < std::abs(step); ++s) f = std::nextafter(f, step < 0 ? 0.0 : 1.0);
+      if (f * kTwoPi != midpoint) continue;
+      if (sameBits(phaseAngleInDouble(f, 1.0), phaseAngle(f, 1.0))) continue;
+      ++witnesses;
+      expectPhaseAnglesInEveryPosition(f, 1.0, 1, "product on a float midpoint");
+      break;
+    }
+  }
+  EXPECT_EQ(witnesses, 8u);
+}
+
+TEST_P(FastKernels, PhaseAnglesAtTheEdges) {
+  // A product below the normal floats (recomputed), a time of zero (a quotient of zero:
+  // recomputed), negative times, a whole number of cycles, and periods beyond the fast range
+  // (all on the reference path).
+  expectPhaseAnglesInEveryPosition(0x1.3p-140, 1.0, 1, "subnormal angle");
+  expectPhaseAnglesInEveryPosition(0.0, 0.37, 1, "zero time");
+  expectPhaseAnglesInEveryPosition(-12.375, 0.37, 0, "negative time");
+  expectPhaseAnglesInEveryPosition(3.0 * 0.375, 0.375, 0, "whole cycles");
+  std::vector<double> times{1.0, -2.5, 3.25, 1e6, 7.0, 0.0, 9.5, 11.0, 12.0};
+  for (const double period : {0x1p-101, 0x1p101}) {
+    std::vector<float> fast(times.size());
+    EXPECT_EQ(fast::phaseAngles(times, period, fast), times.size());
+    for (std::size_t i = 0; i < times.size(); ++i) EXPECT_TRUE(sameBits(fast[i], phaseAngle(times[i], period)));
+  }
+}
+
+TEST_P(FastKernels, PhaseAnglesOfRandomTimesAndPeriods) {
+  // Survey-like times (days from T0, some years either side) and periods from minutes to years.
+  std::mt19937_64 rng(29);
+  std::uniform_real_distribution<double> days(-3000.0, 3000.0);
+  std::uniform_real_distribution<double> logPeriod(-4.0, 3.0);
+  std::vector<double> times(4099);
+  std::vector<float> fast(times.size());
+  for (int trial = 0; trial < 64; ++trial) {
+    for (double& t : times) t = days(rng);
+    const double period = std::pow(10.0, logPeriod(rng));
+    fast::phaseAngles(times, period, fast);
+    for (std::size_t i = 0; i < times.size(); ++i) {
+      ASSERT_TRUE(sameBits(fast[i], phaseAngle(times[i], period))) << "t " << times[i] << " P " << period;
     }
   }
 }
