@@ -154,9 +154,14 @@ class Pipeline {
       WorkerTables& firstWorker = workerTables_.emplace_back(std::move(first));
       threads_.emplace_back([this, &firstWorker] { work(firstWorker.all()); });
       for (std::int32_t w = 1; w < workers; ++w) {
-        FitTables& own = ownTables_.emplace_back();
-        WorkerTables tables(own);
-        if (!tables.reserve(together_, rows, columns) || !roomForAnother(rows, columns)) break;
+        // Made apart first, so that the tables of a worker that is not started are freed.
+        FitTables own;
+        if (!reserveFitTables(own, rows, columns)) break;
+        WorkerTables tables(ownTables_.emplace_back(std::move(own)));
+        if (!tables.reserve(together_, rows, columns) || !roomForAnother(rows, columns)) {
+          ownTables_.pop_back();
+          break;
+        }
         WorkerTables& worker = workerTables_.emplace_back(std::move(tables));
         threads_.emplace_back([this, &worker] { work(worker.all()); });
       }
