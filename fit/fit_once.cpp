@@ -159,7 +159,7 @@ void fitTrials(const ObservationSet& set, std::span<const Trial> trials, std::sp
 std::size_t fitsTogether(const ObservationSet& set, std::int32_t order) {
   // Side by side the fits' running sums overlap; beyond the caches their tables would push each
   // other out.
-  constexpr std::int64_t kTogetherBytes = std::int64_t{192} << 10;
+  constexpr std::int64_t kTogetherBytes = std::int64_t{512} << 10;
   const std::int64_t columns = std::max<std::int64_t>(set.NLC(), set.NLC() + 2 * std::int64_t{order});
   const std::int64_t bytes = std::int64_t{set.NTOT()} * columns * static_cast<std::int64_t>(sizeof(float));
   if (!fastPathEnabled() || bytes <= 0) return 1;

@@ -49,7 +49,7 @@ void fitTrials(const ObservationSet& set, std::span<const Trial> trials, std::sp
                std::span<TrialFit* const> fits);
 
 // The most trials worth fitting together.
-inline constexpr std::size_t kFitsTogether = 4;
+inline constexpr std::size_t kFitsTogether = 8;
 
 // How many trials of `order` a worker fits together: on the fast path, as many as keep their
 // tables in the caches (up to kFitsTogether); otherwise one.
