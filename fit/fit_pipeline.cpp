@@ -174,7 +174,9 @@ class Pipeline {
   }
 
   void takeInOrder(const TakeFits& take) {
-    const std::int64_t longestRun = wakeWhenFree();
+    // Four trials per worker at most, however many each fits together.
+    const std::int64_t longestRun =
+        std::min<std::int64_t>(wakeWhenFree(), 4 * static_cast<std::int64_t>(threads_.size()));
     std::vector<ComputedTrial> run;
     run.reserve(static_cast<std::size_t>(longestRun));
     for (std::int64_t index = 0;;) {

@@ -26,9 +26,11 @@ using TakeFit = std::function<bool(const Trial&, const TrialFit&, const FitText&
 // Runs the plan to its end or until `take` ends it. A trial whose period is not positive is
 // neither fitted nor rendered. `render` may be empty: the texts then reach `take` unrendered.
 // With one worker every fit is made on the
-// caller's thread, in `tables`, right before it is taken: the plain order of a run. Otherwise
-// the first worker uses `tables` and the others tables of their own, and at most eight trials per
-// worker are computed ahead of the one being taken. Every worker's tables are made before it
+// caller's thread, in `tables` (and, for the few trials fitted together, tables of its own), right
+// before it is taken: the plain order of a run. Otherwise the first worker uses `tables` and the
+// others tables of their own; each worker fits up to fitsTogether() consecutive trials together,
+// and at most eight trials per worker (twice as many as it fits together, where that is more) are
+// computed ahead of the one being taken. Every worker's tables are made before it
 // starts; workers whose tables do not fit in the memory the process may use are not started
 // (the run has the same bits with fewer workers). A fit that throws, or a `take` that throws,
 // ends the run; the exception reaches the caller once every worker has stopped, and only after
