@@ -48,7 +48,7 @@ test-tsan:
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCFIT_TSAN=ON -DLCFIT_BENCH=OFF >/dev/null
 	cmake --build build-tsan -j $(JOBS) --target lcfit fit_tests e2e_tests analysis_tests
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) \
-	  -R '(Pipeline|ThreadedRun|WorkerCount|FastPathCounts|^Workers8[.]|PeriodScan)'
+	  -R '(Pipeline|ThreadedRun|WorkerCount|FastPathCounts|^Workers8[.]|PeriodScan|SplitPool|LargeKernelsSplit)'
 
 test-fuzz:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCFIT_FUZZ=ON -DLCFIT_TESTS=OFF -DLCFIT_BENCH=OFF >/dev/null

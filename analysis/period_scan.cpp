@@ -9,6 +9,7 @@
 
 #include "fit/fit_pipeline.h"
 #include "fit/fit_settings.h"
+#include "fit/split_pool.h"
 
 namespace lcfit::analysis {
 
@@ -83,6 +84,8 @@ class BlockScan {
         blocks_((periods.size() + blockSize - 1) / blockSize), done_(blocks_, false), points_(periods.size()) {}
 
   void work() {
+    // The fits run side by side already: a large one keeps its kernels on this thread.
+    const NoSplitting alongsideOthers;
     TogetherFits fits(set_, order_);
     for (;;) {
       const std::size_t block = next_.fetch_add(1);

@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "fit/split_pool.h"
+
 namespace lcfit {
 
 namespace {
@@ -247,6 +249,8 @@ class Pipeline {
   }
 
   void work(std::span<FitTables* const> tables) {
+    // The fits run side by side already: a large one keeps its kernels on this thread.
+    const NoSplitting alongsideOthers;
     std::vector<Trial> trials;
     std::vector<Slot*> claimedSlots;
     std::vector<TrialFit*> fits;

@@ -5,13 +5,12 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "fit/fast_path.h"
 #include "fit/fit_pipeline.h"
 #include "fit/solver_kernels_simd.h"
+#include "fit/split_pool.h"
 #include "records/rounding.h"
 
 namespace lcfit::solver_kernels {
@@ -132,17 +131,19 @@ float plusProduct(float s, float a, float b, std::size_t& recomputed) {
   return reference::plusProduct(s, a, b);
 }
 
-// A kernel over this many entries or more splits its columns over the fit workers.
-constexpr std::size_t kSplitEntries = std::size_t{1} << 20;
+// A kernel over this many entries or more splits its columns over the fit workers (the threads
+// of fit/split_pool.h), unless its thread is already one of several workers.
+constexpr std::size_t kSplitEntries = std::size_t{1} << 19;
 
-// Only one kernel call at a time splits its work; the others (say, the fits of a threaded run)
-// take their own thread, so that the threads never multiply.
+// Only one kernel call at a time splits its work; the others take their own thread, so that
+// the threads never multiply.
 std::atomic<bool> splitting{false};
 
 class SplitLease {
  public:
   explicit SplitLease(std::size_t entries)
-      : owned_(entries >= kSplitEntries && fitWorkerCount() > 1 && !splitting.exchange(true)) {}
+      : owned_(entries >= kSplitEntries && splittingAllowed() && fitWorkerCount() > 1 &&
+               !splitting.exchange(true)) {}
   ~SplitLease() {
     if (owned_) splitting.store(false);
   }
@@ -154,32 +155,23 @@ class SplitLease {
   bool owned_;
 };
 
-// Runs body(first, last, recomputed) over up to `parts` contiguous ranges of [0, n), each but the
-// first on a thread of its own; returns the sum of their counts. The columns of a kernel are
-// independent, so the ranges may run in any order.
+// Columns a part of a split running sum takes: one vector of chains. Each chain waits on its
+// own running sum, so a part of more columns would only take longer.
+constexpr std::size_t kChainColumnsPerPart = 8;
+
+// Runs body(first, last, recomputed) over up to `parts` contiguous ranges of [0, n) of at least
+// `least` each (the pool's threads take all but the first); returns the sum of their counts.
+// The columns of a kernel are independent, so the ranges may run in any order.
 template <class Body>
-std::size_t inParts(std::size_t n, std::size_t parts, const Body& body) {
-  parts = std::min(parts, n);
+std::size_t inParts(std::size_t n, std::size_t parts, const Body& body, std::size_t least = 1) {
+  parts = std::min(parts, (n + least - 1) / least);
   if (parts <= 1) {
     std::size_t recomputed = 0;
     body(std::size_t{0}, n, recomputed);
     return recomputed;
   }
   std::vector<std::size_t> counts(parts, 0);
-  std::vector<std::thread> threads;
-  threads.reserve(parts - 1);
-  std::size_t started = 1;
-  try {
-    for (; started < parts; ++started) {
-      const std::size_t p = started;
-      threads.emplace_back([&, p] { body(p * n / parts, (p + 1) * n / parts, counts[p]); });
-    }
-  } catch (const std::system_error&) {
-    // No thread to spare (a memory limit, say): the ranges left run here, with the same result.
-  }
-  for (std::size_t p = started; p < parts; ++p) body(p * n / parts, (p + 1) * n / parts, counts[p]);
-  body(std::size_t{0}, n / parts, counts[0]);
-  for (std::thread& thread : threads) thread.join();
+  runInParts(parts, [&](std::size_t p) { body(p * n / parts, (p + 1) * n / parts, counts[p]); });
   std::size_t recomputed = 0;
   for (const std::size_t c : counts) recomputed += c;
   return recomputed;
@@ -198,11 +190,14 @@ void sumsOfSquares(std::span<const float> columns, std::size_t rows, std::size_t
                    std::size_t count, std::span<float> out, std::size_t& recomputed) {
   if (count == 0) return;
   const SplitLease lease(rows * count);
-  recomputed += inParts(count, lease.parts(), [&](std::size_t first, std::size_t last, std::size_t& r) {
-    const simd::ColumnGroup group{columns.data() + first * leadingDimension, leadingDimension,
-                                  last - first, out.data() + first};
-    r += simd::sumsOfSquares(rows, &group, 1);
-  });
+  recomputed += inParts(
+      count, lease.parts(),
+      [&](std::size_t first, std::size_t last, std::size_t& r) {
+        const simd::ColumnGroup group{columns.data() + first * leadingDimension, leadingDimension,
+                                      last - first, out.data() + first};
+        r += simd::sumsOfSquares(rows, &group, 1);
+      },
+      kChainColumnsPerPart);
 }
 
 float dotProduct(std::span<const float> u, std::span<const float> x, std::size_t& recomputed) {
@@ -215,11 +210,14 @@ void dotProducts(std::span<const float> u, const ColumnBlock& block, std::span<f
                  std::size_t& recomputed) {
   if (block.count == 0) return;
   const SplitLease lease(u.size() * block.count);
-  recomputed += inParts(block.count, lease.parts(), [&](std::size_t first, std::size_t last, std::size_t& r) {
-    const simd::ColumnGroup group{block.columns.data() + first * block.leadingDimension,
-                                  block.leadingDimension, last - first, out.data() + first};
-    r += simd::dotProducts(u.data(), u.size(), &group, 1);
-  });
+  recomputed += inParts(
+      block.count, lease.parts(),
+      [&](std::size_t first, std::size_t last, std::size_t& r) {
+        const simd::ColumnGroup group{block.columns.data() + first * block.leadingDimension,
+                                      block.leadingDimension, last - first, out.data() + first};
+        r += simd::dotProducts(u.data(), u.size(), &group, 1);
+      },
+      kChainColumnsPerPart);
 }
 
 void subtractMultiple(std::span<float> x, std::span<const float> u, float t,
@@ -227,24 +225,62 @@ void subtractMultiple(std::span<float> x, std::span<const float> u, float t,
   recomputed += simd::subtractMultiple(x.data(), u.data(), u.size(), t);
 }
 
+// Calls piece(block, from, count, index) for the columns first..last-1 counted through the blocks
+// in order: `count` columns of `block` from its column `from`, the first of them number `index`.
+template <class Piece>
+void forEachPiece(std::span<const ColumnBlock> blocks, std::size_t first, std::size_t last, const Piece& piece) {
+  std::size_t n = 0;
+  for (const ColumnBlock& block : blocks) {
+    const std::size_t from = std::max(first, n);
+    const std::size_t to = std::min(last, n + block.count);
+    if (from < to) piece(block, from - n, to - from, from);
+    n += block.count;
+  }
+}
+
+// Kernels of at most this many blocks are made in one pass (or split over the workers as one).
+constexpr std::size_t kMaxGroups = 8;
+
 void reflectorScales(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks,
                      std::span<float> scales, std::size_t& recomputed, Magnitudes* found) {
   if (found != nullptr) *found = Magnitudes{};
-  // Small work: every block's columns in one pass, packed into the same vectors. Large work: each
-  // block split over the workers.
-  constexpr std::size_t kMaxGroups = 8;
   std::size_t columns = 0;
   for (const ColumnBlock& block : blocks) columns += block.count;
-  if (blocks.size() <= kMaxGroups && u.size() * columns < kSplitEntries) {
-    std::array<simd::ColumnGroup, kMaxGroups> groups;
-    std::size_t groupCount = 0;
-    std::size_t n = 0;
-    for (const ColumnBlock& block : blocks) {
-      if (block.count == 0) continue;
-      groups[groupCount++] = {block.columns.data(), block.leadingDimension, block.count, scales.data() + n};
-      n += block.count;
+  if (blocks.size() <= kMaxGroups) {
+    // Every block's columns packed into the same vectors; large work split over the workers,
+    // the blocks' columns taken as one run.
+    const SplitLease lease(u.size() * columns);
+    // What each part learns of its columns' magnitudes; together they bound all the columns.
+    Magnitudes alone;
+    std::vector<Magnitudes> learnt(lease.parts() > 1 ? lease.parts() : 0);
+    Magnitudes* const slots = lease.parts() > 1 ? learnt.data() : &alone;
+    std::atomic<std::size_t> parts{0};
+    recomputed += inParts(
+        columns, lease.parts(),
+        [&](std::size_t first, std::size_t last, std::size_t& r) {
+          std::array<simd::ColumnGroup, kMaxGroups> groups;
+          std::size_t groupCount = 0;
+          forEachPiece(blocks, first, last, [&](const ColumnBlock& block, std::size_t from, std::size_t count,
+                                                std::size_t index) {
+            groups[groupCount++] = {block.columns.data() + from * block.leadingDimension, block.leadingDimension,
+                                    count, scales.data() + index};
+          });
+          r += simd::dotProducts(u.data(), u.size(), groups.data(), groupCount, &slots[parts.fetch_add(1)]);
+        },
+        kChainColumnsPerPart);
+    if (found != nullptr) {
+      Magnitudes all;
+      all.known = parts.load() > 0;
+      for (std::size_t p = 0; p < parts.load(); ++p) {
+        const Magnitudes& m = slots[p];
+        all.known = all.known && m.known;
+        all.uLow = std::min(all.uLow, m.uLow);
+        all.uHigh = std::max(all.uHigh, m.uHigh);
+        all.xLow = std::min(all.xLow, m.xLow);
+        all.xHigh = std::max(all.xHigh, m.xHigh);
+      }
+      *found = all.known ? all : Magnitudes{};
     }
-    recomputed += simd::dotProducts(u.data(), u.size(), groups.data(), groupCount, found);
   } else {
     std::size_t n = 0;
     for (const ColumnBlock& block : blocks) {
@@ -314,19 +350,34 @@ float applyReflectorScales(std::span<const float> u, std::span<const ColumnBlock
                            std::span<const float> scales, std::size_t normColumn,
                            std::size_t& recomputed, const Magnitudes* known) {
   float norm = 0.0f;
+  std::size_t columns = 0;
+  for (const ColumnBlock& block : blocks) columns += block.count;
+  if (blocks.size() <= kMaxGroups) {
+    const SplitLease lease(u.size() * columns);
+    recomputed += inParts(columns, lease.parts(), [&](std::size_t first, std::size_t last, std::size_t& r) {
+      std::array<simd::UpdateGroup, kMaxGroups> groups;
+      std::size_t groupCount = 0;
+      const float* normStart = nullptr;
+      forEachPiece(blocks, first, last, [&](const ColumnBlock& block, std::size_t from, std::size_t count,
+                                            std::size_t index) {
+        float* start = block.columns.data() + from * block.leadingDimension;
+        groups[groupCount++] = {start, block.leadingDimension, count, scales.data() + index};
+        if (normColumn != kNoColumn && normColumn >= index && normColumn < index + count) {
+          normStart = start + (normColumn - index) * block.leadingDimension;
+        }
+      });
+      r += simd::updateColumns(u.data(), u.size(), groups.data(), groupCount, normStart,
+                               normStart != nullptr ? &norm : nullptr, known);
+    });
+    return norm;
+  }
   std::size_t n = 0;  // columns of the blocks before this one
   for (const ColumnBlock& block : blocks) {
     if (block.count == 0) continue;
-    const std::span<float> columns =
-        block.columns.subspan(0, (block.count - 1) * block.leadingDimension + u.size());
-    const SplitLease lease(u.size() * block.count);
-    recomputed += inParts(block.count, lease.parts(), [&](std::size_t first, std::size_t last, std::size_t& r) {
-      const simd::UpdateGroup group{columns.data() + first * block.leadingDimension,
-                                    block.leadingDimension, last - first, scales.data() + n + first};
-      const bool hasNorm = normColumn != kNoColumn && normColumn >= n + first && normColumn < n + last;
-      const float* normStart = hasNorm ? columns.data() + (normColumn - n) * block.leadingDimension : nullptr;
-      r += simd::updateColumns(u.data(), u.size(), &group, 1, normStart, hasNorm ? &norm : nullptr, known);
-    });
+    const simd::UpdateGroup group{block.columns.data(), block.leadingDimension, block.count, scales.data() + n};
+    const bool hasNorm = normColumn != kNoColumn && normColumn >= n && normColumn < n + block.count;
+    const float* normStart = hasNorm ? block.columns.data() + (normColumn - n) * block.leadingDimension : nullptr;
+    recomputed += simd::updateColumns(u.data(), u.size(), &group, 1, normStart, hasNorm ? &norm : nullptr, known);
     n += block.count;
   }
   return norm;

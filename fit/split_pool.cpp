@@ -1,0 +1,185 @@
+#include "fit/split_pool.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace lcfit {
+
+namespace {
+
+thread_local bool noSplitting = false;
+
+// One job at a time (the callers take turns). The job lives on the caller's stack; its parts
+// are claimed by index, by the pool's threads and by the caller, and the caller returns only
+// once every part is done and no thread holds the job any more.
+class SplitPool {
+ public:
+  ~SplitPool() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (const pthread_t thread : threads_) pthread_join(thread, nullptr);
+  }
+
+  void run(std::size_t parts, const std::function<void(std::size_t)>& part) {
+    std::lock_guard turn(turn_);
+    grow(parts - 1);
+    Job job;
+    job.part = &part;
+    job.parts = parts;
+    job.unfinished = parts;
+    {
+      std::lock_guard lock(mutex_);
+      job_ = &job;
+      ++generation_;
+    }
+    wake_.notify_all();
+    runParts(job);
+    std::unique_lock lock(mutex_);
+    job_ = nullptr;
+    finished_.wait(lock, [&] { return job.unfinished == 0 && job.holders == 0; });
+    if (job.error) std::rethrow_exception(job.error);
+  }
+
+ private:
+  struct Job {
+    const std::function<void(std::size_t)>* part = nullptr;
+    std::size_t parts = 0;
+    std::atomic<std::size_t> next{0};
+    std::size_t unfinished = 0;  // under mutex_, as the rest below
+    int holders = 0;             // pool threads working on the job
+    std::exception_ptr error;
+  };
+
+  // Starts threads up to `count`, with the signals the program handles blocked, so that they
+  // reach the thread that decides what a Ctrl-C ends. Fewer threads are fine: none where the
+  // memory the process may use (a limit such as ulimit -v) would not also hold their stacks and
+  // as much again for the rest of the run.
+  void grow(std::size_t count) {
+    if (threads_.size() >= count) return;
+    if (!roomFor(count - threads_.size())) return;
+    sigset_t blocked;
+    sigset_t previous;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGINT);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGHUP);
+    sigaddset(&blocked, SIGQUIT);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kStackBytes);
+    while (threads_.size() < count) {
+      pthread_t thread;
+      if (pthread_create(&thread, &attributes, &SplitPool::start, this) != 0) break;
+      threads_.push_back(thread);
+    }
+    pthread_attr_destroy(&attributes);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+
+  static bool roomFor(std::size_t threads) {
+    const std::size_t bytes = 2 * threads * kStackBytes + (std::size_t{16} << 20);
+    try {
+      return std::make_unique_for_overwrite<char[]>(bytes) != nullptr;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+
+  static void* start(void* self) {
+    static_cast<SplitPool*>(self)->work();
+    return nullptr;
+  }
+
+  void work() {
+    noSplitting = true;
+    std::unique_lock lock(mutex_);
+    std::uint64_t seen = generation_;
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+      if (stopping_) return;
+      seen = generation_;
+      Job* job = job_;
+      if (job == nullptr) continue;  // done before this thread woke
+      ++job->holders;
+      lock.unlock();
+      runParts(*job);
+      lock.lock();
+      if (--job->holders == 0 && job->unfinished == 0) finished_.notify_all();
+    }
+  }
+
+  // Claims and runs parts of the job until none is left.
+  void runParts(Job& job) {
+    for (std::size_t p = job.next.fetch_add(1); p < job.parts; p = job.next.fetch_add(1)) {
+      std::exception_ptr error;
+      try {
+        (*job.part)(p);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      std::lock_guard lock(mutex_);
+      if (error && !job.error) job.error = error;
+      if (--job.unfinished == 0 && job.holders == 0) finished_.notify_all();
+    }
+  }
+
+  std::mutex turn_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable finished_;
+  // The kernels need little stack: far less than a thread's default, which a limit on the
+  // address space would count in full.
+  static constexpr std::size_t kStackBytes = std::size_t{1} << 20;
+
+  std::vector<pthread_t> threads_;
+  Job* job_ = nullptr;
+  std::uint64_t generation_ = 0;
+  bool stopping_ = false;
+};
+
+// The pool of this process: a child made by fork() has none of its parent's threads, so it
+// starts a pool of its own (the parent's is left as it is, never used again).
+SplitPool& pool() {
+  static std::mutex guard;
+  static pid_t owner = 0;
+  static std::unique_ptr<SplitPool> current;
+  std::lock_guard lock(guard);
+  if (current == nullptr || owner != ::getpid()) {
+    if (current != nullptr) (void)current.release();
+    current = std::make_unique<SplitPool>();
+    owner = ::getpid();
+  }
+  return *current;
+}
+
+}  // namespace
+
+void runInParts(std::size_t parts, const std::function<void(std::size_t)>& part) {
+  if (parts == 0) return;
+  if (parts == 1) {
+    part(0);
+    return;
+  }
+  pool().run(parts, part);
+}
+
+NoSplitting::NoSplitting() : previous_(noSplitting) { noSplitting = true; }
+NoSplitting::~NoSplitting() { noSplitting = previous_; }
+
+bool splittingAllowed() { return !noSplitting; }
+
+}  // namespace lcfit

@@ -1,0 +1,83 @@
+// The threads that split one large kernel call: every part runs once per job however the jobs
+// follow each other and from whichever threads they come, a part's exception reaches the caller
+// after all parts ended, and a thread under NoSplitting does not split.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "fit/split_pool.h"
+
+namespace lcfit {
+namespace {
+
+TEST(SplitPool, EveryPartRunsOnceInEveryJob) {
+  for (const std::size_t parts : {1u, 2u, 7u, 40u}) {
+    for (int job = 0; job < 200; ++job) {
+      std::vector<std::atomic<int>> runs(parts);
+      runInParts(parts, [&](std::size_t p) { runs[p].fetch_add(1); });
+      for (std::size_t p = 0; p < parts; ++p) ASSERT_EQ(runs[p].load(), 1) << parts << " parts, job " << job;
+    }
+  }
+}
+
+TEST(SplitPool, JobsFromSeveralThreadsTakeTurns) {
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> callers;
+  for (int c = 0; c < 4; ++c) {
+    callers.emplace_back([&] {
+      for (int job = 0; job < 100; ++job) {
+        std::vector<std::atomic<int>> runs(9);
+        runInParts(9, [&](std::size_t p) { runs[p].fetch_add(1); });
+        for (const auto& r : runs) wrong += r.load() != 1;
+      }
+    });
+  }
+  for (std::thread& t : callers) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(SplitPool, AnExceptionReachesTheCallerOnceEveryPartEnded) {
+  std::atomic<int> ended{0};
+  EXPECT_THROW(runInParts(12,
+                          [&](std::size_t p) {
+                            ended.fetch_add(1);
+                            if (p == 5) throw std::runtime_error("part 5");
+                          }),
+               std::runtime_error);
+  EXPECT_EQ(ended.load(), 12);
+  // The pool goes on serving.
+  std::atomic<int> runs{0};
+  runInParts(12, [&](std::size_t) { runs.fetch_add(1); });
+  EXPECT_EQ(runs.load(), 12);
+}
+
+TEST(SplitPool, NoSplittingHoldsOnItsThreadOnly) {
+  EXPECT_TRUE(splittingAllowed());
+  {
+    const NoSplitting outer;
+    EXPECT_FALSE(splittingAllowed());
+    {
+      const NoSplitting inner;
+      EXPECT_FALSE(splittingAllowed());
+    }
+    EXPECT_FALSE(splittingAllowed());
+    bool elsewhere = false;
+    std::thread([&] { elsewhere = splittingAllowed(); }).join();
+    EXPECT_TRUE(elsewhere);
+  }
+  EXPECT_TRUE(splittingAllowed());
+  // The pool's own threads never split again.
+  std::atomic<int> allowed{0};
+  const std::thread::id caller = std::this_thread::get_id();
+  runInParts(16, [&](std::size_t) {
+    if (std::this_thread::get_id() != caller) allowed += splittingAllowed();
+  });
+  EXPECT_EQ(allowed.load(), 0);
+}
+
+}  // namespace
+}  // namespace lcfit
