@@ -185,6 +185,7 @@ HWY_INLINE void ChainStep(const hn::Vec<FloatTag> (&us)[V], const hn::Vec<FloatT
   const DoubleTag dd;
   hn::Vec<DoubleTag> next[V];
   hn::Vec<FloatTag> rounded[V];
+  hn::Mask<DoubleTag> suspect[V];
   auto undecided = hn::FirstN(dd, 0);
   for (std::size_t v = 0; v < V; ++v) {
     const auto x = hn::PromoteTo(dd, entries[v]);
@@ -193,14 +194,18 @@ HWY_INLINE void ChainStep(const hn::Vec<FloatTag> (&us)[V], const hn::Vec<FloatT
     // wait on it.
     next[v] = hn::MulAdd(a, x, hn::PromoteTo(dd, sums[v]));
     rounded[v] = RoundedPlusProduct(sums[v], Square ? entries[v] : us[v], entries[v], next[v]);
-    undecided = hn::Or(undecided, InRange ? OnMidpoint(next[v]) : Suspect(next[v]));
+    suspect[v] = InRange ? OnMidpoint(next[v]) : Suspect(next[v]);
+    undecided = hn::Or(undecided, suspect[v]);
   }
   if (HWY_LIKELY(hn::AllFalse(dd, undecided))) {
     for (std::size_t v = 0; v < V; ++v) sums[v] = rounded[v];
   } else {
+    // Only the vectors with a lane to decide take the reference path.
     for (std::size_t v = 0; v < V; ++v) {
-      sums[v] = RecomputeLanes<Square>(sums[v], next[v], rounded[v], entries[v], us[v], vectors[v].count,
-                                       recomputed);
+      sums[v] = hn::AllFalse(dd, suspect[v])
+                    ? rounded[v]
+                    : RecomputeLanes<Square>(sums[v], next[v], rounded[v], entries[v], us[v], vectors[v].count,
+                                             recomputed);
     }
   }
 }
