@@ -1,8 +1,6 @@
 #include "fit/fit_pipeline.h"
 
-#include <pthread.h>
 #include <sched.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "fit/signals_held.h"
 #include "fit/split_pool.h"
 
 namespace lcfit {
@@ -144,14 +143,7 @@ class Pipeline {
     WorkerTables first(firstTables);
     if (!first.reserve(together_, rows, columns)) return false;
     // Ctrl-C and the like go to the taking thread, which decides what they end.
-    sigset_t blocked;
-    sigset_t previous;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, SIGINT);
-    sigaddset(&blocked, SIGTERM);
-    sigaddset(&blocked, SIGHUP);
-    sigaddset(&blocked, SIGQUIT);
-    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    const ProgramSignalsHeld held;
     try {
       WorkerTables& firstWorker = workerTables_.emplace_back(std::move(first));
       threads_.emplace_back([this, &firstWorker] { work(firstWorker.all()); });
@@ -171,7 +163,6 @@ class Pipeline {
       // The system gave fewer threads than asked for: the run goes on with those it has.
     } catch (const std::bad_alloc&) {
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return !threads_.empty();
   }
 

@@ -30,6 +30,7 @@
 
 #include "fit/fast_path.h"
 #include "fit/fit_once.h"
+#include "fit/float_boundaries.h"
 #include "fit/harmonic.h"
 #include "fit/phase_angles.h"
 
@@ -44,14 +45,14 @@ using BitsTag = hn::RebindToSigned<DoubleTag>;
 
 constexpr std::int64_t kExponentMask = 0x7FF0000000000000;
 constexpr std::int64_t kFractionMask = 0x000FFFFFFFFFFFFF;
-constexpr std::int64_t kMagnitudeMask = 0x7FFFFFFFFFFFFFFF;
+using float_boundaries::kMagnitudeMask;
 // Quotients below 2^-800 are recomputed, and periods outside [2^-100, 2^100] take the reference
 // path: then ulp(q) is a normal double and the remainder r, a multiple of ulp(q) ulp(P), is exact.
 constexpr std::int64_t kSmallestQuotientExponent = std::int64_t{1023 - 800} << 52;
-constexpr std::int64_t kLowBitsMask = (std::int64_t{1} << 29) - 1;
-constexpr std::int64_t kMidpointBits = std::int64_t{1} << 28;
-constexpr std::int64_t kSmallestNormalFloat = std::int64_t{1023 - 126} << 52;
-constexpr std::int64_t kLargestNormalFloatBits = (std::int64_t{1023 + 128} << 52) - 1;
+using float_boundaries::kLargestNormalFloatBits;
+using float_boundaries::kLowBitsMask;
+using float_boundaries::kMidpointBits;
+using float_boundaries::kSmallestNormalFloatBits;
 
 // The lanes whose quotient q = t / P may not be the extended quotient rounded to double.
 hn::Mask<DoubleTag> QuotientUndecided(hn::Vec<DoubleTag> q, hn::Vec<DoubleTag> remainder, hn::Vec<DoubleTag> period) {
@@ -76,7 +77,7 @@ hn::Mask<DoubleTag> ProductUndecided(hn::Vec<DoubleTag> p) {
   const auto bits = hn::BitCast(di, p);
   const auto magnitude = hn::And(bits, hn::Set(di, kMagnitudeMask));
   const auto onMidpoint = hn::Eq(hn::And(bits, hn::Set(di, kLowBitsMask)), hn::Set(di, kMidpointBits));
-  const auto outside = hn::Or(hn::Lt(magnitude, hn::Set(di, kSmallestNormalFloat)),
+  const auto outside = hn::Or(hn::Lt(magnitude, hn::Set(di, kSmallestNormalFloatBits)),
                               hn::Gt(magnitude, hn::Set(di, kLargestNormalFloatBits)));
   const auto suspect = hn::RebindMask(dd, hn::Or(onMidpoint, outside));
   const auto isFloat = hn::Eq(hn::PromoteTo(dd, hn::DemoteTo(FloatTag(), p)), p);

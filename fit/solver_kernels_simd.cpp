@@ -27,6 +27,7 @@
 
 #include <hwy/highway.h>
 
+#include "fit/float_boundaries.h"
 #include "fit/solver_kernels_simd.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -38,12 +39,11 @@ using DoubleTag = hn::ScalableTag<double>;
 using FloatTag = hn::Rebind<float, DoubleTag>;
 using BitsTag = hn::RebindToSigned<DoubleTag>;
 
-constexpr std::int64_t kLowBitsMask = (std::int64_t{1} << 29) - 1;
-constexpr std::int64_t kMidpointBits = std::int64_t{1} << 28;
-constexpr std::int64_t kSmallestNormalFloatExponent = 1023 - 126;  // biased, of 2^-126
-constexpr std::int64_t kMagnitudeMask = 0x7FFFFFFFFFFFFFFF;
-// The largest double below 2^128: above it a float rounding gives infinity.
-constexpr std::int64_t kLargestNormalFloatBits = (std::int64_t{1023 + 128} << 52) - 1;
+using float_boundaries::kLargestNormalFloatBits;
+using float_boundaries::kLowBitsMask;
+using float_boundaries::kMagnitudeMask;
+using float_boundaries::kMidpointBits;
+using float_boundaries::kSmallestNormalFloatExponent;
 
 // Rounds to float and back: the running value of a float chain, held in a double lane.
 hn::Vec<DoubleTag> ToFloatAndBack(hn::Vec<DoubleTag> d) {

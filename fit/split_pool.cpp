@@ -1,7 +1,6 @@
 #include "fit/split_pool.h"
 
 #include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +11,8 @@
 #include <mutex>
 #include <new>
 #include <vector>
+
+#include "fit/signals_held.h"
 
 namespace lcfit {
 
@@ -70,14 +71,7 @@ class SplitPool {
   void grow(std::size_t count) {
     if (threads_.size() >= count) return;
     if (!roomFor(count - threads_.size())) return;
-    sigset_t blocked;
-    sigset_t previous;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, SIGINT);
-    sigaddset(&blocked, SIGTERM);
-    sigaddset(&blocked, SIGHUP);
-    sigaddset(&blocked, SIGQUIT);
-    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    const ProgramSignalsHeld held;
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, kStackBytes);
@@ -87,7 +81,6 @@ class SplitPool {
       threads_.push_back(thread);
     }
     pthread_attr_destroy(&attributes);
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
 
   static bool roomFor(std::size_t threads) {
