@@ -293,28 +293,40 @@ void reflectorScales(std::span<const float> u, float beta, std::span<const Colum
 
 // Reflections whose work is small share the vectors of one pass (their groups at most this
 // many); larger work goes one reflection at a time, each split over the workers where it pays.
-constexpr std::size_t kMostGroupsTogether = 32;
+constexpr std::size_t kMostGroupsTogether = 192;
 
 void reflectorScalesTogether(std::span<const Reflection> reflections, std::size_t& recomputed,
                              Magnitudes* found) {
   if (found != nullptr) *found = Magnitudes{};
+  // Column by column, each a lane of every `lanes` reflections in turn: a vector of chains then
+  // holds the same column of several reflections, and their u serve every vector alike.
   std::array<simd::ColumnGroup, kMostGroupsTogether> groups;
   std::size_t groupCount = 0;
   std::size_t entries = 0;
   bool fits = !reflections.empty();
+  std::size_t widest = 0;
   for (const Reflection& r : reflections) {
     if (r.u.size() != reflections.front().u.size()) fits = false;
-    std::size_t n = 0;
-    for (const ColumnBlock& block : r.blocks) {
-      if (block.count == 0) continue;
-      entries += r.u.size() * block.count;
-      if (groupCount == groups.size()) {
-        fits = false;
-        break;
+    std::size_t columns = 0;
+    for (const ColumnBlock& block : r.blocks) columns += block.count;
+    entries += r.u.size() * columns;
+    widest = std::max(widest, columns);
+  }
+  const std::size_t lanes = simd::chainLanes();
+  for (std::size_t first = 0; fits && first < reflections.size(); first += lanes) {
+    const std::size_t last = std::min(reflections.size(), first + lanes);
+    for (std::size_t c = 0; fits && c < widest; ++c) {
+      for (std::size_t q = first; q < last; ++q) {
+        const Reflection& r = reflections[q];
+        forEachPiece(r.blocks, c, c + 1, [&](const ColumnBlock& block, std::size_t from, std::size_t, std::size_t) {
+          if (groupCount == groups.size()) {
+            fits = false;
+            return;
+          }
+          groups[groupCount++] = {block.columns.data() + from * block.leadingDimension, block.leadingDimension, 1,
+                                  r.scales.data() + c, r.u.data()};
+        });
       }
-      groups[groupCount++] = {block.columns.data(), block.leadingDimension, block.count, r.scales.data() + n,
-                              r.u.data()};
-      n += block.count;
     }
   }
   if (!fits || entries >= kSplitEntries) {

@@ -265,7 +265,12 @@ HWY_INLINE hn::Vec<FloatTag> GatheredRow(const float* const* columns, std::size_
   return hn::Load(df, row);
 }
 
-template <bool Square, bool InRange, bool PerLaneU, std::size_t V>
+// Where the chains' u comes from: one column for all lanes; each lane's own; or each lane's own,
+// the same in every vector (the same column of several reflections in each vector), transposed
+// once for all of them.
+enum class Factors { Broadcast, PerLane, SameInEveryVector };
+
+template <bool Square, bool InRange, Factors UFrom, std::size_t V>
 std::size_t ChainVectors(const float* u, std::size_t rows, const ChainVector* vectors) {
   const FloatTag df;
   hn::Vec<FloatTag> sums[V];
@@ -283,11 +288,18 @@ std::size_t ChainVectors(const float* u, std::size_t rows, const ChainVector* ve
         hn::Vec<FloatTag> column[R];
         TransposedRows<R>(vectors[v].columns, i, column);
         for (std::size_t r = 0; r < R; ++r) byRow[r][v] = column[r];
-        if constexpr (PerLaneU) {
+        if constexpr (UFrom == Factors::PerLane) {
           TransposedRows<R>(vectors[v].us, i, column);
           for (std::size_t r = 0; r < R; ++r) uByRow[r][v] = column[r];
-        } else {
+        } else if constexpr (UFrom == Factors::Broadcast) {
           for (std::size_t r = 0; r < R; ++r) uByRow[r][v] = hn::Set(df, Square ? 0.0f : u[i + r]);
+        }
+      }
+      if constexpr (UFrom == Factors::SameInEveryVector) {
+        hn::Vec<FloatTag> factors[R];
+        TransposedRows<R>(vectors[0].us, i, factors);
+        for (std::size_t r = 0; r < R; ++r) {
+          for (std::size_t v = 0; v < V; ++v) uByRow[r][v] = factors[r];
         }
       }
       for (std::size_t r = 0; r < R; ++r) {
@@ -303,7 +315,7 @@ std::size_t ChainVectors(const float* u, std::size_t rows, const ChainVector* ve
     hn::Vec<FloatTag> us[V];
     for (std::size_t v = 0; v < V; ++v) {
       entries[v] = GatheredRow(vectors[v].columns, i);
-      us[v] = PerLaneU ? GatheredRow(vectors[v].us, i) : hn::Set(df, Square ? 0.0f : u[i]);
+      us[v] = UFrom == Factors::Broadcast ? hn::Set(df, Square ? 0.0f : u[i]) : GatheredRow(vectors[v].us, i);
     }
     ChainStep<Square, InRange, V>(us, entries, sums, vectors, recomputed);
   }
@@ -315,13 +327,23 @@ std::size_t ChainVectors(const float* u, std::size_t rows, const ChainVector* ve
   return recomputed;
 }
 
-template <bool Square, bool InRange, bool PerLaneU>
+template <bool Square, bool InRange, Factors UFrom>
 std::size_t RunChains(const float* u, std::size_t rows, const ChainVector* vectors, std::size_t n) {
   switch (n) {
-    case 1: return ChainVectors<Square, InRange, PerLaneU, 1>(u, rows, vectors);
-    case 2: return ChainVectors<Square, InRange, PerLaneU, 2>(u, rows, vectors);
-    case 3: return ChainVectors<Square, InRange, PerLaneU, 3>(u, rows, vectors);
-    default: return ChainVectors<Square, InRange, PerLaneU, 4>(u, rows, vectors);
+    case 1: return ChainVectors<Square, InRange, UFrom, 1>(u, rows, vectors);
+    case 2: return ChainVectors<Square, InRange, UFrom, 2>(u, rows, vectors);
+    case 3: return ChainVectors<Square, InRange, UFrom, 3>(u, rows, vectors);
+    default: return ChainVectors<Square, InRange, UFrom, 4>(u, rows, vectors);
+  }
+}
+
+template <bool Square, bool InRange>
+std::size_t RunChains(const float* u, std::size_t rows, const ChainVector* vectors, std::size_t n,
+                      Factors from) {
+  switch (from) {
+    case Factors::Broadcast: return RunChains<Square, InRange, Factors::Broadcast>(u, rows, vectors, n);
+    case Factors::PerLane: return RunChains<Square, InRange, Factors::PerLane>(u, rows, vectors, n);
+    default: return RunChains<Square, InRange, Factors::SameInEveryVector>(u, rows, vectors, n);
   }
 }
 
@@ -402,13 +424,18 @@ simd::Magnitudes ScanMagnitudes(const float* u, bool square, std::size_t rows,
   if (!square) {
     m.uLow = 0xFFFFFFFFu;
     m.uHigh = 0;
+    // Each u once: the groups of several reflections may take turns.
     MagnitudeScan us;
-    const float* scanned = nullptr;
+    constexpr std::size_t kRemembered = 16;
+    const float* scanned[kRemembered];
+    std::size_t remembered = 0;
     for (std::size_t g = 0; g < groupCount; ++g) {
       const float* own = groups[g].u != nullptr ? groups[g].u : u;
-      if (own == scanned) continue;
+      bool seen = false;
+      for (std::size_t k = 0; k < remembered; ++k) seen |= scanned[k] == own;
+      if (seen) continue;
       us.Add(own, rows);
-      scanned = own;
+      if (remembered < kRemembered) scanned[remembered++] = own;
     }
     us.Into(m.uLow, m.uHigh);
   }
@@ -446,13 +473,17 @@ std::size_t Chains(const float* u, std::size_t rows, const simd::ColumnGroup* gr
   if (found != nullptr) *found = magnitudes;
   const bool inRange = ChainsStayInRange(magnitudes, rows);
   const auto run = [&] {
+    Factors from = Factors::Broadcast;
     if (perLaneU) {
-      recomputed += inRange ? RunChains<Square, true, true>(u, rows, vectors, n)
-                            : RunChains<Square, false, true>(u, rows, vectors, n);
-    } else {
-      recomputed += inRange ? RunChains<Square, true, false>(u, rows, vectors, n)
-                            : RunChains<Square, false, false>(u, rows, vectors, n);
+      from = Factors::SameInEveryVector;
+      for (std::size_t v = 1; v < n; ++v) {
+        for (std::size_t l = 0; l < lanes; ++l) {
+          if (vectors[v].us[l] != vectors[0].us[l]) from = Factors::PerLane;
+        }
+      }
     }
+    recomputed += inRange ? RunChains<Square, true>(u, rows, vectors, n, from)
+                          : RunChains<Square, false>(u, rows, vectors, n, from);
     n = 0;
   };
   for (std::size_t g = 0; g < groupCount; ++g) {
@@ -801,6 +832,9 @@ std::size_t Quotients(float* a, const float* b, std::size_t n) {
   return recomputed + QuotientsInDouble(a + i, b + i, n - i);
 }
 
+// The lanes of a vector of chains.
+std::size_t ChainLanes() { return hn::Lanes(DoubleTag()); }
+
 // Which target this is, for the tests that check the dispatch.
 const char* DispatchedTargetName() { return hwy::TargetName(HWY_TARGET); }
 
@@ -816,6 +850,9 @@ HWY_EXPORT(SubtractMultiple);
 HWY_EXPORT(Quotients);
 HWY_EXPORT(UpdateColumns);
 HWY_EXPORT(DispatchedTargetName);
+HWY_EXPORT(ChainLanes);
+
+std::size_t chainLanes() { return HWY_DYNAMIC_DISPATCH(ChainLanes)(); }
 
 const char* dispatchedTargetName() { return HWY_DYNAMIC_DISPATCH(DispatchedTargetName)(); }
 

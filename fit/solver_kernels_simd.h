@@ -64,6 +64,9 @@ std::size_t subtractMultiple(float* x, const float* u, std::size_t n, float t);
 // a(i) = a(i) / b(i).
 std::size_t quotients(float* a, const float* b, std::size_t n);
 
+// The lanes of one vector of running sums on the target the kernels run on now.
+std::size_t chainLanes();
+
 // The name of the Highway target the kernels run on now ("AVX3", "AVX2", ...).
 const char* dispatchedTargetName();
 
