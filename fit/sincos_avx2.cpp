@@ -1,10 +1,12 @@
-// Compiled with -mavx2 -mfma (see CMakeLists.txt): only intrinsics and SLEEF here, no templates
-// or inline functions of other headers, so no AVX2 code can stand in for a portable definition.
+// Compiled with -mavx2 -mfma (see CMakeLists.txt): only intrinsics, SLEEF and the polynomial of
+// fit/sincos_polynomial.h (internal to this unit) here, no inline functions of other headers, so
+// no AVX2 code can stand in for a portable definition.
 //
-// Why rounding the SLEEF result is safe away from a boundary. Let y be the exact sine (or
-// cosine) of the angle, d SLEEF's double result and l glibc's extended result, whose float
-// rounding is the reference. SLEEF's u35 functions are within 3.5 ulps of y in double for angles
-// below 1e14 in magnitude (larger angles are left to the extended evaluation); glibc's
+// Why rounding the vector result is safe away from a boundary. Let y be the exact sine (or
+// cosine) of the angle, d the double result and l glibc's extended result, whose float rounding
+// is the reference. Below 2^13 the polynomial of fit/sincos_polynomial.h is within about 2 ulps
+// of y, and beyond it SLEEF's u35 functions within 3.5 ulps for angles below 1e14 in magnitude
+// (larger angles are left to the extended evaluation); glibc's
 // sinl/cosl are within a few ulps of y in the extended format, i.e. within a few thousandths of
 // a double ulp. So |d - l| < 3.51 double ulps of y, which is at most 7.02 double ulps of d (y
 // and d may lie on the two sides of a power of two, where the ulp doubles). float(d) and
@@ -22,6 +24,8 @@
 
 #include <immintrin.h>
 #include <sleef.h>
+
+#include "fit/sincos_polynomial.h"
 
 namespace lcfit::avx2 {
 namespace {
@@ -47,13 +51,41 @@ __m256i undecidedLanes(__m256d d) {
   return _mm256_or_si256(nearBoundary, _mm256_or_si256(belowNormal, notFinite));
 }
 
-// Four angles; returns the mask of undecided lanes.
+struct Ops {
+  using V = __m256d;
+  static V set(double x) { return _mm256_set1_pd(x); }
+  static V add(V a, V b) { return _mm256_add_pd(a, b); }
+  static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
+  static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
+  static V mulAdd(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
+  static V negMulAdd(V a, V b, V c) { return _mm256_fnmadd_pd(a, b, c); }
+  // `shifted` holds the quadrant in its low bits.
+  static void quadrant(V shifted, V sinR, V cosR, V& sine, V& cosine) {
+    const __m256i q = _mm256_castpd_si256(shifted);
+    const __m256d odd = _mm256_castsi256_pd(
+        _mm256_cmpeq_epi64(_mm256_and_si256(q, _mm256_set1_epi64x(1)), _mm256_set1_epi64x(1)));
+    const __m256d sineSign = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_and_si256(q, _mm256_set1_epi64x(2)), 62));
+    const __m256d cosineSign = _mm256_castsi256_pd(
+        _mm256_slli_epi64(_mm256_and_si256(_mm256_add_epi64(q, _mm256_set1_epi64x(1)), _mm256_set1_epi64x(2)), 62));
+    sine = _mm256_xor_pd(_mm256_blendv_pd(sinR, cosR, odd), sineSign);
+    cosine = _mm256_xor_pd(_mm256_blendv_pd(cosR, sinR, odd), cosineSign);
+  }
+};
+
+// Four angles; returns the mask of undecided lanes. Angles beyond the polynomial's range (never
+// formed by a fit) take SLEEF's general sincos.
 int sineCosinesOfFour(const float* angles, float* sines, float* cosines) {
   const __m256d theta = _mm256_cvtps_pd(_mm_loadu_ps(angles));
-  const Sleef___m256d_2 result = Sleef_sincosd4_u35avx2(theta);
+  const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), theta);
+  Sleef___m256d_2 result;
+  const __m256d outside = _mm256_cmp_pd(magnitude, _mm256_set1_pd(kPolynomialRange), _CMP_NLT_UQ);
+  if (_mm256_movemask_pd(outside) == 0) {
+    sineCosineOfFloatAngles<Ops>(theta, result.x, result.y);
+  } else {
+    result = Sleef_sincosd4_u35avx2(theta);
+  }
   _mm_storeu_ps(sines, _mm256_cvtpd_ps(result.x));
   _mm_storeu_ps(cosines, _mm256_cvtpd_ps(result.y));
-  const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), theta);
   // Also true for a NaN angle.
   const __m256d tooLarge = _mm256_cmp_pd(magnitude, _mm256_set1_pd(kLargestAngle), _CMP_NLT_UQ);
   const __m256i undecided = _mm256_or_si256(

@@ -1,14 +1,17 @@
-// Compiled with -mavx512f -mfma (see CMakeLists.txt): only intrinsics and SLEEF here, as in
-// fit/sincos_avx2.cpp, whose comment gives the argument; the test is the same, lane by lane:
-// SLEEF's u35 result is within 3.5 double ulps of the exact value, so a double whose low 29
-// fraction bits are more than kMargin = 32 ulps from the float midpoint pattern, in the normal
-// float range, rounds to the reference's float. tools/verify_sincos compares this path with the
+// Compiled with -mavx512f -mfma (see CMakeLists.txt): only intrinsics, SLEEF and the unit-local
+// polynomial of fit/sincos_polynomial.h here, as in fit/sincos_avx2.cpp, whose comment gives the
+// argument; the test is the same, lane by lane: the polynomial's result (or SLEEF's u35 one,
+// beyond 2^13) is within 3.5 double ulps of the exact value, so a double whose low 29 fraction
+// bits are more than kMargin = 32 ulps from the float midpoint pattern, in the normal float
+// range, rounds to the reference's float. tools/verify_sincos compares this path with the
 // extended one for every float angle the program can form.
 
 #include "fit/sincos_avx512.h"
 
 #include <immintrin.h>
 #include <sleef.h>
+
+#include "fit/sincos_polynomial.h"
 
 // GCC 12's AVX-512 headers build their "undefined" vectors by self-initialisation, which
 // -Wuninitialized (or -Wmaybe-uninitialized, depending on the inlining) reports wherever the
@@ -40,13 +43,40 @@ __mmask8 undecidedLanes(__m512d d) {
   return nearBoundary | belowNormal | notFinite;
 }
 
-// Eight angles; returns the mask of undecided lanes.
+struct Ops {
+  using V = __m512d;
+  static V set(double x) { return _mm512_set1_pd(x); }
+  static V add(V a, V b) { return _mm512_add_pd(a, b); }
+  static V sub(V a, V b) { return _mm512_sub_pd(a, b); }
+  static V mul(V a, V b) { return _mm512_mul_pd(a, b); }
+  static V mulAdd(V a, V b, V c) { return _mm512_fmadd_pd(a, b, c); }
+  static V negMulAdd(V a, V b, V c) { return _mm512_fnmadd_pd(a, b, c); }
+  // `shifted` holds the quadrant in its low bits.
+  static void quadrant(V shifted, V sinR, V cosR, V& sine, V& cosine) {
+    const __m512i q = _mm512_castpd_si512(shifted);
+    const __mmask8 odd = _mm512_test_epi64_mask(q, _mm512_set1_epi64(1));
+    const __m512i sineSign = _mm512_slli_epi64(_mm512_and_si512(q, _mm512_set1_epi64(2)), 62);
+    const __m512i cosineSign =
+        _mm512_slli_epi64(_mm512_and_si512(_mm512_add_epi64(q, _mm512_set1_epi64(1)), _mm512_set1_epi64(2)), 62);
+    sine = _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(_mm512_mask_blend_pd(odd, sinR, cosR)), sineSign));
+    cosine =
+        _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(_mm512_mask_blend_pd(odd, cosR, sinR)), cosineSign));
+  }
+};
+
+// Eight angles; returns the mask of undecided lanes. Angles beyond the polynomial's range (never
+// formed by a fit) take SLEEF's general sincos.
 unsigned sineCosinesOfEight(const float* angles, float* sines, float* cosines) {
   const __m512d theta = _mm512_cvtps_pd(_mm256_loadu_ps(angles));
-  const Sleef___m512d_2 result = Sleef_sincosd8_u35avx512f(theta);
+  const __m512d magnitude = _mm512_abs_pd(theta);
+  Sleef___m512d_2 result;
+  if (_mm512_cmp_pd_mask(magnitude, _mm512_set1_pd(kPolynomialRange), _CMP_NLT_UQ) == 0) {
+    sineCosineOfFloatAngles<Ops>(theta, result.x, result.y);
+  } else {
+    result = Sleef_sincosd8_u35avx512f(theta);
+  }
   _mm256_storeu_ps(sines, _mm512_cvtpd_ps(result.x));
   _mm256_storeu_ps(cosines, _mm512_cvtpd_ps(result.y));
-  const __m512d magnitude = _mm512_abs_pd(theta);
   // Also true for a NaN angle.
   const __mmask8 tooLarge = _mm512_cmp_pd_mask(magnitude, _mm512_set1_pd(kLargestAngle), _CMP_NLT_UQ);
   return static_cast<unsigned>(tooLarge | undecidedLanes(result.x) | undecidedLanes(result.y));
