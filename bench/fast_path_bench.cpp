@@ -90,7 +90,7 @@ void BM_ScanStepFastPath(benchmark::State& state) { fitOnPath(state, true); }
 void BM_ScanStepReferencePath(benchmark::State& state) { fitOnPath(state, false); }
 
 BENCHMARK(BM_ScanStepFastPath)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ScanStepsTogether)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanStepsTogether)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanStepReferencePath)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -123,7 +123,7 @@ void fitTrial(const ObservationSet& set, const Trial& trial, FitTables& tables, 
 
 void fitTrials(const ObservationSet& set, std::span<const Trial> trials, std::span<FitTables* const> tables,
                std::span<TrialFit* const> fits) {
-  constexpr std::size_t kMost = 8;
+  constexpr std::size_t kMost = kFitsTogether;
   for (std::size_t first = 0; first < trials.size();) {
     // The trials from `first` that reach the solver with the same shape and tolerance, solved
     // together; one that ends before the solver ends the group.
