@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "fit/memory_probe.h"
 #include "fit/signals_held.h"
 #include "fit/split_pool.h"
 
@@ -140,8 +141,10 @@ class Pipeline {
   // such table for the rest of the run, is not started: the run goes on with those that are,
   // giving the same bits. False when not even one could be started.
   bool start(std::int32_t workers, FitTables& firstTables, std::int64_t rows, std::int64_t columns) {
+    // Without room for a thread's stack and what its fits allocate, the one worker whose tables
+    // fit runs on the caller's thread instead (the run then ends as one worker's does).
     WorkerTables first(firstTables);
-    if (!first.reserve(together_, rows, columns)) return false;
+    if (!first.reserve(together_, rows, columns) || !roomForAnother(rows, columns)) return false;
     // Ctrl-C and the like go to the taking thread, which decides what they end.
     const ProgramSignalsHeld held;
     try {
@@ -225,18 +228,12 @@ class Pipeline {
 
  private:
   // Room, besides the tables just made, for one more such table and for the stack of the
-  // thread about to start and what the rest of the run allocates. Asked of the system without
-  // touching the memory: under a limit on the address space that is where an allocation fails.
+  // thread about to start and what the rest of the run allocates.
   static bool roomForAnother(std::int64_t rows, std::int64_t columns) {
     constexpr std::int64_t kThreadsAndTheRest = std::int64_t{32} << 20;
     const std::int64_t bytes = tableBytes(rows, columns) + kThreadsAndTheRest;
     if (bytes <= 0 || static_cast<std::uint64_t>(bytes) > std::numeric_limits<std::size_t>::max() / 2) return false;
-    try {
-      const auto probe = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(bytes));
-      return probe != nullptr;
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
+    return roomToAllocate(static_cast<std::size_t>(bytes));
   }
 
   void work(std::span<FitTables* const> tables) {

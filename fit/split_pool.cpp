@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "fit/memory_probe.h"
 #include "fit/signals_held.h"
 
 namespace lcfit {
@@ -84,12 +85,7 @@ class SplitPool {
   }
 
   static bool roomFor(std::size_t threads) {
-    const std::size_t bytes = 2 * threads * kStackBytes + (std::size_t{16} << 20);
-    try {
-      return std::make_unique_for_overwrite<char[]>(bytes) != nullptr;
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
+    return roomToAllocate(2 * threads * kStackBytes + (std::size_t{16} << 20));
   }
 
   static void* start(void* self) {
