@@ -1,5 +1,6 @@
 #include "fit/fit_pipeline.h"
 
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -135,36 +136,44 @@ class Pipeline {
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
 
-  // Starts up to `workers` threads, each with tables for `rows` x `columns` made before it
-  // starts, the first worker's (firstTables) first. A worker whose tables do not fit in the
-  // memory the process may use (a limit such as ulimit -v), or would leave no room for one more
-  // such table for the rest of the run, is not started: the run goes on with those that are,
-  // giving the same bits. False when not even one could be started.
+  // Starts up to `workers` threads, each with tables for `rows` x `columns`, the first worker's
+  // (firstTables) first. A worker whose tables do not fit in the memory the process may use (a
+  // limit such as ulimit -v), or would leave no room for one more such table, the stacks of the
+  // threads before it and the rest of the run, is not started: the run goes on with those that
+  // are, giving the same bits. Every worker's tables are made before any worker starts: one
+  // started early would take a core from the thread making the rest. False when not even one
+  // could be started; the one worker whose tables fit then runs on the caller's thread instead
+  // (the run ends as one worker's does).
   bool start(std::int32_t workers, FitTables& firstTables, std::int64_t rows, std::int64_t columns) {
-    // Without room for a thread's stack and what its fits allocate, the one worker whose tables
-    // fit runs on the caller's thread instead (the run then ends as one worker's does).
     WorkerTables first(firstTables);
-    if (!first.reserve(together_, rows, columns) || !roomForAnother(rows, columns)) return false;
-    // Ctrl-C and the like go to the taking thread, which decides what they end.
-    const ProgramSignalsHeld held;
+    if (!first.reserve(together_, rows, columns) || !roomForAnother(rows, columns, 0)) return false;
     try {
-      WorkerTables& firstWorker = workerTables_.emplace_back(std::move(first));
-      threads_.emplace_back([this, &firstWorker] { work(firstWorker.all()); });
+      workerTables_.emplace_back(std::move(first));
       for (std::int32_t w = 1; w < workers; ++w) {
         // Made apart first, so that the tables of a worker that is not started are freed.
         FitTables own;
         if (!reserveFitTables(own, rows, columns)) break;
         WorkerTables tables(ownTables_.emplace_back(std::move(own)));
-        if (!tables.reserve(together_, rows, columns) || !roomForAnother(rows, columns)) {
+        if (!tables.reserve(together_, rows, columns) || !roomForAnother(rows, columns, w)) {
           ownTables_.pop_back();
           break;
         }
-        WorkerTables& worker = workerTables_.emplace_back(std::move(tables));
-        threads_.emplace_back([this, &worker] { work(worker.all()); });
+        workerTables_.emplace_back(std::move(tables));
       }
+    } catch (const std::bad_alloc&) {
+    }
+    // Ctrl-C and the like go to the taking thread, which decides what they end.
+    const ProgramSignalsHeld held;
+    try {
+      for (WorkerTables& worker : workerTables_) threads_.emplace_back([this, &worker] { work(worker.all()); });
     } catch (const std::system_error&) {
       // The system gave fewer threads than asked for: the run goes on with those it has.
     } catch (const std::bad_alloc&) {
+    }
+    // The tables of workers that did not start are freed for the rest of the run.
+    while (workerTables_.size() > std::max<std::size_t>(threads_.size(), 1)) {
+      workerTables_.pop_back();
+      ownTables_.pop_back();
     }
     return !threads_.empty();
   }
@@ -227,13 +236,29 @@ class Pipeline {
   }
 
  private:
-  // Room, besides the tables just made, for one more such table and for the stack of the
-  // thread about to start and what the rest of the run allocates.
-  static bool roomForAnother(std::int64_t rows, std::int64_t columns) {
-    constexpr std::int64_t kThreadsAndTheRest = std::int64_t{32} << 20;
-    const std::int64_t bytes = tableBytes(rows, columns) + kThreadsAndTheRest;
+  // Room, besides the tables just made, for one more such table, for the stacks of the
+  // `threadsBefore` threads to start before this worker's and of its own, and for what the rest
+  // of the run allocates.
+  static bool roomForAnother(std::int64_t rows, std::int64_t columns, std::int32_t threadsBefore) {
+    constexpr std::int64_t kThreadAndTheRest = std::int64_t{32} << 20;
+    const std::int64_t stacks = static_cast<std::int64_t>(threadStackBytes()) * threadsBefore;
+    const std::int64_t bytes = tableBytes(rows, columns) + kThreadAndTheRest + stacks;
     if (bytes <= 0 || static_cast<std::uint64_t>(bytes) > std::numeric_limits<std::size_t>::max() / 2) return false;
     return roomToAllocate(static_cast<std::size_t>(bytes));
+  }
+
+  // The stack a thread of the run gets: the system's default.
+  static std::size_t threadStackBytes() {
+    static const std::size_t bytes = [] {
+      std::size_t size = std::size_t{8} << 20;
+      pthread_attr_t attributes;
+      if (pthread_getattr_default_np(&attributes) == 0) {
+        (void)pthread_attr_getstacksize(&attributes, &size);
+        pthread_attr_destroy(&attributes);
+      }
+      return size;
+    }();
+    return bytes;
   }
 
   void work(std::span<FitTables* const> tables) {

@@ -9,7 +9,7 @@ namespace lcfit {
 namespace {
 
 template <typename T>
-void grow(std::vector<T>& table, std::int64_t size) {
+void grow(Table<T>& table, std::int64_t size) {
   if (static_cast<std::int64_t>(table.size()) < size) table.resize(static_cast<std::size_t>(size));
 }
 

@@ -3,19 +3,49 @@
 // solver's pivot and work tables. They only grow, so a run of fits allocates nothing per fit.
 
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace lcfit {
 
+// Leaves the elements a vector grows by uninitialized: every fit writes its tables before it
+// reads them, and zeroing them where they are made would touch every page on the thread that
+// makes them (the one starting a run's workers, one after another) instead of on the worker
+// that uses them.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <typename U>
+  explicit UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+template <typename T>
+using Table = std::vector<T, UninitializedAllocator<T>>;
+
 struct FitTables {
-  std::vector<float> designMatrix;   // by columns, leading dimension NTOT
-  std::vector<float> rightHandSide;  // one per observation
-  std::vector<std::int32_t> pivots;
-  std::vector<float> work;           // 2 x parameterCount; element 0 the residual sum of squares
-  std::vector<float> phaseAngles;    // one per observation, while the matrix is built
-  std::vector<float> harmonicAngles; // one per observation, while the matrix is built
-  std::vector<float> uncertainties;  // one per observation, while the matrix is built
-  std::vector<double> centredTimes;  // one per observation, while the matrix is built
+  Table<float> designMatrix;   // by columns, leading dimension NTOT
+  Table<float> rightHandSide;  // one per observation
+  Table<std::int32_t> pivots;
+  Table<float> work;           // 2 x parameterCount; element 0 the residual sum of squares
+  Table<float> phaseAngles;    // one per observation, while the matrix is built
+  Table<float> harmonicAngles; // one per observation, while the matrix is built
+  Table<float> uncertainties;  // one per observation, while the matrix is built
+  Table<double> centredTimes;  // one per observation, while the matrix is built
 };
 
 // Makes the tables large enough for `rows` observations and `columns` design columns. Returns
