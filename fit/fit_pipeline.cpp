@@ -130,7 +130,7 @@ class Pipeline {
         render_(render),
         together_(std::max<std::size_t>(1, together)),
         plan_(std::move(plan)),
-        slots_(std::max<std::size_t>(8, 2 * together_) * static_cast<std::size_t>(workers)) {}
+        slots_(std::max<std::size_t>(8, 8 * together_) * static_cast<std::size_t>(workers)) {}
 
   ~Pipeline() { stop(); }
   Pipeline(const Pipeline&) = delete;
@@ -357,6 +357,9 @@ class Pipeline {
   std::condition_variable slotFree_;     // a slot was taken, or the run stops
   std::condition_variable resultReady_;  // a slot became ready, or the plan ended
   FitPlan plan_;                         // guarded by mutex_
+  // Eight groups of trials fitted together ahead per worker: a worker slowed for a moment (or
+  // the writer, which shares the cores) then holds the others up less often, as the oldest
+  // trial must be taken before its slot is claimed again.
   std::vector<Slot> slots_;
   std::int64_t claimed_ = 0;             // trials handed to workers
   std::int64_t taken_ = 0;               // trials taken in order
