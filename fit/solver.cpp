@@ -394,12 +394,21 @@ void solveSideBySide(std::span<LeastSquaresSystem> systems, std::int64_t M, std:
     solver_kernels::sumsOfSquaresTogether(std::span(norms.data(), normCount));
   }
 
+  // The residual sums of all the systems solved, side by side in the lanes of one pass (each
+  // is a latency-bound chain over the rows below N).
+  thread_local std::vector<solver_kernels::SquaredColumn> residuals;
+  residuals.clear();
   for (std::size_t s = 0; s < count; ++s) {
     if (!all[s].running) continue;
+    const Problem& q = all[s].q;
     *all[s].status = 0;
-    backSubstitution(all[s].q);
-    residualSumsOfSquares(all[s].q);
+    backSubstitution(q);
+    for (std::int64_t l = 1; l <= q.L; ++l) {
+      q.W(l) = 0.0f;  // 0.0 exactly when M = N: the sum is empty
+      if (q.M > q.N) residuals.push_back({q.B.columnFrom(q.N + 1, l), &q.W(l)});
+    }
   }
+  solver_kernels::sumsOfSquaresTogether(residuals);
 }
 
 }  // namespace
