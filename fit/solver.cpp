@@ -427,7 +427,16 @@ void solveLeastSquaresTogether(std::span<LeastSquaresSystem> systems, std::int32
                    system.work.size(), M, N, L);
   }
   for (std::size_t first = 0; first < systems.size(); first += kMostTogether) {
-    solveSideBySide(systems.subspan(first, std::min(kMostTogether, systems.size() - first)), M, N, L, tolerance);
+    const std::size_t count = std::min(kMostTogether, systems.size() - first);
+    if (count == 1) {
+      // Alone, a system's pivot norms are summed within its update, where their chain's
+      // latency hides behind the other columns' work; side by side they are summed after it.
+      LeastSquaresSystem& system = systems[first];
+      solveLeastSquares(system.matrix, system.rhs, rowCount, columnCount, rhsCount, system.solution, system.pivots,
+                        tolerance, system.status, system.work);
+    } else {
+      solveSideBySide(systems.subspan(first, count), M, N, L, tolerance);
+    }
   }
 }
 
