@@ -2,23 +2,37 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "lcscan/run_scan.h"
+#include "records/pending_removal.h"
 
 namespace {
 
-extern "C" void onInterrupt(int) { lcfit::lcscan::requestStop(); }
+std::atomic<int> interrupts{0};
+
+// The first Ctrl-C ends the scan, which then writes what it scanned; a second ends the program,
+// leaving no temporary behind.
+extern "C" void onInterrupt(int signal) {
+  if (interrupts.fetch_add(1) == 0) {
+    lcfit::lcscan::requestStop();
+    return;
+  }
+  lcfit::removePendingFiles();
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // The first Ctrl-C ends the scan and reports what was scanned; a second one ends the program.
+  lcfit::leaveInterruptToProgram();
   struct sigaction action {};
   action.sa_handler = onInterrupt;
-  action.sa_flags = SA_RESETHAND;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   signal(SIGXFSZ, SIG_IGN);

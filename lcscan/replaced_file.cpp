@@ -41,6 +41,13 @@ ReplacedFile::ReplacedFile(std::string name) : name_(std::move(name)) {
   const int descriptor = ::mkstemp(text.data());
   if (descriptor < 0) throw std::runtime_error(failure("cannot create", name_, errno));
   temporary_ = text.data();
+  try {
+    pending_ = std::make_unique<PendingRemoval>(temporary_);
+  } catch (const std::exception&) {
+    ::close(descriptor);
+    ::unlink(temporary_.c_str());
+    throw std::runtime_error("cannot create " + name_ + ": too many files at once");
+  }
   ::fchmod(descriptor, 0666 & ~[] {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -85,6 +92,7 @@ void ReplacedFile::commit() {
   }
   if (::rename(temporary_.c_str(), name_.c_str()) != 0) throw std::runtime_error(failure("cannot rename", name_, errno));
   committed_ = true;
+  pending_.reset();
 }
 
 std::string refusalToWrite(const std::string& name, bool force) {

@@ -4,10 +4,15 @@
 // the rename replaces a link itself, never its target. A device or a pipe under the name (such
 // as /dev/null) is written straight into and never renamed. Not the dialogue's ReplacementFile:
 // that one removes its temporary on Ctrl-C, while a scan broken off by Ctrl-C keeps its table.
+// A signal that ends the program (a termination, a hang-up, a closed pipe, a second Ctrl-C)
+// removes the temporary first.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "records/pending_removal.h"
 
 namespace lcfit::lcscan {
 
@@ -29,6 +34,7 @@ class ReplacedFile {
  private:
   std::string name_;
   std::string temporary_;
+  std::unique_ptr<PendingRemoval> pending_;
   std::FILE* file_ = nullptr;
   bool committed_ = false;
   bool direct_ = false;  // a device or pipe: no temporary, no rename

@@ -30,9 +30,10 @@ int registered = 0;
 struct ::sigaction previousActions[kEndingSignals.size()];
 bool installed[kEndingSignals.size()];
 
+std::atomic<bool> interruptLeftToProgram{false};
+
 void removePending(int signal) {
-  for (Slot& slot : slots)
-    if (slot.used.load()) ::unlink(slot.path);
+  removePendingFiles();
   // The usual action: for these signals, the end of the program.
   ::signal(signal, SIG_DFL);
   ::raise(signal);
@@ -48,6 +49,7 @@ sigset_t endingSignals() {
 void install() {
   for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
     installed[i] = false;
+    if (kEndingSignals[i] == SIGINT && interruptLeftToProgram.load()) continue;
     struct ::sigaction current {};
     if (::sigaction(kEndingSignals[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
       continue;
@@ -64,6 +66,13 @@ void uninstall() {
 }
 
 }  // namespace
+
+void removePendingFiles() noexcept {
+  for (Slot& slot : slots)
+    if (slot.used.load()) ::unlink(slot.path);
+}
+
+void leaveInterruptToProgram() { interruptLeftToProgram.store(true); }
 
 PendingRemoval::PendingRemoval(const std::string& path) : slot_(-1) {
   if (path.size() >= PATH_MAX) throw std::length_error("temporary file name too long");

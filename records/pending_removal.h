@@ -22,6 +22,15 @@ class PendingRemoval {
   int slot_;
 };
 
+// Removes every registered file now. Safe in a signal handler: for a program that handles
+// Ctrl-C itself (see leaveInterruptToProgram), before it ends on one.
+void removePendingFiles() noexcept;
+
+// Ctrl-C stays with the program's own handler, which calls removePendingFiles where it ends the
+// program; the other signals still remove the files themselves. Called once, before any file
+// is registered.
+void leaveInterruptToProgram();
+
 // Holds back those signals while it lives, so that a few renames made together are all made or
 // none (a signal that came meanwhile takes effect when it ends).
 class EndingSignalsHeld {

@@ -285,6 +285,40 @@ TEST(Lcscan, InterruptKeepsWhatWasScanned) {
     EXPECT_NE(entry.path().filename().string()[0], '.') << "temporary left: " << entry.path();
 }
 
+// A signal that ends the program during the scan (a termination, a hang-up, a second Ctrl-C
+// while the first one's table is being written, or before) leaves the earlier table whole and
+// no temporary behind; it once left the hidden temporary of the table in the folder.
+TEST(Lcscan, EndingSignalsLeaveNoTemporary) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "timing of a long scan: run in the release build";
+#endif
+  struct Case {
+    std::string signals;  // what is sent, in order
+    int status;           // the shell's status of a program ended by the last one
+  };
+  for (const Case& c : {Case{"kill -TERM $pid", 143}, Case{"kill -HUP $pid", 129},
+                        Case{"kill -INT $pid; kill -INT $pid", 130}}) {
+    SCOPED_TRACE(c.signals);
+    TempDir temp;
+    copyRealData("CEP0002.V", temp.path());
+    writeFile(temp.path() / "CEP0002.scan.csv", "the earlier table\n");
+    const RunResult run =
+        runIn(temp.path(), lcscan("CEP0002.V --periods 1:300 --no-compare --force") +
+                               " & pid=$!; sleep 2; " + c.signals + "; wait $pid");
+    EXPECT_EQ(run.status, c.status) << run.stderrText;
+    for (const auto& entry : fs::directory_iterator(temp.path()))
+      EXPECT_NE(entry.path().filename().string()[0], '.') << "temporary left: " << entry.path();
+    // Two presses at once may come before or after the first one's table is renamed into place;
+    // either way nothing is cut.
+    if (fs::exists(temp.path() / "CEP0002.scan.csv~")) {
+      EXPECT_EQ(readFile(temp.path() / "CEP0002.scan.csv~"), "the earlier table\n");
+      EXPECT_EQ(splitLines(readFile(temp.path() / "CEP0002.scan.csv"))[0], "period_h,frequency_per_day,dsp,pe");
+    } else {
+      EXPECT_EQ(readFile(temp.path() / "CEP0002.scan.csv"), "the earlier table\n");
+    }
+  }
+}
+
 // Several objects: one summary row each as it ends, a bad object on its own row, --resume runs
 // nothing twice.
 TEST(Lcscan, SummaryOfManyObjectsWithResume) {
