@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
 #include "records/exact_decimal.h"
@@ -139,15 +140,73 @@ std::string formatInteger(std::int32_t value, int width) {
   return rightJustified(std::to_string(value), width);
 }
 
-std::string formatReal(double value, int width, int decimals) {
-  if (!std::isfinite(value)) return std::string(static_cast<std::size_t>(width < 0 ? 0 : width), '*');
+std::string roundedDigitsOfExpansion(double magnitude, int decimals) {
   const auto kept = static_cast<std::size_t>(decimals < 0 ? 0 : decimals);
-  const DecimalDigits exact = exactDecimalDigits(std::fabs(value));
-
+  const DecimalDigits exact = exactDecimalDigits(magnitude);
   // All kept digits in one string, so that a carry runs from the fraction into the integer part.
   std::string digits = exact.integerPart + exact.fractionPart.substr(0, std::min(kept, exact.fractionPart.size()));
   if (exact.fractionPart.size() < kept) digits.append(kept - exact.fractionPart.size(), '0');
   if (exact.fractionPart.size() > kept && exact.fractionPart[kept] >= '5') incrementDigits(digits);
+  return digits;
+}
+
+namespace {
+
+using Wide = unsigned __int128;
+
+int bitWidth(Wide v) {
+  int bits = 0;
+  for (; v != 0; v >>= 1) ++bits;
+  return bits;
+}
+
+// The same digits from the binary value m 2^e itself, where 128-bit integers hold
+// m 2^e 10^decimals (or m 10^decimals, for e < 0): the rounded value is that product shifted
+// right by -e, raised by one where the bits shifted out are half or more. Nothing where they do
+// not hold it.
+std::optional<std::string> roundedDigitsInIntegers(double magnitude, int decimals) {
+  constexpr int kMostDecimals = 22;  // 10^22 < 2^74: with m < 2^53 the product stays below 2^127
+  if (decimals < 0 || decimals > kMostDecimals) return std::nullopt;
+  const auto kept = static_cast<std::size_t>(decimals);
+  Wide scale = 1;
+  for (int d = 0; d < decimals; ++d) scale *= 10;
+  Wide rounded = 0;
+  if (magnitude != 0.0) {
+    int exponent = 0;
+    const double fraction = std::frexp(magnitude, &exponent);  // magnitude = fraction 2^exponent
+    const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    const int e = exponent - 53;
+    const Wide product = static_cast<Wide>(m) * scale;
+    if (e >= 0) {
+      if (bitWidth(product) + e > 127) return std::nullopt;
+      rounded = product << e;
+    } else if (-e >= 128) {
+      rounded = 0;  // below 2^-75 10^22 < 1/2 of the last kept place
+    } else {
+      const int shift = -e;
+      rounded = product >> shift;
+      const Wide dropped = product - (rounded << shift);
+      if (dropped >= (static_cast<Wide>(1) << (shift - 1))) ++rounded;
+    }
+  }
+  std::string digits;
+  for (Wide v = rounded; v != 0; v /= 10) digits.push_back(static_cast<char>('0' + static_cast<int>(v % 10)));
+  if (digits.size() < kept) digits.append(kept - digits.size(), '0');
+  std::reverse(digits.begin(), digits.end());
+  return digits;
+}
+
+}  // namespace
+
+std::string roundedDigits(double magnitude, int decimals) {
+  if (std::optional<std::string> digits = roundedDigitsInIntegers(magnitude, decimals)) return *std::move(digits);
+  return roundedDigitsOfExpansion(magnitude, decimals);
+}
+
+std::string formatReal(double value, int width, int decimals) {
+  if (!std::isfinite(value)) return std::string(static_cast<std::size_t>(width < 0 ? 0 : width), '*');
+  const auto kept = static_cast<std::size_t>(decimals < 0 ? 0 : decimals);
+  const std::string digits = roundedDigits(std::fabs(value), decimals);
 
   std::string integerPart = digits.substr(0, digits.size() - kept);
   const std::string fraction = digits.substr(digits.size() - kept);

@@ -24,6 +24,14 @@ std::string formatInteger(std::int32_t value, int width);
 // asterisks when the text does not fit or the value is not finite.
 std::string formatReal(double value, int width, int decimals);
 
+// The digits of a finite magnitude rounded at `decimals` decimals as formatReal rounds it: at
+// least `decimals` of them, the last `decimals` the fraction (an integer part of zero gives no
+// digit, a carry one more). Worked out in 128-bit integers where they hold the value, from the
+// exact decimal expansion otherwise.
+std::string roundedDigits(double magnitude, int decimals);
+// The same from the exact decimal expansion, always: the definition the other is held to.
+std::string roundedDigitsOfExpansion(double magnitude, int decimals);
+
 // Aw input into a text variable of `targetLength` characters. `columns` holds the w columns of
 // the field, already padded with blanks past the end of the record.
 std::string readAlpha(std::string_view columns, std::size_t targetLength);

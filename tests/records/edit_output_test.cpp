@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "records/edit.h"
 #include "records/exact_decimal.h"
@@ -96,6 +98,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, IntegerOutput,
                                            IntegerCase{std::numeric_limits<std::int32_t>::min(), 11, "-2147483648"},
                                            IntegerCase{std::numeric_limits<std::int32_t>::min(), 10, "**********"}),
     ::lcfit::testing::CaseName());
+
+// The digits worked out in 128-bit integers are those of the exact decimal expansion: random
+// doubles and floats of every magnitude, ties of the exact binary value at every number of
+// decimals (odd / 2^(d+1) at d decimals) and their neighbours on either side, at 0 to 25
+// decimals (beyond 22 and for large values the expansion itself is taken).
+TEST(RoundedDigits, IntegerArithmeticGivesTheDigitsOfTheExactExpansion) {
+  std::mt19937_64 random(20270102);
+  std::vector<double> values = {0.0, 0.5, 1.0, 0.125, 0.0625, 2.5, 1.005, 0.045, 0.1, 9.9996, 0.9996,
+                                5e-324, std::numeric_limits<double>::min(), std::numeric_limits<double>::max(),
+                                static_cast<double>(std::numeric_limits<float>::max()),
+                                static_cast<double>(std::numeric_limits<float>::denorm_min()), 0x1p53, 0x1p74,
+                                0x1p127, 0x1p-75, 0x1p-128};
+  for (int i = 0; i < 20000; ++i) {
+    // Every exponent of a double, and a float's own value.
+    const double fraction = std::ldexp(static_cast<double>(random() >> 11), -53);
+    const int exponent = static_cast<int>(random() % 2100) - 1075;
+    const double value = std::ldexp(0.5 + fraction / 2, exponent);
+    values.push_back(value);
+    values.push_back(static_cast<double>(static_cast<float>(value)));
+    // Magnitudes the program writes most: floats near 1 to 10^6.
+    values.push_back(static_cast<double>(static_cast<float>(std::ldexp(1.0 + fraction, static_cast<int>(random() % 40) - 20))));
+  }
+  for (int d = 0; d <= 22; ++d) {
+    for (int i = 0; i < 200; ++i) {
+      const double tie = std::ldexp(static_cast<double>((random() >> 24) | 1), -(d + 1));
+      values.push_back(tie);
+      values.push_back(std::nextafter(tie, 0.0));
+      values.push_back(std::nextafter(tie, 1e300));
+    }
+  }
+  std::size_t compared = 0;
+  for (const double value : values) {
+    if (!std::isfinite(value)) continue;
+    for (int decimals = 0; decimals <= 25; ++decimals) {
+      if (std::fabs(value) > 1e40 && decimals > 3) continue;  // the expansion of huge values is slow
+      ASSERT_EQ(edit::roundedDigits(value, decimals), edit::roundedDigitsOfExpansion(value, decimals))
+          << std::hexfloat << value << " at " << decimals << " decimals";
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 1'000'000u);
+}
 
 TEST(AlphaOutput, ShortValuesAreRightJustifiedLongOnesCut) {
   EXPECT_EQ(edit::formatAlpha("AB", 5), "   AB");
