@@ -1,6 +1,7 @@
 #include "records/edit.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -155,9 +156,10 @@ namespace {
 using Wide = unsigned __int128;
 
 int bitWidth(Wide v) {
-  int bits = 0;
-  for (; v != 0; v >>= 1) ++bits;
-  return bits;
+  const auto high = static_cast<std::uint64_t>(v >> 64);
+  const auto low = static_cast<std::uint64_t>(v);
+  if (high != 0) return 128 - __builtin_clzll(high);
+  return low != 0 ? 64 - __builtin_clzll(low) : 0;
 }
 
 // The same digits from the binary value m 2^e itself, where 128-bit integers hold
@@ -189,10 +191,20 @@ std::optional<std::string> roundedDigitsInIntegers(double magnitude, int decimal
       if (dropped >= (static_cast<Wide>(1) << (shift - 1))) ++rounded;
     }
   }
+  char text[40];  // 2^128 has 39 digits
+  char* first = text;
+  char* end = text;  // no digit for zero
+  if (rounded >> 64 == 0) {
+    // The usual case, in one machine word.
+    if (rounded != 0) end = std::to_chars(text, text + sizeof text, static_cast<std::uint64_t>(rounded)).ptr;
+  } else {
+    first = end = text + sizeof text;
+    for (Wide v = rounded; v != 0; v /= 10) *--first = static_cast<char>('0' + static_cast<int>(v % 10));
+  }
+  const auto count = static_cast<std::size_t>(end - first);
   std::string digits;
-  for (Wide v = rounded; v != 0; v /= 10) digits.push_back(static_cast<char>('0' + static_cast<int>(v % 10)));
-  if (digits.size() < kept) digits.append(kept - digits.size(), '0');
-  std::reverse(digits.begin(), digits.end());
+  if (count < kept) digits.assign(kept - count, '0');
+  digits.append(first, end);
   return digits;
 }
 
