@@ -275,12 +275,21 @@ void backSubstitution(const Problem& q) {
   }
 }
 
-// Step 6. What the reflections left below row N is the residual of each right-hand side.
-void residualSumsOfSquares(const Problem& q) {
+// Step 6. What the reflections left below row N is the residual of each right-hand side: sets
+// them to 0.0 (exactly that when M = N: the sum is empty) and adds the columns to sum to
+// `residuals`, whose sums of squares go into their places.
+void addResidualColumns(const Problem& q, std::vector<solver_kernels::SquaredColumn>& residuals) {
   for (std::int64_t l = 1; l <= q.L; ++l) {
-    // 0.0 exactly when M = N: the sum is empty.
-    q.W(l) = q.M > q.N ? solver_kernels::sumOfSquares(q.B.columnFrom(q.N + 1, l)) : 0.0f;
+    q.W(l) = 0.0f;
+    if (q.M > q.N) residuals.push_back({q.B.columnFrom(q.N + 1, l), &q.W(l)});
   }
+}
+
+void residualSumsOfSquares(const Problem& q) {
+  thread_local std::vector<solver_kernels::SquaredColumn> residuals;
+  residuals.clear();
+  addResidualColumns(q, residuals);
+  solver_kernels::sumsOfSquaresTogether(residuals);
 }
 
 // Steps 4a to 4e of step k: false, with the status set, where the rank test ends the
@@ -403,10 +412,7 @@ void solveSideBySide(std::span<LeastSquaresSystem> systems, std::int64_t M, std:
     const Problem& q = all[s].q;
     *all[s].status = 0;
     backSubstitution(q);
-    for (std::int64_t l = 1; l <= q.L; ++l) {
-      q.W(l) = 0.0f;  // 0.0 exactly when M = N: the sum is empty
-      if (q.M > q.N) residuals.push_back({q.B.columnFrom(q.N + 1, l), &q.W(l)});
-    }
+    addResidualColumns(q, residuals);
   }
   solver_kernels::sumsOfSquaresTogether(residuals);
 }

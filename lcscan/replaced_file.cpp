@@ -43,10 +43,10 @@ ReplacedFile::ReplacedFile(std::string name) : name_(std::move(name)) {
   temporary_ = text.data();
   try {
     pending_ = std::make_unique<PendingRemoval>(temporary_);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     ::close(descriptor);
     ::unlink(temporary_.c_str());
-    throw std::runtime_error("cannot create " + name_ + ": too many files at once");
+    throw std::runtime_error("cannot create " + name_ + ": " + e.what());
   }
   ::fchmod(descriptor, 0666 & ~[] {
     const mode_t mask = ::umask(0);
