@@ -302,6 +302,10 @@ std::size_t ChainVectors(const float* u, std::size_t rows, const ChainVector* ve
           for (std::size_t v = 0; v < V; ++v) uByRow[r][v] = factors[r];
         }
       }
+      // Unrolled, so that every sums[v] is a register: a loop over the rows would keep the
+      // running sums in memory (the rare row's call takes them from there), and every term of
+      // every chain would wait on a store and a load.
+#pragma GCC unroll 8
       for (std::size_t r = 0; r < R; ++r) {
         ChainStep<Square, InRange, V>(uByRow[r], byRow[r], sums, vectors, recomputed);
       }
