@@ -27,6 +27,13 @@ constexpr int kColumns = 2400;
 constexpr int kPointRows = 1200;
 constexpr int kAliasColour = 8;  // grey
 constexpr double kLabelScale = 0.8;
+// A label's box, in character heights (the height of a capital): room for the descenders below
+// the baseline and for the capitals and brackets above it, with a margin; the text's reference
+// point (the middle of the capitals) stands this far above the box's bottom.
+constexpr double kLabelBoxHeight = 1.6;
+constexpr double kLabelMiddle = 0.95;
+// Rows of alias names kept clear above the curves at the top of the plot.
+constexpr int kAliasRows = 2;
 // Width of one character, as a fraction of the character height: of digits (the tick labels),
 // and of the mixed text of the minima's labels, generously.
 constexpr double kDigitWidth = 0.66;
@@ -48,6 +55,73 @@ struct Frame {
   double toWorldX(double mm) const { return xLow + mm / widthMm * (xHigh - xLow); }
   double toWorldY(double mm) const { return yLow + mm / heightMm * (yHigh - yLow); }
 };
+
+// Where the plot stands on its subpage, as fractions of the subpage's height.
+constexpr double kPlotBottom = 0.11;
+constexpr double kPlotHeight = 0.80;
+
+// How far up and down the curves and points reach in each millimetre-wide column of the plot:
+// the boxes that the labels keep clear of where they can.
+class CurveExtent {
+ public:
+  explicit CurveExtent(double widthMm)
+      : low_(static_cast<std::size_t>(std::max(1.0, std::ceil(widthMm))), kNone),
+        high_(low_.size(), -kNone) {}
+  // A stretch of a curve (or the box of a symbol) from (x0, y0) to (x1, y1), millimetres.
+  void addSegment(double x0, double y0, double x1, double y1) {
+    if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1))) return;
+    const double last = static_cast<double>(low_.size() - 1);
+    const auto first = static_cast<std::size_t>(std::clamp(std::floor(std::min(x0, x1)), 0.0, last));
+    const auto end = static_cast<std::size_t>(std::clamp(std::floor(std::max(x0, x1)), 0.0, last));
+    for (std::size_t c = first; c <= end; ++c) {
+      low_[c] = std::min({low_[c], y0, y1});
+      high_[c] = std::max({high_[c], y0, y1});
+    }
+  }
+  std::vector<Box> boxes() const {
+    std::vector<Box> result;
+    for (std::size_t c = 0; c < low_.size(); ++c) {
+      if (low_[c] > high_[c]) continue;
+      const double left = static_cast<double>(c);
+      result.push_back({left, left + 1.0, low_[c] - kMarginMm, high_[c] + kMarginMm});
+    }
+    return result;
+  }
+
+ private:
+  static constexpr double kNone = std::numeric_limits<double>::infinity();
+  static constexpr double kMarginMm = 0.3;
+  std::vector<double> low_, high_;
+};
+
+// The DSP axis over `dsps`, padded, and widened where needed so that a label fits under the lowest
+// mark (where there are minima) and the names of the aliases (`aliases` of them, in up to
+// kAliasRows rows at the top of a plot `plotHeightMm` high) stand clear above the curves.
+AxisRange withRoomForLabels(const AxisRange& dsps, bool minima, std::size_t aliases, double labelHeightMm,
+                            double plotHeightMm) {
+  AxisRange axis = dsps.padded(0.08);
+  if (!(plotHeightMm > 0) || !(labelHeightMm > 0)) return axis;
+  const double box = labelHeightMm * kLabelBoxHeight;
+  // The layout's first row starts 0.4 box heights from its mark (or from the top), and rows are
+  // 1.1 apart; a minimum's mark reaches 0.6 character heights below it.
+  const double rows = static_cast<double>(std::min<std::size_t>(aliases, kAliasRows));
+  const double top = aliases > 0 ? box * (0.4 + (rows - 1.0) * 1.1 + 1.0) + labelHeightMm * 0.2 : 0.0;
+  const double bottom = minima ? labelHeightMm * 0.6 + box * 1.4 + labelHeightMm * 0.2 : 0.0;
+  double topShare = top / plotHeightMm;
+  double bottomShare = bottom / plotHeightMm;
+  if (topShare + bottomShare > 0.6) {
+    const double scale = 0.6 / (topShare + bottomShare);
+    topShare *= scale;
+    bottomShare *= scale;
+  }
+  // Each widening also widens the axis the shares apply to; a few rounds settle it.
+  for (int round = 0; round < 4; ++round) {
+    const double width = axis.high - axis.low;
+    axis.low = std::min(axis.low, dsps.low - bottomShare * width);
+    axis.high = std::max(axis.high, dsps.high + topShare * width);
+  }
+  return axis;
+}
 
 double characterHeightMm(plstream& plot) {
   PLFLT defaultHeight = 0, height = 0;
@@ -158,17 +232,26 @@ void drawPeriodogram(Picture& picture, const std::string& scanName, const Period
   dsps.add(extent.dsps.low);
   dsps.add(extent.dsps.high);
   for (const analysis::FoundMinimum& minimum : minima) dsps.add(minimum.scanDsp);
-  const AxisRange y = dsps.padded(0.08);
 
   plot.adv(0);
   PLFLT subLeft = 0, subRight = 0, subBottom = 0, subTop = 0, vpLeft = 0, vpRight = 0, vpBottom = 0, vpTop = 0;
   plot.gspa(subLeft, subRight, subBottom, subTop);
   const double axisText = characterHeightMm(plot);
+  plot.schr(0, kLabelScale);
+  const double labelHeight = characterHeightMm(plot);
+  plot.schr(0, 1.0);
+  const std::size_t aliasesShown = static_cast<std::size_t>(
+      std::count_if(aliases.begin(), aliases.end(), [&](const analysis::AliasPosition& alias) {
+        const double ax = world(alias.periodHours);
+        return ax > x.low && ax < x.high;
+      }));
+  const AxisRange y =
+      withRoomForLabels(dsps, !minima.empty(), aliasesShown, labelHeight, kPlotHeight * (subTop - subBottom));
   // Room left of the plot for the DSP labels and the axis name beside them.
   const double labelRoom =
       widestYLabel(y.low, y.high, 0.8 * (subTop - subBottom), axisText) + 3.0 * axisText;
   const double left = std::max(0.09, labelRoom / (subRight - subLeft) + 0.01);
-  plot.vpor(left, 0.62, 0.11, 0.91);
+  plot.vpor(left, 0.62, kPlotBottom, kPlotBottom + kPlotHeight);
   plot.wind(x.low, x.high, y.low, y.high);
   plot.gvpd(vpLeft, vpRight, vpBottom, vpTop);
   const Frame frame{x.low, x.high, y.low, y.high, (vpRight - vpLeft) * (subRight - subLeft),
@@ -186,6 +269,7 @@ void drawPeriodogram(Picture& picture, const std::string& scanName, const Period
 
   std::vector<LegendEntry> legend;
   std::vector<double> px, py;
+  CurveExtent curves(frame.widthMm);
   for (std::size_t i = 0; i < periodogram.runs.size(); ++i) {
     const Run& run = periodogram.runs[i];
     px.clear();
@@ -199,6 +283,11 @@ void drawPeriodogram(Picture& picture, const std::string& scanName, const Period
     plot.col0(colour);
     plot.width(2.0);
     plot.line(static_cast<PLINT>(line.x.size()), line.x.data(), line.y.data());
+    for (std::size_t p = 0; p < line.x.size(); ++p) {
+      const std::size_t previous = p > 0 ? p - 1 : 0;
+      curves.addSegment(frame.toMmX(line.x[previous]), frame.toMmY(line.y[previous]), frame.toMmX(line.x[p]),
+                        frame.toMmY(line.y[p]));
+    }
     const std::string name = run.order > 0 ? "order " + std::to_string(run.order) : "run " + std::to_string(i + 1);
     const std::string what = run.order > 0 ? " trials" : " fits";
     if (i < kLegendRuns) {
@@ -231,6 +320,12 @@ void drawPeriodogram(Picture& picture, const std::string& scanName, const Period
     plot.col0(colour);
     plot.schr(0, kSymbolScale);
     plot.string(static_cast<PLINT>(px.size()), px.data(), py.data(), symbol);
+    const double symbolHalf = axisText * kSymbolScale * 0.5;
+    for (std::size_t p = 0; p < px.size(); ++p) {
+      const double sx = frame.toMmX(px[p]);
+      const double sy = frame.toMmY(py[p]);
+      curves.addSegment(sx - symbolHalf, sy - symbolHalf, sx + symbolHalf, sy + symbolHalf);
+    }
     plot.schr(0, 1.0);
     legend.push_back({"single periods, " + std::to_string(periodogram.points.size()) + " fits", colour, symbol});
   }
@@ -253,7 +348,7 @@ void drawPeriodogram(Picture& picture, const std::string& scanName, const Period
   // The minima: an open triangle on the lowest fit; labels with rank, period and relation
   // placed where they overlap nothing.
   plot.schr(0, kLabelScale);
-  const double labelHeight = characterHeightMm(plot);
+  const double boxHeight = labelHeight * kLabelBoxHeight;
   std::vector<LabelRequest> requests;
   std::vector<std::string> labels, shortLabels;
   std::vector<Box> marks;
@@ -265,18 +360,18 @@ void drawPeriodogram(Picture& picture, const std::string& scanName, const Period
     if (!minimum.alias.empty() && minimum.alias != "best") label += " (" + minimum.alias + ")";
     labels.push_back(label);
     shortLabels.push_back(std::to_string(minimum.rank));
-    requests.push_back({mx, my - labelHeight * 0.6, textWidthMm(label, labelHeight) + labelHeight * 0.4,
-                        labelHeight * 1.2, textWidthMm(shortLabels.back(), labelHeight) + labelHeight * 0.4, true});
+    requests.push_back({mx, my - labelHeight * 0.6, textWidthMm(label, labelHeight) + labelHeight * 0.4, boxHeight,
+                        textWidthMm(shortLabels.back(), labelHeight) + labelHeight * 0.4, true});
   }
   for (std::size_t i = 0; i < aliasX.size(); ++i) {
     labels.push_back(aliasText[i]);
     shortLabels.push_back("");
     const double ax = frame.toMmX(aliasX[i]);
-    requests.push_back({ax, frame.heightMm, textWidthMm(aliasText[i], labelHeight) + labelHeight * 0.4,
-                        labelHeight * 1.2, 0.0, true});
+    requests.push_back({ax, frame.heightMm, textWidthMm(aliasText[i], labelHeight) + labelHeight * 0.4, boxHeight,
+                        0.0, true});
   }
   const Box bounds{0.0, frame.widthMm, 0.0, frame.heightMm};
-  const std::vector<std::optional<PlacedLabel>> placed = placeLabels(requests, bounds, marks);
+  const std::vector<std::optional<PlacedLabel>> placed = placeLabels(requests, bounds, marks, curves.boxes());
   for (std::size_t i = 0; i < placed.size(); ++i) {
     const bool isMinimum = i < minima.size();
     plot.col0(isMinimum ? kForeground : kAliasColour);
@@ -301,8 +396,8 @@ void drawPeriodogram(Picture& picture, const std::string& scanName, const Period
       }
     }
     const std::string& text = placed[i]->shortForm ? shortLabels[i] : labels[i];
-    plot.ptex(frame.toWorldX((box.left + box.right) / 2), frame.toWorldY((box.bottom + box.top) / 2), 1, 0, 0.5,
-              plotText(text).c_str());
+    plot.ptex(frame.toWorldX((box.left + box.right) / 2), frame.toWorldY(box.bottom + labelHeight * kLabelMiddle), 1,
+              0, 0.5, plotText(text).c_str());
   }
   plot.schr(0, 1.0);
   plot.col0(kForeground);

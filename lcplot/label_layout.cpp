@@ -9,7 +9,11 @@ namespace {
 constexpr int kRows = 6;
 
 std::optional<Box> firstFree(const LabelRequest& label, double width, const Box& frame,
-                             std::span<const Box> taken) {
+                             std::span<const Box> taken, std::span<const Box> avoided) {
+  const auto clear = [&](const Box& box) {
+    return std::none_of(taken.begin(), taken.end(), [&](const Box& other) { return box.overlaps(other); }) &&
+           std::none_of(avoided.begin(), avoided.end(), [&](const Box& other) { return box.overlaps(other); });
+  };
   const double gap = label.height * 0.4;
   for (int row = 0; row < kRows; ++row) {
     for (const bool near : {label.below, !label.below}) {
@@ -21,9 +25,7 @@ std::optional<Box> firstFree(const LabelRequest& label, double width, const Box&
         box.right = box.left + width;
         box.top = top;
         box.bottom = top - label.height;
-        if (!box.inside(frame)) continue;
-        if (std::none_of(taken.begin(), taken.end(), [&](const Box& other) { return box.overlaps(other); }))
-          return box;
+        if (box.inside(frame) && clear(box)) return box;
       }
     }
   }
@@ -33,15 +35,19 @@ std::optional<Box> firstFree(const LabelRequest& label, double width, const Box&
 }  // namespace
 
 std::vector<std::optional<PlacedLabel>> placeLabels(std::span<const LabelRequest> labels, const Box& frame,
-                                                    std::span<const Box> obstacles) {
+                                                    std::span<const Box> obstacles, std::span<const Box> avoided) {
   std::vector<Box> taken(obstacles.begin(), obstacles.end());
   std::vector<std::optional<PlacedLabel>> placed;
   for (const LabelRequest& label : labels) {
     std::optional<PlacedLabel> result;
-    if (const auto box = firstFree(label, label.width, frame, taken)) {
-      result = PlacedLabel{*box, false};
-    } else if (label.shortWidth > 0) {
-      if (const auto small = firstFree(label, label.shortWidth, frame, taken)) result = PlacedLabel{*small, true};
+    // The full label clear of the curves, then over them; only then the short form, the same way.
+    for (const bool shortForm : {false, true}) {
+      const double width = shortForm ? label.shortWidth : label.width;
+      if (result || !(width > 0)) continue;
+      for (const std::span<const Box> soft : {avoided, std::span<const Box>{}}) {
+        if (result) break;
+        if (const auto box = firstFree(label, width, frame, taken, soft)) result = PlacedLabel{*box, shortForm};
+      }
     }
     if (result) taken.push_back(result->box);
     placed.push_back(result);

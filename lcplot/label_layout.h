@@ -1,6 +1,7 @@
 #pragma once
 // Places the labels of marks on a plot so that no two overlap, none covers a mark, and all stay
-// inside the frame (the legend lies outside it).
+// inside the frame (the legend lies outside it); where there is room, none covers the curves
+// either.
 
 #include <optional>
 #include <span>
@@ -33,7 +34,10 @@ struct PlacedLabel {
 
 // In the order given (the most important first): the first free place near the mark, rows
 // further away tried one after the other, shifted sideways too; nothing where no place is free.
+// `obstacles` (the marks) are never covered; `avoided` (the curves' extent) only where a label
+// has no place clear of them (the full label is tried first, over them too, then the short form).
 std::vector<std::optional<PlacedLabel>> placeLabels(std::span<const LabelRequest> labels, const Box& frame,
-                                                    std::span<const Box> obstacles);
+                                                    std::span<const Box> obstacles,
+                                                    std::span<const Box> avoided = {});
 
 }  // namespace lcfit::lcplot

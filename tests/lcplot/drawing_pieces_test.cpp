@@ -111,5 +111,29 @@ TEST(LabelLayout, CrowdedLabelsNeverOverlapEachOtherTheMarksOrTheFrame) {
   EXPECT_GE(boxes.size(), 8u);
 }
 
+TEST(LabelLayout, LabelsKeepClearOfTheCurvesWhereThereIsRoomAndAreNeverLostForThem) {
+  const Box frame{0, 150, 0, 100};
+  const LabelRequest label{75.0, 50.0, 30.0, 4.0, 3.0, true};
+  const std::vector<Box> mark{{73.0, 77.0, 50.0, 54.0}};
+  // A spike through the place under the mark: the label moves beside it.
+  const std::vector<Box> spike{{74.5, 75.5, 10.0, 50.0}};
+  const auto moved = placeLabels(std::span(&label, 1), frame, mark, spike);
+  ASSERT_TRUE(moved[0].has_value());
+  EXPECT_FALSE(moved[0]->shortForm);
+  EXPECT_FALSE(moved[0]->box.overlaps(spike[0]));
+  EXPECT_FALSE(moved[0]->box.overlaps(mark[0]));
+  EXPECT_TRUE(moved[0]->box.inside(frame));
+  // Curves over the whole frame: the label still goes where it would have gone without them,
+  // in full, and keeps off the mark.
+  const std::vector<Box> everywhere{{0.0, 150.0, 0.0, 100.0}};
+  const auto over = placeLabels(std::span(&label, 1), frame, mark, everywhere);
+  const auto without = placeLabels(std::span(&label, 1), frame, mark);
+  ASSERT_TRUE(over[0].has_value() && without[0].has_value());
+  EXPECT_FALSE(over[0]->shortForm);
+  EXPECT_EQ(over[0]->box.left, without[0]->box.left);
+  EXPECT_EQ(over[0]->box.top, without[0]->box.top);
+  EXPECT_FALSE(over[0]->box.overlaps(mark[0]));
+}
+
 }  // namespace
 }  // namespace lcfit::lcplot
