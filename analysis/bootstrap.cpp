@@ -33,17 +33,27 @@ ObservationSet resampledSet(const ObservationSet& set, std::uint64_t seed, std::
 }
 
 BootstrapResult bootstrapFalseAlarm(const ObservationSet& set, std::span<const double> periods, std::int32_t order,
-                                    float bestDsp, std::int32_t scans, std::uint64_t seed, std::int32_t workers) {
+                                    float bestDsp, std::int32_t scans, std::uint64_t seed, std::int32_t workers,
+                                    const KeepGoing& keepGoing) {
   BootstrapResult result;
+  result.requested = scans;
   for (std::int32_t draw = 0; draw < scans; ++draw) {
     const ObservationSet resampled = resampledSet(set, seed, draw);
     bool asDeep = false;
+    bool ended = false;
+    std::size_t trials = 0;
     scanTrials(resampled, periods, order, workers, [&](const ScanPoint& point) {
+      ++trials;
       if (point.fitted() && point.dsp <= bestDsp) asDeep = true;
-      return !asDeep;
+      if (asDeep) return false;
+      ended = keepGoing && !keepGoing();
+      return !ended;
     });
+    // A scan ended part-way without a minimum as deep is not counted: it is neither outcome.
+    if (ended && trials < periods.size()) break;
     result.scans += 1;
     result.asDeep += asDeep ? 1 : 0;
+    if (ended) break;
   }
   return result;
 }

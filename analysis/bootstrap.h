@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <span>
 
+#include "analysis/period_scan.h"
 #include "input/observation_set.h"
 
 namespace lcfit::analysis {
 
 struct BootstrapResult {
-  std::int32_t scans = 0;
+  std::int32_t requested = 0;
+  std::int32_t scans = 0;   // made: all requested, or fewer where the work was ended
   std::int32_t asDeep = 0;  // scans whose lowest DSP reached the best minimum's
   double falseAlarm() const { return scans > 0 ? static_cast<double>(asDeep) / scans : 0.0; }
 };
@@ -20,7 +22,9 @@ struct BootstrapResult {
 // through the observation records as every input does.
 ObservationSet resampledSet(const ObservationSet& set, std::uint64_t seed, std::int32_t draw);
 
+// `scans` resampled scans, or those finished when `keepGoing` ends the work.
 BootstrapResult bootstrapFalseAlarm(const ObservationSet& set, std::span<const double> periods, std::int32_t order,
-                                    float bestDsp, std::int32_t scans, std::uint64_t seed, std::int32_t workers);
+                                    float bestDsp, std::int32_t scans, std::uint64_t seed, std::int32_t workers,
+                                    const KeepGoing& keepGoing = {});
 
 }  // namespace lcfit::analysis

@@ -26,6 +26,10 @@ struct ScanPoint {
 // Called in trial order on the caller's thread; false stops the scan after that trial.
 using ScanSink = std::function<bool(const ScanPoint&)>;
 
+// Asked on the caller's thread after every trial of a long piece of work (a search's scan, its
+// bootstrap's scans): false ends it where it stands (a user's interrupt). Empty: never.
+using KeepGoing = std::function<bool()>;
+
 // Fits every period (hours, each above 0) at `order` on at most `workers` workers. Returns the
 // number of trials handed to `sink`.
 std::size_t scanTrials(const ObservationSet& set, std::span<const double> periods, std::int32_t order,

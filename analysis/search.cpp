@@ -52,7 +52,9 @@ SearchResult analyseScan(const ObservationSet& input, const SearchOptions& optio
     }
     if (options.bootstrap > 0 && complete) {
       result.bootstrap = bootstrapFalseAlarm(set, grid, options.grid.order, result.minima[0].dsp,
-                                             options.bootstrap, options.seed, workers);
+                                             options.bootstrap, options.seed, workers, options.keepGoing);
+      // Ended before its first scan: no probability to give.
+      if (result.bootstrap->scans == 0) result.bootstrap.reset();
     }
   }
   return result;
@@ -82,8 +84,13 @@ std::optional<SearchRefusal> searchRefusal(const ObservationSet& searched, const
 SearchResult search(const ObservationSet& input, const SearchOptions& options) {
   const ObservationSet set = searchSet(input, options);
   const std::vector<double> grid = makeGrid(options.grid, baselineDays(set));
-  const std::vector<ScanPoint> scan = scanPeriods(set, grid, options.grid.order, searchWorkers(options));
-  return analyseScan(input, options, grid, scan, true);
+  std::vector<ScanPoint> scan;
+  scan.reserve(grid.size());
+  scanTrials(set, grid, options.grid.order, searchWorkers(options), [&](const ScanPoint& point) {
+    scan.push_back(point);
+    return !options.keepGoing || options.keepGoing();
+  });
+  return analyseScan(input, options, grid, scan, scan.size() == grid.size());
 }
 
 }  // namespace lcfit::analysis

@@ -28,6 +28,9 @@ struct SearchOptions {
   std::int32_t bootstrap = 0;                 // resampled scans; 0: none
   std::uint64_t seed = 1;
   std::int32_t workers = 0;                   // 0: fitWorkerCount()
+  // Ends the scan (the search is then not complete, and makes no bootstrap) or the bootstrap
+  // (which then reports the scans it finished).
+  KeepGoing keepGoing;
 };
 
 struct FoundMinimum {

@@ -123,10 +123,14 @@ std::string searchReport(const SearchResult& result) {
     out += comparisonTable(*result.comparison);
   }
   if (result.bootstrap) {
-    out += format("\nbootstrap: %d of %d resampled scans reach the best DSP: false alarm probability %s\n",
+    out += format("\nbootstrap: %d of %d resampled scans reach the best DSP: false alarm probability %s%s\n",
                   result.bootstrap->asDeep, result.bootstrap->scans,
                   result.bootstrap->asDeep == 0 ? format("< %g", 1.0 / result.bootstrap->scans).c_str()
-                                                : format("%.3g", result.bootstrap->falseAlarm()).c_str());
+                                                : format("%.3g", result.bootstrap->falseAlarm()).c_str(),
+                  result.bootstrap->scans < result.bootstrap->requested
+                      ? format(" (stopped after %d of %d scans)", result.bootstrap->scans, result.bootstrap->requested)
+                            .c_str()
+                      : "");
   }
   return out;
 }

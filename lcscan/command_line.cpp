@@ -250,7 +250,8 @@ Reading CSV and ALCDEF (as lcimport): --columns T,M,E  --band COL[=a,b]  --group
   --blocks N,...  --time-offset D  --night-gap HOURS  --skip-bad
 
 A progress bar with rate and time left goes to standard error when it is a terminal.
-Ctrl-C ends the scan at once, keeps the table of what was scanned, and reports its minima.
+Ctrl-C ends the scan at once, keeps the table of what was scanned, and reports its minima;
+during --bootstrap it ends the bootstrap and reports the scans made.
 Exit status: 0 done, 1 a bad or unreadable input or an output that exists, 2 a bad command
 line, 130 stopped by Ctrl-C.
 )";

@@ -217,8 +217,13 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
     throw ObjectFailure(error.what(), 1);
   }
   if (run.stopped) search.bootstrap = 0;
+  // Ctrl-C during the bootstrap ends it: the report gives the scans made.
+  search.keepGoing = [] { return !stopRequested.load(); };
   run.result = analysis::analyseScan(set, search, grid, scan, !run.stopped);
   run.result.name = object.name;
+  // An object whose bootstrap was ended is reported, but not recorded as done (--resume makes it
+  // again), and ends the run as a stopped scan does.
+  if (stopRequested.load()) run.stopped = true;
   return run;
 }
 

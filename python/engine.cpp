@@ -262,11 +262,22 @@ analysis::SearchResult search(const ObservationSet& set, const std::string& name
   checkGridRequest(options.grid, 1.0);
   const ObservationSet searched = analysis::searchSet(set, options);
   if (const auto refusal = analysis::searchRefusal(searched, options, maxTrials)) throw py::value_error(refusal->message);
+  // Ctrl-C in a notebook or a script ends a long search (the signal reaches Python only when
+  // asked for it here).
+  bool interrupted = false;
+  std::size_t asked = 0;
+  options.keepGoing = [&] {
+    if (++asked % 1024 != 0) return true;
+    py::gil_scoped_acquire locked;
+    interrupted = PyErr_CheckSignals() != 0;
+    return !interrupted;
+  };
   analysis::SearchResult result;
   {
     py::gil_scoped_release unlocked;
     result = analysis::search(set, options);
   }
+  if (interrupted) throw py::error_already_set();
   result.name = name;
   return result;
 }

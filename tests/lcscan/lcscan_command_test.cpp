@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -370,6 +371,32 @@ TEST(Lcscan, BootstrapOfARealPeriod) {
   EXPECT_EQ(jsonValue(run.stdoutText, "scans"), "20");
   EXPECT_EQ(jsonValue(run.stdoutText, "as_deep"), "0");
   EXPECT_EQ(jsonValue(run.stdoutText, "false_alarm_probability"), "0");
+}
+
+// Ctrl-C during the bootstrap ends it: the report gives the scans made and the probability from
+// them, the run ends as a stopped scan does, and the object is not recorded as done.
+TEST(Lcscan, InterruptEndsTheBootstrapWithTheScansMade) {
+  TempDir temp;
+  copyRealData("EROS.V", temp.path());
+  const RunResult run = runIn(temp.path(), lcscan("EROS.V --periods 4:7 --bootstrap 100000 --no-compare --summary S.csv") +
+                                               " & pid=$!; sleep 1; kill -INT $pid; wait $pid");
+  EXPECT_EQ(run.status, 130) << run.stderrText;
+  const std::string head = "bootstrap: 0 of ";
+  const std::size_t at = run.stdoutText.find(head);
+  ASSERT_NE(at, std::string::npos) << run.stdoutText;
+  const long scans = std::stol(run.stdoutText.substr(at + head.size()));
+  EXPECT_GT(scans, 0);
+  EXPECT_LT(scans, 100000);
+  char probability[32];
+  std::snprintf(probability, sizeof probability, "%g", 1.0 / static_cast<double>(scans));
+  EXPECT_NE(run.stdoutText.find(head + std::to_string(scans) + " resampled scans reach the best DSP: false alarm "
+                                "probability < " + probability + " (stopped after " + std::to_string(scans) +
+                                " of 100000 scans)\n"),
+            std::string::npos)
+      << run.stdoutText;
+  EXPECT_NE(run.stdoutText.find(" rank "), std::string::npos);
+  EXPECT_EQ(splitLines(readFile(temp.path() / "EROS.scan.csv")).size(), 31u);
+  EXPECT_EQ(splitLines(readFile(temp.path() / "S.csv")).size(), 1u) << "an ended bootstrap recorded as done";
 }
 
 TEST(Lcscan, HelpVersionAndAFullStandardOutput) {

@@ -291,8 +291,14 @@ def test_lcfit_threads_caps_the_workers_as_elsewhere():
         assert shown.stdout.strip() == expected, shown.stderr
 
 
-def test_ctrl_c_ends_a_long_scan():
-    import os
+@pytest.mark.parametrize("call, wait", [
+    ("o.scan(numpy.linspace(13, 14, 2000000), workers=1)", 0.5),
+    # about a minute of scan on one worker
+    ("o.search(1, 300, workers=1, compare=False)", 0.5),
+    # the scan done in under half a second, then some 300 s of bootstrap
+    ("o.search(13, 14, workers=1, compare=False, bootstrap=1000)", 2.0),
+], ids=["scan", "search", "bootstrap"])
+def test_ctrl_c_ends_a_long_scan_search_or_bootstrap(call, wait):
     import signal
     import subprocess
     import sys
@@ -303,13 +309,13 @@ def test_ctrl_c_ends_a_long_scan():
               "print('start', flush=True)\n"
               "start = time.monotonic()\n"
               "try:\n"
-              "    o.scan(numpy.linspace(13, 14, 2000000), workers=1)\n"
+              "    " + call + "\n"
               "except KeyboardInterrupt:\n"
               "    print('interrupted after %.1f s' % (time.monotonic() - start))\n")
     process = subprocess.Popen([sys.executable, "-c", script, str(REALDATA / "RRL21992.V")], stdout=subprocess.PIPE,
                                text=True)
     assert process.stdout.readline() == "start\n"
-    time.sleep(0.5)
+    time.sleep(wait)
     process.send_signal(signal.SIGINT)
     out, _ = process.communicate(timeout=60)
     assert out.startswith("interrupted after ") and float(out.split()[2]) < 30
