@@ -568,8 +568,10 @@ HWY_INLINE bool SuspectValue(double d) {
 }
 
 // A block of rows of the column update is this many vectors long: the work of one column per
-// block outweighs the loop's own.
-constexpr std::size_t kUpdateVectors = 4;
+// block outweighs the loop's own, and each column is read in runs of several cache lines, which
+// the prefetchers follow across the twenty-odd columns of a large fit (with four vectors a fit of
+// 20,000 observations at order 10 took 6% longer). The rows left over go by single vectors.
+constexpr std::size_t kUpdateVectors = 8;
 
 // Where the update of the blocks of rows stands: the block from `row`, whose columns before
 // (`group`, `column`) are updated, and the running sum of squares of the norm column before it.
@@ -589,22 +591,22 @@ struct UpdatePosition {
 // out, so the running sum stays in a register. With
 // InRange the caller has shown that no updated value leaves the normal float range (or zero), so
 // only the midpoints need the test; the sum of squares always takes the full one.
-template <bool InRange>
+template <bool InRange, std::size_t Vectors>
 HWY_NOINLINE void UpdateDecidedBlocks(const float* u, std::size_t rows, const simd::UpdateGroup* groups,
                                       std::size_t groupCount, const float* normColumn,
                                       UpdatePosition& position) {
   const DoubleTag dd;
   const FloatTag df;
   const std::size_t lanes = hn::Lanes(dd);
-  const std::size_t block = lanes * kUpdateVectors;
+  const std::size_t block = lanes * Vectors;
   float s = position.sum;
   std::size_t i = position.row;
   std::size_t firstGroup = position.group;
   std::size_t firstColumn = position.column;
   for (; i + block <= rows; i += block, firstGroup = 0, firstColumn = 0) {
-    hn::Vec<DoubleTag> uv[kUpdateVectors];
-    hn::Vec<FloatTag> uf[kUpdateVectors];
-    for (std::size_t v = 0; v < kUpdateVectors; ++v) {
+    hn::Vec<DoubleTag> uv[Vectors];
+    hn::Vec<FloatTag> uf[Vectors];
+    for (std::size_t v = 0; v < Vectors; ++v) {
       uf[v] = hn::LoadU(df, u + i + v * lanes);
       uv[v] = hn::PromoteTo(dd, uf[v]);
     }
@@ -613,10 +615,10 @@ HWY_NOINLINE void UpdateDecidedBlocks(const float* u, std::size_t rows, const si
         float* x = groups[g].first + c * groups[g].leadingDimension + i;
         const float scale = groups[g].scales[c];
         const auto t = hn::Set(dd, static_cast<double>(scale));
-        hn::Vec<DoubleTag> next[kUpdateVectors];
-        hn::Vec<FloatTag> rounded[kUpdateVectors];
+        hn::Vec<DoubleTag> next[Vectors];
+        hn::Vec<FloatTag> rounded[Vectors];
         auto suspect = hn::FirstN(dd, 0);
-        for (std::size_t v = 0; v < kUpdateVectors; ++v) {
+        for (std::size_t v = 0; v < Vectors; ++v) {
           const auto entries = hn::LoadU(df, x + v * lanes);
           next[v] = hn::NegMulAdd(uv[v], t, hn::PromoteTo(dd, entries));
           rounded[v] = RoundedMinusProduct(entries, uf[v], scale, next[v]);
@@ -626,7 +628,7 @@ HWY_NOINLINE void UpdateDecidedBlocks(const float* u, std::size_t rows, const si
           position = {i, g, c, s};
           return;
         }
-        for (std::size_t v = 0; v < kUpdateVectors; ++v) hn::StoreU(rounded[v], df, x + v * lanes);
+        for (std::size_t v = 0; v < Vectors; ++v) hn::StoreU(rounded[v], df, x + v * lanes);
       }
     }
     if (normColumn != nullptr) {
@@ -636,14 +638,14 @@ HWY_NOINLINE void UpdateDecidedBlocks(const float* u, std::size_t rows, const si
       // waits on nothing else (see RoundedPlusProduct). The running sums before each term are
       // kept, so that the doubles s + v^2 of the whole block are formed and tested in vector
       // lanes after the chain, off its path.
-      HWY_ALIGN float previous[hn::MaxLanes(DoubleTag()) * kUpdateVectors];
+      HWY_ALIGN float previous[hn::MaxLanes(DoubleTag()) * Vectors];
       for (std::size_t j = 0; j < block; ++j) {
         const float v = normColumn[i + j];
         previous[j] = s;
         s = FusedPlusSquare(s, v);
       }
       auto suspect = hn::FirstN(dd, 0);
-      for (std::size_t v = 0; v < kUpdateVectors; ++v) {
+      for (std::size_t v = 0; v < Vectors; ++v) {
         const auto x = hn::PromoteTo(dd, hn::LoadU(df, normColumn + i + v * lanes));
         suspect = hn::Or(suspect, Suspect(hn::MulAdd(x, x, hn::PromoteTo(dd, hn::Load(df, previous + v * lanes)))));
       }
@@ -669,10 +671,11 @@ HWY_NOINLINE void UpdateDecidedBlocks(const float* u, std::size_t rows, const si
 // One value at a time with the full test: the column of the block at `position`, after which the
 // vectors take the block's next column; or, where every column of the block is updated, its rows
 // of the running sum of squares.
+template <std::size_t Vectors>
 HWY_NOINLINE void UpdateBlockValueByValue(const float* u, const simd::UpdateGroup* groups,
                                           std::size_t groupCount, const float* normColumn,
                                           UpdatePosition& position, std::size_t& recomputed) {
-  const std::size_t block = hn::Lanes(DoubleTag()) * kUpdateVectors;
+  const std::size_t block = hn::Lanes(DoubleTag()) * Vectors;
   const std::size_t i = position.row;
   if (position.group < groupCount) {
     const simd::UpdateGroup& group = groups[position.group];
@@ -712,24 +715,33 @@ bool UpdateStaysInRange(const simd::Magnitudes& known, const simd::UpdateGroup* 
   return smallest >= 0x1p-78 && largest < 0x1p126;
 }
 
+// The blocks of `Vectors` vectors of rows from `position` (at the start of a block), as many as
+// fit; `position` is left at the first row after them.
+template <std::size_t Vectors>
+void UpdateInBlocks(const float* u, std::size_t rows, const simd::UpdateGroup* groups, std::size_t groupCount,
+                    const float* normColumn, bool inRange, UpdatePosition& position, std::size_t& recomputed) {
+  const std::size_t block = hn::Lanes(DoubleTag()) * Vectors;
+  while (position.row + block <= rows) {
+    if (inRange) {
+      UpdateDecidedBlocks<true, Vectors>(u, rows, groups, groupCount, normColumn, position);
+    } else {
+      UpdateDecidedBlocks<false, Vectors>(u, rows, groups, groupCount, normColumn, position);
+    }
+    if (position.row + block > rows) break;
+    UpdateBlockValueByValue<Vectors>(u, groups, groupCount, normColumn, position, recomputed);
+  }
+}
+
 // The update of every column of the groups, with the sum of squares of the norm column's
 // updated entries.
 std::size_t UpdateColumns(const float* u, std::size_t rows, const simd::UpdateGroup* groups,
                           std::size_t groupCount, const float* normColumn, float* norm,
                           const simd::Magnitudes* known) {
-  const std::size_t block = hn::Lanes(DoubleTag()) * kUpdateVectors;
   const bool inRange = known != nullptr && UpdateStaysInRange(*known, groups, groupCount);
   std::size_t recomputed = 0;
   UpdatePosition position{0, 0, 0, 0.0f};
-  for (;;) {
-    if (inRange) {
-      UpdateDecidedBlocks<true>(u, rows, groups, groupCount, normColumn, position);
-    } else {
-      UpdateDecidedBlocks<false>(u, rows, groups, groupCount, normColumn, position);
-    }
-    if (position.row + block > rows) break;
-    UpdateBlockValueByValue(u, groups, groupCount, normColumn, position, recomputed);
-  }
+  UpdateInBlocks<kUpdateVectors>(u, rows, groups, groupCount, normColumn, inRange, position, recomputed);
+  UpdateInBlocks<1>(u, rows, groups, groupCount, normColumn, inRange, position, recomputed);
   float s = position.sum;
   for (std::size_t i = position.row; i < rows; ++i) {
     for (std::size_t g = 0; g < groupCount; ++g) {

@@ -499,12 +499,14 @@ TEST_P(FastColumnUpdates, ReflectionRecomputesInItsUpdateAndInItsNorm) {
   // The update of one column lands on the case at row r, and the sum of squares of the norm
   // column, left as it is by a zero scale, is the column [2^-21, 4097] at rows r and r + 1
   // (square_extended_rounds_onto_midpoint: 16785408, where the fused float gives 16785410): in
-  // the blocks of rows, across two of them and in the rows after them, for every arrangement of
+  // the blocks of rows, across two of them, in the single vectors after them and in the rows
+  // after those (157 rows: two blocks of eight vectors, three vectors and five rows on AVX-512;
+  // four blocks, seven vectors and a row on AVX2), for every arrangement of
   // the updated column, the norm column and a third; with and without the magnitudes of the
   // scales' pass (with them, the update takes the cheaper test where they show that no value can
   // leave the normal float range: here for the cases in it).
   const UpdateCase& c = testCase();
-  const std::size_t rows = 37, count = 3;
+  const std::size_t rows = 157, count = 3;
   for (const bool withMagnitudes : {false, true}) {
     for (std::size_t r = 0; r + 1 < rows; ++r) {
       for (std::size_t updated = 0; updated < count; ++updated) {
