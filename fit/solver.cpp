@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "fit/fast_path.h"
 #include "fit/solver_kernels.h"
 #include "records/rounding.h"
 
@@ -417,6 +418,206 @@ void solveSideBySide(std::span<LeastSquaresSystem> systems, std::int64_t M, std:
   solver_kernels::sumsOfSquaresTogether(residuals);
 }
 
+// --- The same elimination of several systems in interleaved tables (the fast path): row i of a
+// column of every system is one vector, so that no pass transposes. Every value is the one
+// solveSideBySide gives: each lane is its own system's elementary steps, in the same order. ---
+
+// The systems' matrices (columns 1..N) and right-hand sides (N + 1..N + L), M rows each, one
+// system a lane: entry (i, j) of system s at table[((j - 1) M + i - 1) lanes + s].
+struct InterleavedTables {
+  std::span<float> table;
+  std::int64_t M;
+  std::int64_t N;
+  std::int64_t L;
+  std::size_t lanes;
+  float& at(std::int64_t i, std::int64_t j, std::size_t s) const {
+    return table[static_cast<std::size_t>((j - 1) * M + (i - 1)) * lanes + s];
+  }
+  float* rowsFrom(std::int64_t i, std::int64_t j) const { return &at(i, j, 0); }
+  // Rows i..M of `count` columns from column j.
+  solver_kernels::InterleavedBlock block(std::int64_t i, std::int64_t j, std::int64_t count) const {
+    if (count <= 0 || i > M) return {};
+    return {rowsFrom(i, j), static_cast<std::size_t>(M - i + 1), static_cast<std::size_t>(M) * lanes,
+            static_cast<std::size_t>(count)};
+  }
+  // Column j of system s's own tables.
+  static float* ownColumn(const Problem& q, std::int64_t j) {
+    return j <= q.N ? &q.A(1, j) : &q.B(1, j - q.N);
+  }
+  // System s's lane into its own tables.
+  void copyOut(const Problem& q, std::size_t s) const {
+    for (std::int64_t j = 1; j <= N + L; ++j) {
+      float* own = ownColumn(q, j);
+      for (std::int64_t i = 1; i <= M; ++i) own[i - 1] = at(i, j, s);
+    }
+  }
+  // Zeros in lane s, which every kernel then leaves as they are, deciding them in double.
+  void clearLane(std::size_t s) const {
+    for (std::int64_t j = 1; j <= N + L; ++j) {
+      for (std::int64_t i = 1; i <= M; ++i) at(i, j, s) = 0.0f;
+    }
+  }
+};
+
+// Step 4a in every running lane, rows k..M: the lanes that bring the same column to k in one
+// pass.
+void interchangeLanes(const InterleavedTables& t, std::span<Elimination> all, std::int64_t k) {
+  std::array<float, kMostTogether> which{};
+  for (std::size_t s = 0; s < all.size(); ++s) {
+    const std::int64_t p = all[s].pivot;
+    if (!all[s].running || p <= k || which[s] != 0.0f) continue;
+    for (std::size_t r = s; r < all.size(); ++r) {
+      if (!all[r].running || all[r].pivot != p) continue;
+      std::swap(all[r].q.W(k), all[r].q.W(p));
+      which[r] = 1.0f;
+    }
+    std::array<float, kMostTogether> these{};
+    for (std::size_t r = s; r < all.size(); ++r) these[r] = all[r].running && all[r].pivot == p ? 1.0f : 0.0f;
+    solver_kernels::fast::interleavedExchange(t.rowsFrom(k, k), t.rowsFrom(k, p), static_cast<std::size_t>(t.M - k + 1),
+                                              std::span(these.data(), t.lanes));
+  }
+}
+
+// Row k of the reflection in lane s (reflectRowAndChoosePivot).
+std::int64_t reflectLaneRowAndChoosePivot(const InterleavedTables& t, const Problem& q, std::int64_t k, std::size_t s,
+                                          std::span<const float> scales) {
+  const float pivotEntry = t.at(k, k, s);
+  for (std::int64_t j = k + 1; j <= q.N + q.L; ++j) {
+    t.at(k, j, s) = minusProduct(t.at(k, j, s), pivotEntry, scales[static_cast<std::size_t>(j - k - 1) * t.lanes + s]);
+  }
+  if (k >= q.N) return k + 1;
+  PivotChoice choice{k + 1, 0.0f};
+  for (std::int64_t j = k + 1; j <= q.N; ++j) {
+    q.W(j) = minusProduct(q.W(j), t.at(k, j, s), t.at(k, j, s));
+    if (isLarger(q.W(j), choice.maximum)) choice = {j, q.W(j)};
+  }
+  return choice.column;
+}
+
+void solveInterleaved(std::span<LeastSquaresSystem> systems, std::int64_t M, std::int64_t N, std::int64_t L,
+                      float tolerance, std::size_t lanes) {
+  const std::size_t count = systems.size();
+  thread_local std::vector<float> storage;
+  thread_local std::vector<float> zeros;
+  thread_local std::vector<float> values;
+  const std::size_t columns = static_cast<std::size_t>(N + L);
+  storage.resize(columns * static_cast<std::size_t>(M) * lanes);
+  zeros.assign(static_cast<std::size_t>(M), 0.0f);
+  values.resize(2 * columns * lanes);
+  const InterleavedTables t{storage, M, N, L, lanes};
+  const std::span<float> found(values.data(), columns * lanes);
+  const std::span<float> scales(values.data() + columns * lanes, columns * lanes);
+
+  std::array<Elimination, kMostTogether> all{};
+  for (std::size_t s = 0; s < count; ++s) {
+    LeastSquaresSystem& system = systems[s];
+    all[s].q = Problem{Matrix{system.matrix, M}, Matrix{system.rhs, M}, Matrix{system.solution, N},
+                       Vector<std::int32_t>{system.pivots}, Vector<float>{system.work}, M, N, L};
+    all[s].status = &system.status;
+  }
+  for (std::int64_t j = 1; j <= N + L; ++j) {
+    std::array<const float*, kMostTogether> sources{};
+    for (std::size_t s = 0; s < lanes; ++s) {
+      sources[s] = s < count ? InterleavedTables::ownColumn(all[s].q, j) : zeros.data();
+    }
+    solver_kernels::fast::interleave(std::span(sources.data(), lanes), static_cast<std::size_t>(M), t.rowsFrom(1, j));
+  }
+
+  // Steps 2 and 3, then the interchange of step 1.
+  solver_kernels::interleavedSumsOfSquares(t.block(1, 1, N), count, found);
+  for (std::size_t s = 0; s < count; ++s) {
+    Elimination& e = all[s];
+    PivotChoice choice{1, 0.0f};
+    for (std::int64_t j = 1; j <= N; ++j) {
+      e.q.P(j) = static_cast<std::int32_t>(j);
+      e.q.W(j) = found[static_cast<std::size_t>(j - 1) * lanes + s];
+      if (isLarger(e.q.W(j), choice.maximum)) choice = {j, e.q.W(j)};
+    }
+    if (isZeroMatrix(choice)) {
+      *e.status = -1;
+      e.running = false;
+      t.clearLane(s);
+      continue;
+    }
+    e.start = zeroTestAndThreshold(choice, tolerance);
+    e.sigma = e.start.sigma;
+    e.pivot = choice.column;
+  }
+  interchangeLanes(t, std::span(all.data(), count), 1);
+
+  for (std::int64_t k = 1; k <= N; ++k) {
+    // Steps 4b to 4e in each lane (4a was done at the end of the step before).
+    bool any = false;
+    for (std::size_t s = 0; s < count; ++s) {
+      Elimination& e = all[s];
+      if (!e.running) continue;
+      if (k >= 2) {
+        e.sigma = activeNorm(e.squaredNorm);
+        if (isNegligible(e.sigma, e.start.threshold)) {
+          *e.status = static_cast<std::int32_t>(k - 1);
+          e.running = false;
+          t.copyOut(e.q, s);
+          t.clearLane(s);
+          continue;
+        }
+      }
+      const float h = t.at(k, k, s);
+      e.sigma = signedNorm(h, e.sigma);
+      recordPivot(e.q, k, e.pivot);
+      t.at(k, k, s) = sum(h, e.sigma);
+      e.q.W(N + k) = -e.sigma;
+      e.beta = reciprocalOfProduct(e.sigma, t.at(k, k, s));
+      any = true;
+    }
+    if (!any) break;
+
+    // Steps 4f and 4g: the scales of every column right of k and of the right-hand sides, row k
+    // with the next pivots, then rows k + 1..M.
+    const std::int64_t right = N - k + L;
+    const std::size_t width = static_cast<std::size_t>(right) * lanes;
+    solver_kernels::Magnitudes magnitudes;
+    solver_kernels::interleavedProducts(t.rowsFrom(k, k), t.block(k, k + 1, right), count, found.first(width),
+                                        &magnitudes);
+    for (std::size_t c = 0; c < static_cast<std::size_t>(right); ++c) {
+      for (std::size_t s = 0; s < lanes; ++s) {
+        scales[c * lanes + s] = s < count && all[s].running ? product(all[s].beta, found[c * lanes + s]) : 0.0f;
+      }
+    }
+    for (std::size_t s = 0; s < count; ++s) {
+      if (all[s].running) all[s].pivot = reflectLaneRowAndChoosePivot(t, all[s].q, k, s, scales);
+    }
+    if (k == M) continue;
+    solver_kernels::interleavedUpdate(t.rowsFrom(k + 1, k), t.block(k + 1, k + 1, right), scales.first(width), count,
+                                      &magnitudes);
+    if (k == N) continue;
+    // Step 4a of step k + 1, then the norms of the pivots it brought to column k + 1.
+    interchangeLanes(t, std::span(all.data(), count), k + 1);
+    solver_kernels::interleavedSumsOfSquares(t.block(k + 1, k + 1, 1), count, found.first(lanes));
+    for (std::size_t s = 0; s < count; ++s) all[s].squaredNorm = found[s];
+  }
+
+  // Every lane that reached the end back into its own tables, side by side; then steps 5 and 6.
+  std::array<float*, kMostTogether> targets{};
+  thread_local std::vector<float> unused;
+  unused.resize(static_cast<std::size_t>(M));
+  for (std::int64_t j = 1; j <= N + L; ++j) {
+    for (std::size_t s = 0; s < lanes; ++s) {
+      targets[s] = s < count && all[s].running ? InterleavedTables::ownColumn(all[s].q, j) : unused.data();
+    }
+    solver_kernels::fast::deinterleave(t.rowsFrom(1, j), static_cast<std::size_t>(M), std::span(targets.data(), lanes));
+  }
+  thread_local std::vector<solver_kernels::SquaredColumn> residuals;
+  residuals.clear();
+  for (std::size_t s = 0; s < count; ++s) {
+    if (!all[s].running) continue;
+    const Problem& q = all[s].q;
+    *all[s].status = 0;
+    backSubstitution(q);
+    addResidualColumns(q, residuals);
+  }
+  solver_kernels::sumsOfSquaresTogether(residuals);
+}
+
 }  // namespace
 
 void solveLeastSquaresTogether(std::span<LeastSquaresSystem> systems, std::int32_t rowCount,
@@ -432,14 +633,20 @@ void solveLeastSquaresTogether(std::span<LeastSquaresSystem> systems, std::int32
     checkSpanSizes(system.matrix.size(), system.rhs.size(), system.solution.size(), system.pivots.size(),
                    system.work.size(), M, N, L);
   }
-  for (std::size_t first = 0; first < systems.size(); first += kMostTogether) {
-    const std::size_t count = std::min(kMostTogether, systems.size() - first);
+  // On the fast path, as many systems as a vector has lanes go through interleaved tables.
+  const std::size_t lanes = fastPathEnabled() ? solver_kernels::interleavedLanes() : 0;
+  const bool interleaved = lanes >= 2 && lanes <= kMostTogether;
+  const std::size_t most = interleaved ? lanes : kMostTogether;
+  for (std::size_t first = 0; first < systems.size(); first += most) {
+    const std::size_t count = std::min(most, systems.size() - first);
     if (count == 1) {
       // Alone, a system's pivot norms are summed within its update, where their chain's
       // latency hides behind the other columns' work; side by side they are summed after it.
       LeastSquaresSystem& system = systems[first];
       solveLeastSquares(system.matrix, system.rhs, rowCount, columnCount, rhsCount, system.solution, system.pivots,
                         tolerance, system.status, system.work);
+    } else if (interleaved) {
+      solveInterleaved(systems.subspan(first, count), M, N, L, tolerance, lanes);
     } else {
       solveSideBySide(systems.subspan(first, count), M, N, L, tolerance);
     }

@@ -415,6 +415,36 @@ void quotients(std::span<float> a, std::span<const float> b, std::size_t& recomp
   recomputed += simd::quotients(a.data(), b.data(), a.size());
 }
 
+void interleavedSumsOfSquares(const InterleavedBlock& block, std::size_t systems, std::span<float> out,
+                              std::size_t& recomputed, Magnitudes* found) {
+  recomputed += simd::interleavedSumsOfSquares(block.rows, block.first, block.stride, block.count, out.data(), systems,
+                                               found);
+}
+
+void interleavedProducts(const float* u, const InterleavedBlock& block, std::size_t systems, std::span<float> out,
+                         std::size_t& recomputed, Magnitudes* found) {
+  recomputed +=
+      simd::interleavedProducts(u, block.rows, block.first, block.stride, block.count, out.data(), systems, found);
+}
+
+void interleavedUpdate(const float* u, const InterleavedBlock& block, std::span<const float> scales,
+                       std::size_t systems, std::size_t& recomputed, const Magnitudes* known) {
+  recomputed +=
+      simd::interleavedUpdate(u, block.rows, block.first, block.stride, block.count, scales.data(), systems, known);
+}
+
+void interleave(std::span<const float* const> sources, std::size_t rows, float* interleaved) {
+  simd::interleave(sources.data(), rows, interleaved);
+}
+
+void deinterleave(const float* interleaved, std::size_t rows, std::span<float* const> targets) {
+  simd::deinterleave(interleaved, rows, targets.data());
+}
+
+void interleavedExchange(float* a, float* b, std::size_t rows, std::span<const float> which) {
+  simd::interleavedExchange(a, b, rows, which.data());
+}
+
 }  // namespace fast
 
 // --- The path fastPathEnabled() chooses. ---
@@ -521,6 +551,29 @@ void quotients(std::span<float> a, std::span<const float> b) {
   std::size_t recomputed = 0;
   fast::quotients(a, b, recomputed);
   count(a.size(), recomputed);
+}
+
+std::size_t interleavedLanes() { return simd::chainLanes(); }
+
+void interleavedSumsOfSquares(const InterleavedBlock& block, std::size_t systems, std::span<float> out,
+                              Magnitudes* found) {
+  std::size_t recomputed = 0;
+  fast::interleavedSumsOfSquares(block, systems, out, recomputed, found);
+  count(block.rows * block.count * systems, recomputed);
+}
+
+void interleavedProducts(const float* u, const InterleavedBlock& block, std::size_t systems, std::span<float> out,
+                         Magnitudes* found) {
+  std::size_t recomputed = 0;
+  fast::interleavedProducts(u, block, systems, out, recomputed, found);
+  count(block.rows * block.count * systems, recomputed);
+}
+
+void interleavedUpdate(const float* u, const InterleavedBlock& block, std::span<const float> scales,
+                       std::size_t systems, const Magnitudes* known) {
+  std::size_t recomputed = 0;
+  fast::interleavedUpdate(u, block, scales, systems, recomputed, known);
+  count(block.rows * block.count * systems, recomputed);
 }
 
 }  // namespace lcfit::solver_kernels

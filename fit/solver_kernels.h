@@ -102,6 +102,46 @@ float minusRowProducts(float start, std::span<const float> row, std::size_t stri
 // a(i) = a(i) / b(i).
 void quotients(std::span<float> a, std::span<const float> b);
 
+// Tables of interleavedLanes() systems side by side, one a lane: entry (row i, system s) of a
+// column at column[i x lanes + s], so that a row of a column across the systems is one vector.
+// `count` columns of `rows` rows from `first`, `stride` floats apart; the lanes from `systems`
+// on hold zeros. Only on the fast path (they have no reference form: each lane's values are
+// those of the reference kernel on that system's own column).
+struct InterleavedBlock {
+  float* first = nullptr;
+  std::size_t rows = 0;
+  std::size_t stride = 0;
+  std::size_t count = 0;
+};
+std::size_t interleavedLanes();
+
+namespace fast {
+// out(c x lanes + s) = the sum of squares (or the product with the interleaved u) of column c of
+// system s; `found` as for reflectorScales.
+void interleavedSumsOfSquares(const InterleavedBlock& block, std::size_t systems, std::span<float> out,
+                              std::size_t& recomputed, Magnitudes* found = nullptr);
+void interleavedProducts(const float* u, const InterleavedBlock& block, std::size_t systems, std::span<float> out,
+                         std::size_t& recomputed, Magnitudes* found = nullptr);
+// column(i, s) = column(i, s) - u(i, s) scales(c x lanes + s); `known` as for applyReflectorScales.
+void interleavedUpdate(const float* u, const InterleavedBlock& block, std::span<const float> scales,
+                       std::size_t systems, std::size_t& recomputed, const Magnitudes* known = nullptr);
+// `rows` entries of each lane's column (`sources`, one a lane, interleavedLanes() of them) into
+// an interleaved column, and back.
+void interleave(std::span<const float* const> sources, std::size_t rows, float* interleaved);
+void deinterleave(const float* interleaved, std::size_t rows, std::span<float* const> targets);
+// `rows` rows of two interleaved columns exchanged in the lanes s where which(s) is not zero
+// (interleavedLanes() of them).
+void interleavedExchange(float* a, float* b, std::size_t rows, std::span<const float> which);
+}  // namespace fast
+
+// The fast kernels above, with their values and recomputations counted.
+void interleavedSumsOfSquares(const InterleavedBlock& block, std::size_t systems, std::span<float> out,
+                              Magnitudes* found = nullptr);
+void interleavedProducts(const float* u, const InterleavedBlock& block, std::size_t systems, std::span<float> out,
+                         Magnitudes* found = nullptr);
+void interleavedUpdate(const float* u, const InterleavedBlock& block, std::span<const float> scales,
+                       std::size_t systems, const Magnitudes* known = nullptr);
+
 namespace reference {
 float sumOfSquares(std::span<const float> x);
 void sumsOfSquares(std::span<const float> columns, std::size_t rows, std::size_t leadingDimension,

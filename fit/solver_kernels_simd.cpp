@@ -848,6 +848,263 @@ std::size_t Quotients(float* a, const float* b, std::size_t n) {
   return recomputed + QuotientsInDouble(a + i, b + i, n - i);
 }
 
+// --- Tables of several systems interleaved: entry (row i, system s) of a column at
+// column[i x lanes + s], one system a lane, so that a row of a column across the systems is one
+// vector and no pass transposes. ---
+
+namespace {
+
+// Rows i..i+R-1 of R columns (R the lanes) into R interleaved rows (row r at rows + r x R), or
+// back: an R x R transposition either way.
+void TransposeBlock(const float* const* in, std::size_t offset, float* const* out) {
+#if HWY_TARGET != HWY_SCALAR
+  constexpr std::size_t R = hn::MaxLanes(DoubleTag());
+  if constexpr (R == 4 || R == 8) {
+    const FloatTag df;
+    hn::Vec<FloatTag> rows[R];
+    TransposedRows<R>(in, offset, rows);
+    for (std::size_t r = 0; r < R; ++r) hn::StoreU(rows[r], df, out[r]);
+    return;
+  }
+#endif
+  const std::size_t lanes = hn::Lanes(DoubleTag());
+  for (std::size_t r = 0; r < lanes; ++r) {
+    for (std::size_t c = 0; c < lanes; ++c) out[r][c] = in[c][offset + r];
+  }
+}
+
+// The magnitudes of `count` interleaved columns of `rows` rows (and of u, for products).
+simd::Magnitudes InterleavedMagnitudes(const float* u, std::size_t rows, const float* first, std::size_t stride,
+                                       std::size_t count, bool square) {
+  simd::Magnitudes m;
+  const std::size_t lanes = hn::Lanes(DoubleTag());
+  if (rows >= (std::size_t{1} << 24) / lanes || count * rows * lanes > (std::size_t{1} << 24)) return m;
+  MagnitudeScan columns;
+  for (std::size_t c = 0; c < count; ++c) columns.Add(first + c * stride, rows * lanes);
+  columns.Into(m.xLow, m.xHigh);
+  m.uLow = m.xLow;
+  m.uHigh = m.xHigh;
+  if (!square) {
+    m.uLow = 0xFFFFFFFFu;
+    m.uHigh = 0;
+    MagnitudeRange(u, rows * lanes, m.uLow, m.uHigh);
+  }
+  m.known = true;
+  return m;
+}
+
+// V interleaved columns' chains over the rows, each lane a system's own running sum.
+template <bool Square, bool InRange, std::size_t V>
+std::size_t InterleavedChainVectors(const float* u, std::size_t rows, const float* const* columns, float* out,
+                                    const ChainVector* lanesInUse) {
+  const FloatTag df;
+  constexpr std::size_t kLanes = hn::MaxLanes(DoubleTag());
+  const std::size_t lanes = hn::Lanes(df);
+  hn::Vec<FloatTag> sums[V];
+  for (std::size_t v = 0; v < V; ++v) sums[v] = hn::Zero(df);
+  std::size_t recomputed = 0;
+  std::size_t i = 0;
+  // Eight rows at a time, unrolled, so that the running sums stay in registers (see ChainVectors).
+  for (; i + 8 <= rows; i += 8) {
+#pragma GCC unroll 8
+    for (std::size_t r = 0; r < 8; ++r) {
+      hn::Vec<FloatTag> entries[V];
+      hn::Vec<FloatTag> us[V];
+      const auto factor = Square ? hn::Zero(df) : hn::LoadU(df, u + (i + r) * lanes);
+      for (std::size_t v = 0; v < V; ++v) {
+        entries[v] = hn::LoadU(df, columns[v] + (i + r) * lanes);
+        us[v] = factor;
+      }
+      ChainStep<Square, InRange, V>(us, entries, sums, lanesInUse, recomputed);
+    }
+  }
+  for (; i < rows; ++i) {
+    hn::Vec<FloatTag> entries[V];
+    hn::Vec<FloatTag> us[V];
+    const auto factor = Square ? hn::Zero(df) : hn::LoadU(df, u + i * lanes);
+    for (std::size_t v = 0; v < V; ++v) {
+      entries[v] = hn::LoadU(df, columns[v] + i * lanes);
+      us[v] = factor;
+    }
+    ChainStep<Square, InRange, V>(us, entries, sums, lanesInUse, recomputed);
+  }
+  for (std::size_t v = 0; v < V; ++v) {
+    HWY_ALIGN float result[kLanes];
+    hn::Store(sums[v], df, result);
+    for (std::size_t lane = 0; lane < lanes; ++lane) out[v * lanes + lane] = result[lane];
+  }
+  return recomputed;
+}
+
+template <bool Square, bool InRange>
+std::size_t InterleavedChainsInRange(const float* u, std::size_t rows, const float* first, std::size_t stride,
+                                     std::size_t count, float* out, std::size_t systems) {
+  const std::size_t lanes = hn::Lanes(DoubleTag());
+  ChainVector inUse[kMaxVectors];
+  for (ChainVector& v : inUse) v.count = systems;
+  std::size_t recomputed = 0;
+  for (std::size_t c = 0; c < count; c += kMaxVectors) {
+    const float* columns[kMaxVectors];
+    const std::size_t n = std::min(kMaxVectors, count - c);
+    for (std::size_t v = 0; v < n; ++v) columns[v] = first + (c + v) * stride;
+    float* const to = out + c * lanes;
+    switch (n) {
+      case 1: recomputed += InterleavedChainVectors<Square, InRange, 1>(u, rows, columns, to, inUse); break;
+      case 2: recomputed += InterleavedChainVectors<Square, InRange, 2>(u, rows, columns, to, inUse); break;
+      case 3: recomputed += InterleavedChainVectors<Square, InRange, 3>(u, rows, columns, to, inUse); break;
+      default: recomputed += InterleavedChainVectors<Square, InRange, 4>(u, rows, columns, to, inUse); break;
+    }
+  }
+  return recomputed;
+}
+
+template <bool Square>
+std::size_t InterleavedChains(const float* u, std::size_t rows, const float* first, std::size_t stride,
+                              std::size_t count, float* out, std::size_t systems, simd::Magnitudes* found) {
+  const simd::Magnitudes magnitudes = InterleavedMagnitudes(u, rows, first, stride, count, Square);
+  if (found != nullptr) *found = magnitudes;
+  return ChainsStayInRange(magnitudes, rows)
+             ? InterleavedChainsInRange<Square, true>(u, rows, first, stride, count, out, systems)
+             : InterleavedChainsInRange<Square, false>(u, rows, first, stride, count, out, systems);
+}
+
+// Entries j..j+n-1 of an interleaved column updated one by one with the full test; the lanes
+// past the systems hold zeros, which double always decides.
+HWY_NOINLINE void InterleavedUpdateValueByValue(const float* u, float* x, std::size_t j, std::size_t n,
+                                                const float* scales, std::size_t& recomputed) {
+  const std::size_t lanes = hn::Lanes(DoubleTag());
+  for (std::size_t e = j; e < j + n; ++e) x[e] = MinusProductStep(x[e], u[e], scales[e % lanes], recomputed);
+}
+
+// x - u t, each lane with its own t: blocks of kRows rows, u held in registers across the
+// columns; a block of a column with a value that fails the cheaper test goes value by value.
+template <bool InRange>
+void InterleavedUpdateRows(const float* u, std::size_t rows, float* first, std::size_t stride, std::size_t count,
+                           const float* scales, std::size_t& recomputed) {
+  const DoubleTag dd;
+  const FloatTag df;
+  constexpr std::size_t kRows = 4;
+  const std::size_t lanes = hn::Lanes(df);
+  std::size_t i = 0;
+  for (; i + kRows <= rows; i += kRows) {
+    hn::Vec<FloatTag> uf[kRows];
+    hn::Vec<DoubleTag> ud[kRows];
+    for (std::size_t r = 0; r < kRows; ++r) {
+      uf[r] = hn::LoadU(df, u + (i + r) * lanes);
+      ud[r] = hn::PromoteTo(dd, uf[r]);
+    }
+    for (std::size_t c = 0; c < count; ++c) {
+      float* x = first + c * stride + i * lanes;
+      const auto tf = hn::LoadU(df, scales + c * lanes);
+      const auto td = hn::PromoteTo(dd, tf);
+      hn::Vec<FloatTag> rounded[kRows];
+      auto suspect = hn::FirstN(dd, 0);
+      for (std::size_t r = 0; r < kRows; ++r) {
+        const auto entries = hn::LoadU(df, x + r * lanes);
+        const auto next = hn::NegMulAdd(ud[r], td, hn::PromoteTo(dd, entries));
+#if HWY_NATIVE_FMA
+        rounded[r] = hn::NegMulAdd(uf[r], tf, entries);
+#else
+        rounded[r] = hn::DemoteTo(df, next);
+#endif
+        suspect = hn::Or(suspect, InRange ? OnMidpoint(next) : Suspect(next));
+      }
+      if (HWY_LIKELY(hn::AllFalse(dd, suspect))) {
+        for (std::size_t r = 0; r < kRows; ++r) hn::StoreU(rounded[r], df, x + r * lanes);
+      } else {
+        InterleavedUpdateValueByValue(u + i * lanes, x, 0, kRows * lanes, scales + c * lanes, recomputed);
+      }
+    }
+  }
+  if (i < rows) {
+    for (std::size_t c = 0; c < count; ++c) {
+      InterleavedUpdateValueByValue(u + i * lanes, first + c * stride + i * lanes, 0, (rows - i) * lanes,
+                                    scales + c * lanes, recomputed);
+    }
+  }
+}
+
+std::size_t InterleavedUpdate(const float* u, std::size_t rows, float* first, std::size_t stride,
+                              std::size_t count, const float* scales, const simd::Magnitudes* known) {
+  const std::size_t lanes = hn::Lanes(DoubleTag());
+  bool inRange = false;
+  if (known != nullptr && count > 0) {
+    const simd::UpdateGroup all{nullptr, 0, count * lanes, scales};
+    inRange = UpdateStaysInRange(*known, &all, 1);
+  }
+  std::size_t recomputed = 0;
+  if (inRange) {
+    InterleavedUpdateRows<true>(u, rows, first, stride, count, scales, recomputed);
+  } else {
+    InterleavedUpdateRows<false>(u, rows, first, stride, count, scales, recomputed);
+  }
+  return recomputed;
+}
+
+}  // namespace
+
+std::size_t InterleavedSumsOfSquares(std::size_t rows, const float* first, std::size_t stride, std::size_t count,
+                                     float* out, std::size_t systems, simd::Magnitudes* found) {
+  return InterleavedChains<true>(nullptr, rows, first, stride, count, out, systems, found);
+}
+
+std::size_t InterleavedProducts(const float* u, std::size_t rows, const float* first, std::size_t stride,
+                                std::size_t count, float* out, std::size_t systems, simd::Magnitudes* found) {
+  return InterleavedChains<false>(u, rows, first, stride, count, out, systems, found);
+}
+
+std::size_t InterleavedUpdateColumns(const float* u, std::size_t rows, float* first, std::size_t stride,
+                                     std::size_t count, const float* scales, std::size_t systems,
+                                     const simd::Magnitudes* known) {
+  (void)systems;  // the lanes past them hold zeros, never recomputed
+  return InterleavedUpdate(u, rows, first, stride, count, scales, known);
+}
+
+// Rows of two interleaved columns exchanged in the lanes where `lanes` is not zero.
+void InterleavedExchange(float* a, float* b, std::size_t rows, const float* which) {
+  const FloatTag df;
+  const std::size_t lanes = hn::Lanes(df);
+  const auto swapped = hn::Ne(hn::LoadU(df, which), hn::Zero(df));
+  for (std::size_t i = 0; i < rows; ++i) {
+    const auto x = hn::LoadU(df, a + i * lanes);
+    const auto y = hn::LoadU(df, b + i * lanes);
+    hn::StoreU(hn::IfThenElse(swapped, y, x), df, a + i * lanes);
+    hn::StoreU(hn::IfThenElse(swapped, x, y), df, b + i * lanes);
+  }
+}
+
+// `rows` rows of the lanes' columns (sources, one a lane) into one interleaved column, or back
+// (to the lanes' columns from the interleaved one).
+void Interleave(const float* const* sources, std::size_t rows, float* interleaved) {
+  const std::size_t lanes = hn::Lanes(DoubleTag());
+  constexpr std::size_t kLanes = hn::MaxLanes(DoubleTag());
+  std::size_t i = 0;
+  for (; i + lanes <= rows; i += lanes) {
+    float* out[kLanes];
+    for (std::size_t r = 0; r < lanes; ++r) out[r] = interleaved + (i + r) * lanes;
+    TransposeBlock(sources, i, out);
+  }
+  for (; i < rows; ++i) {
+    for (std::size_t s = 0; s < lanes; ++s) interleaved[i * lanes + s] = sources[s][i];
+  }
+}
+
+void Deinterleave(const float* interleaved, std::size_t rows, float* const* targets) {
+  const std::size_t lanes = hn::Lanes(DoubleTag());
+  constexpr std::size_t kLanes = hn::MaxLanes(DoubleTag());
+  std::size_t i = 0;
+  for (; i + lanes <= rows; i += lanes) {
+    const float* in[kLanes];
+    float* out[kLanes];
+    for (std::size_t r = 0; r < lanes; ++r) in[r] = interleaved + (i + r) * lanes;
+    for (std::size_t s = 0; s < lanes; ++s) out[s] = targets[s] + i;
+    TransposeBlock(in, 0, out);
+  }
+  for (; i < rows; ++i) {
+    for (std::size_t s = 0; s < lanes; ++s) targets[s][i] = interleaved[i * lanes + s];
+  }
+}
+
 // The lanes of a vector of chains.
 std::size_t ChainLanes() { return hn::Lanes(DoubleTag()); }
 
@@ -867,6 +1124,40 @@ HWY_EXPORT(Quotients);
 HWY_EXPORT(UpdateColumns);
 HWY_EXPORT(DispatchedTargetName);
 HWY_EXPORT(ChainLanes);
+HWY_EXPORT(InterleavedSumsOfSquares);
+HWY_EXPORT(InterleavedProducts);
+HWY_EXPORT(InterleavedUpdateColumns);
+HWY_EXPORT(Interleave);
+HWY_EXPORT(InterleavedExchange);
+HWY_EXPORT(Deinterleave);
+
+std::size_t interleavedSumsOfSquares(std::size_t rows, const float* first, std::size_t stride, std::size_t count,
+                                     float* out, std::size_t systems, Magnitudes* found) {
+  return HWY_DYNAMIC_DISPATCH(InterleavedSumsOfSquares)(rows, first, stride, count, out, systems, found);
+}
+
+std::size_t interleavedProducts(const float* u, std::size_t rows, const float* first, std::size_t stride,
+                                std::size_t count, float* out, std::size_t systems, Magnitudes* found) {
+  return HWY_DYNAMIC_DISPATCH(InterleavedProducts)(u, rows, first, stride, count, out, systems, found);
+}
+
+std::size_t interleavedUpdate(const float* u, std::size_t rows, float* first, std::size_t stride,
+                              std::size_t count, const float* scales, std::size_t systems,
+                              const Magnitudes* known) {
+  return HWY_DYNAMIC_DISPATCH(InterleavedUpdateColumns)(u, rows, first, stride, count, scales, systems, known);
+}
+
+void interleave(const float* const* sources, std::size_t rows, float* interleaved) {
+  HWY_DYNAMIC_DISPATCH(Interleave)(sources, rows, interleaved);
+}
+
+void interleavedExchange(float* a, float* b, std::size_t rows, const float* which) {
+  HWY_DYNAMIC_DISPATCH(InterleavedExchange)(a, b, rows, which);
+}
+
+void deinterleave(const float* interleaved, std::size_t rows, float* const* targets) {
+  HWY_DYNAMIC_DISPATCH(Deinterleave)(interleaved, rows, targets);
+}
 
 std::size_t chainLanes() { return HWY_DYNAMIC_DISPATCH(ChainLanes)(); }
 

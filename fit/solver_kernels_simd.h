@@ -64,6 +64,26 @@ std::size_t subtractMultiple(float* x, const float* u, std::size_t n, float t);
 // a(i) = a(i) / b(i).
 std::size_t quotients(float* a, const float* b, std::size_t n);
 
+// Tables of chainLanes() systems interleaved: entry (row i, system s) of a column at
+// column[i x lanes + s]; `count` columns of `rows` rows from `first`, `stride` floats apart; the
+// lanes from `systems` on hold zeros. The sums of squares, or the products with the interleaved
+// u, of every column, each lane its system's own chain, into out(c x lanes + s); `found`, where
+// given, receives the magnitudes scanned.
+std::size_t interleavedSumsOfSquares(std::size_t rows, const float* first, std::size_t stride, std::size_t count,
+                                     float* out, std::size_t systems, Magnitudes* found = nullptr);
+std::size_t interleavedProducts(const float* u, std::size_t rows, const float* first, std::size_t stride,
+                                std::size_t count, float* out, std::size_t systems, Magnitudes* found = nullptr);
+// column(i, s) = column(i, s) - u(i, s) scales(c x lanes + s) for every column; `known` as for
+// updateColumns.
+std::size_t interleavedUpdate(const float* u, std::size_t rows, float* first, std::size_t stride,
+                              std::size_t count, const float* scales, std::size_t systems,
+                              const Magnitudes* known = nullptr);
+// `rows` rows of the lanes' columns (one pointer a lane) into an interleaved column, and back.
+void interleave(const float* const* sources, std::size_t rows, float* interleaved);
+// `rows` rows of two interleaved columns exchanged in the lanes s where which(s) is not zero.
+void interleavedExchange(float* a, float* b, std::size_t rows, const float* which);
+void deinterleave(const float* interleaved, std::size_t rows, float* const* targets);
+
 // The lanes of one vector of running sums on the target the kernels run on now.
 std::size_t chainLanes();
 

@@ -422,6 +422,54 @@ TEST_P(FastChains, DecideOrRecomputeEveryTerm) {
         }
       }
     }
+    // Interleaved tables, one system a lane: the case in every lane of each of six columns (two
+    // passes of vectors: four, then two), all lanes holding systems or all but the last, whose
+    // zeros must never count; the neighbours' u are zero, so that a lane that took another's u
+    // would give 0.
+    {
+      const std::size_t lanes = sk::interleavedLanes();
+      const std::size_t width = 6;
+      for (const std::size_t systems : {lanes, lanes - 1}) {
+        for (std::size_t lane = 0; lane < systems; ++lane) {
+          for (std::size_t column = 0; column < width; ++column) {
+            const std::string where = "interleaved, " + std::to_string(systems) + " systems, lane " +
+                                      std::to_string(lane) + " row " + std::to_string(row) + " column " +
+                                      std::to_string(column);
+            std::vector<float> table(width * rows * lanes, 0.0f), u(rows * lanes, 0.0f);
+            u[row * lanes + lane] = c.u0;
+            u[(row + 1) * lanes + lane] = c.u1;
+            table[(column * rows + row) * lanes + lane] = c.x0;
+            table[(column * rows + row + 1) * lanes + lane] = c.x1;
+            const sk::InterleavedBlock block{table.data(), rows, rows * lanes, width};
+            // Each lane's own columns through the reference kernel.
+            std::vector<float> expectedProducts(width * lanes), expectedSquares(width * lanes);
+            for (std::size_t s = 0; s < lanes; ++s) {
+              std::vector<float> own(rows), ownU(rows);
+              for (std::size_t i = 0; i < rows; ++i) ownU[i] = u[i * lanes + s];
+              for (std::size_t j = 0; j < width; ++j) {
+                for (std::size_t i = 0; i < rows; ++i) own[i] = table[(j * rows + i) * lanes + s];
+                expectedProducts[j * lanes + s] = sk::reference::dotProduct(ownU, own);
+                expectedSquares[j * lanes + s] = sk::reference::sumOfSquares(own);
+              }
+            }
+            std::vector<float> out(width * lanes, 7.0f);
+            std::size_t recomputed = 0;
+            sk::fast::interleavedProducts(u.data(), block, systems, out, recomputed);
+            ASSERT_TRUE(sameBits(out[column * lanes + lane], c.expected))
+                << where << ": " << std::hexfloat << out[column * lanes + lane];
+            ASSERT_TRUE(sameBits(out, expectedProducts)) << where;
+            ASSERT_EQ(recomputed, c.recomputed) << where;
+            if (squares) {
+              recomputed = 0;
+              sk::fast::interleavedSumsOfSquares(block, systems, out, recomputed);
+              ASSERT_TRUE(sameBits(out[column * lanes + lane], c.expected)) << "squares, " << where;
+              ASSERT_TRUE(sameBits(out, expectedSquares)) << "squares, " << where;
+              ASSERT_EQ(recomputed, c.recomputed) << "squares, " << where;
+            }
+          }
+        }
+      }
+    }
     // The single chains: a product of two vectors, and a sum of squares of one.
     std::vector<float> u(rows, 0.0f), column(rows, 0.0f);
     u[row] = c.u0;
@@ -548,6 +596,62 @@ TEST_P(FastColumnUpdates, ReflectionRecomputesInItsUpdateAndInItsNorm) {
   }
 }
 
+TEST_P(FastColumnUpdates, InterleavedUpdateRecomputesInEveryPosition) {
+  // Interleaved tables, one system a lane: the case at every row (blocks of four rows and the
+  // three after them), lane and column of three, beside entries double decides; with and without
+  // the magnitudes of the products' pass over the same rows, which allow the cheaper test where
+  // no value can leave the normal float range.
+  const UpdateCase& c = testCase();
+  const std::size_t lanes = sk::interleavedLanes();
+  const std::size_t rows = 19, width = 3;
+  for (const bool withMagnitudes : {false, true}) {
+    for (std::size_t row = 0; row < rows; ++row) {
+      for (std::size_t lane = 0; lane < lanes; ++lane) {
+        for (std::size_t column = 0; column < width; ++column) {
+          const std::string where = "row " + std::to_string(row) + " lane " + std::to_string(lane) + " column " +
+                                    std::to_string(column) + (withMagnitudes ? ", with magnitudes" : "");
+          std::vector<float> table(width * rows * lanes), u(rows * lanes, 0x1.4p-3f), scales(width * lanes, 0.5f);
+          for (std::size_t e = 0; e < table.size(); ++e) table[e] = 0x1.8p0f + static_cast<float>(e % 41);
+          table[(column * rows + row) * lanes + lane] = c.x;
+          u[row * lanes + lane] = c.u;
+          // Every other entry of the case's lane is left as it is (its u elsewhere and its other
+          // scales are zero), so that the case alone can need the reference.
+          for (std::size_t j = 0; j < width; ++j) scales[j * lanes + lane] = j == column ? c.t : 0.0f;
+          for (std::size_t i = 0; i < rows; ++i) {
+            if (i != row) u[i * lanes + lane] = 0.0f;
+          }
+          std::vector<float> expected = table;
+          for (std::size_t s = 0; s < lanes; ++s) {
+            std::vector<float> ownU(rows);
+            for (std::size_t i = 0; i < rows; ++i) ownU[i] = u[i * lanes + s];
+            for (std::size_t j = 0; j < width; ++j) {
+              std::vector<float> own(rows);
+              for (std::size_t i = 0; i < rows; ++i) own[i] = expected[(j * rows + i) * lanes + s];
+              sk::reference::subtractMultiple(own, ownU, scales[j * lanes + s]);
+              for (std::size_t i = 0; i < rows; ++i) expected[(j * rows + i) * lanes + s] = own[i];
+            }
+          }
+          const sk::InterleavedBlock block{table.data(), rows, rows * lanes, width};
+          std::size_t recomputed = 0;
+          sk::Magnitudes magnitudes;
+          if (withMagnitudes) {
+            std::vector<float> unused(width * lanes);
+            sk::fast::interleavedProducts(u.data(), block, lanes, unused, recomputed, &magnitudes);
+            ASSERT_TRUE(magnitudes.known);
+            recomputed = 0;
+          }
+          sk::fast::interleavedUpdate(u.data(), block, scales, lanes, recomputed,
+                                      withMagnitudes ? &magnitudes : nullptr);
+          ASSERT_TRUE(sameBits(table[(column * rows + row) * lanes + lane], c.expected))
+              << where << ": " << std::hexfloat << table[(column * rows + row) * lanes + lane];
+          ASSERT_TRUE(sameBits(table, expected)) << where;
+          ASSERT_EQ(recomputed, 1u) << where;
+        }
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, FastColumnUpdates,
                          ::testing::Combine(::testing::ValuesIn(kVectorTargets), ::testing::ValuesIn(kUpdateCases)),
                          TargetAndCaseName());
@@ -654,6 +758,40 @@ TEST_P(FastKernels, SolverGivesTheReferenceBitsOnEveryKindOfSystem) {
 // path: every kind of system of the test above, in batches of one shape where some end early
 // (a rank found at different steps, an all-zero matrix, a square system), more than one batch
 // holds.
+TEST_P(FastKernels, InterleavedTablesKeepEveryEntryInItsLane) {
+  // Columns of 21 rows (blocks of the lanes and the rows after them) into one interleaved column
+  // and back; then two interleaved columns exchanged in some lanes only.
+  const std::size_t lanes = sk::interleavedLanes();
+  const std::size_t rows = 21;
+  std::vector<std::vector<float>> columns(lanes, std::vector<float>(rows));
+  std::vector<const float*> sources;
+  for (std::size_t s = 0; s < lanes; ++s) {
+    for (std::size_t i = 0; i < rows; ++i) columns[s][i] = static_cast<float>(1000 * s + i);
+    sources.push_back(columns[s].data());
+  }
+  std::vector<float> interleaved(rows * lanes, -1.0f);
+  sk::fast::interleave(sources, rows, interleaved.data());
+  for (std::size_t i = 0; i < rows; ++i) {
+    for (std::size_t s = 0; s < lanes; ++s) ASSERT_EQ(interleaved[i * lanes + s], columns[s][i]) << i << " " << s;
+  }
+  std::vector<std::vector<float>> back(lanes, std::vector<float>(rows, -1.0f));
+  std::vector<float*> targets;
+  for (auto& column : back) targets.push_back(column.data());
+  sk::fast::deinterleave(interleaved.data(), rows, targets);
+  EXPECT_EQ(back, columns);
+  std::vector<float> other(rows * lanes);
+  for (std::size_t e = 0; e < other.size(); ++e) other[e] = -static_cast<float>(e);
+  std::vector<float> a = interleaved, b = other;
+  std::vector<float> which(lanes, 0.0f);
+  for (std::size_t s = 1; s < lanes; s += 2) which[s] = 1.0f;
+  sk::fast::interleavedExchange(a.data(), b.data(), rows, which);
+  for (std::size_t e = 0; e < a.size(); ++e) {
+    const bool swapped = which[e % lanes] != 0.0f;
+    ASSERT_EQ(a[e], swapped ? other[e] : interleaved[e]) << e;
+    ASSERT_EQ(b[e], swapped ? interleaved[e] : other[e]) << e;
+  }
+}
+
 TEST_P(FastKernels, SystemsSolvedTogetherGiveEachTheBitsOfItsOwnSolve) {
   std::mt19937 rng(17);
   for (int batch = 0; batch < 24; ++batch) {
