@@ -63,13 +63,12 @@ void buildDesignMatrix(const ObservationSet& set, std::int32_t order, double per
 
 namespace {
 
-// A fit up to its solve: false where it ends before the solver (`fit` then says why), else the
-// tables hold its system and `peFactor` the factor of its scaled PE.
-bool prepareTrial(const ObservationSet& set, const Trial& trial, FitTables& tables, TrialFit& fit,
-                  float& peFactor) {
+// A fit up to its design matrix: false where it ends before the solver (`fit` then says why),
+// else its tables are made and `peFactor` holds the factor of its scaled PE.
+bool readyTrial(const ObservationSet& set, const Trial& trial, FitTables& tables, TrialFit& fit,
+                float& peFactor) {
   const std::int32_t rows = set.NTOT();
   const std::int32_t curves = set.NLC();
-  const double periodDays = rounded::quotient<double>(trial.period, 24.0L);
   const std::int64_t columns = std::int64_t{curves} + 2 * std::int64_t{trial.fitOrder};
   fit.parameterCount = static_cast<std::int32_t>(columns);
   fit.degreesOfFreedom = static_cast<float>(std::int64_t{rows} - columns);
@@ -91,8 +90,77 @@ bool prepareTrial(const ObservationSet& set, const Trial& trial, FitTables& tabl
     fit.coefficients.resize(static_cast<std::size_t>(columns), 0.0f);
   }
   fit.reachedSolver = true;
-  buildDesignMatrix(set, trial.fitOrder, periodDays, tables);
   return true;
+}
+
+double periodInDays(const Trial& trial) { return rounded::quotient<double>(trial.period, 24.0L); }
+
+// A fit up to its solve: readyTrial, then its design matrix in its tables.
+bool prepareTrial(const ObservationSet& set, const Trial& trial, FitTables& tables, TrialFit& fit,
+                  float& peFactor) {
+  if (!readyTrial(set, trial, tables, fit, peFactor)) return false;
+  buildDesignMatrix(set, trial.fitOrder, periodInDays(trial), tables);
+  return true;
+}
+
+// The design matrices and right-hand sides of trials of one order side by side, one a lane of
+// `interleaved` (see solveInterleavedSystems): the values buildDesignMatrix gives each, column by
+// column, each trial's column made in the first columns of its own tables and moved into its
+// lane. The zero points and the right-hand side are the same for every trial; each trial still
+// makes its own zero points, so that the counts of the fast path are those of one fit at a time.
+void buildInterleavedDesign(const ObservationSet& set, std::int32_t order, std::span<const Trial> trials,
+                            std::span<FitTables* const> tables, std::span<float> interleaved, std::size_t lanes) {
+  const std::size_t rows = set.observations.size();
+  const std::size_t curves = set.lightCurves.size();
+  const std::size_t count = trials.size();
+  thread_local std::vector<float> zeros;
+  zeros.assign(rows, 0.0f);
+  FitTables& shared = *tables[0];
+  for (std::size_t i = 0; i < rows; ++i) {
+    const Observation& obs = set.observations[i];
+    shared.rightHandSide[i] = obs.weightedMagnitude;
+    shared.centredTimes[i] = obs.centredTime;
+    shared.uncertainties[i] = obs.uncertainty;
+  }
+  const std::span<const float> uncertainties(shared.uncertainties.data(), rows);
+  std::array<const float*, kFitsTogether> sources{};
+  // Column j (from 0) of every trial, from `column(s)`, into its place.
+  const auto place = [&](std::size_t j, const auto& column) {
+    for (std::size_t s = 0; s < lanes; ++s) sources[s] = s < count ? column(s) : zeros.data();
+    solver_kernels::fast::interleave(std::span(sources.data(), lanes), rows, interleaved.data() + j * rows * lanes);
+  };
+  const auto scratch = [&](std::size_t s, std::size_t column) { return tables[s]->designMatrix.data() + column * rows; };
+  std::size_t first = 0;
+  for (std::size_t curve = 0; curve < curves; ++curve) {
+    const auto members = static_cast<std::size_t>(set.lightCurves[curve].count);
+    for (std::size_t s = 0; s < count; ++s) {
+      float* column = scratch(s, 0);
+      std::fill(column, column + rows, 0.0f);
+      std::fill(column + first, column + first + members, 1.0f);
+      solver_kernels::quotients(std::span<float>(column + first, members), uncertainties.subspan(first, members));
+    }
+    place(curve, [&](std::size_t s) { return scratch(s, 0); });
+    first += members;
+  }
+  for (std::size_t s = 0; s < count; ++s) {
+    phaseAngles(std::span<const double>(shared.centredTimes.data(), rows), periodInDays(trials[s]),
+                std::span<float>(tables[s]->phaseAngles.data(), rows));
+  }
+  for (std::int32_t k = 1; k <= order; ++k) {
+    for (std::size_t s = 0; s < count; ++s) {
+      const std::span<float> angles(tables[s]->harmonicAngles.data(), rows);
+      harmonicAngles(k, std::span<const float>(tables[s]->phaseAngles.data(), rows), angles);
+      const std::span<float> sines(scratch(s, 0), rows);
+      const std::span<float> cosines(scratch(s, 1), rows);
+      storedSineCosines(angles, sines, cosines);
+      solver_kernels::quotients(sines, uncertainties);
+      solver_kernels::quotients(cosines, uncertainties);
+    }
+    const std::size_t sineColumn = curves + 2 * static_cast<std::size_t>(k) - 2;
+    place(sineColumn, [&](std::size_t s) { return scratch(s, 0); });
+    place(sineColumn + 1, [&](std::size_t s) { return scratch(s, 1); });
+  }
+  place(curves + 2 * static_cast<std::size_t>(order), [&](std::size_t) { return shared.rightHandSide.data(); });
 }
 
 // The scatter figures of a solved fit.
@@ -108,6 +176,37 @@ void finishTrial(const ObservationSet& set, const FitTables& tables, float peFac
 
 LeastSquaresSystem systemOf(FitTables& tables, TrialFit& fit) {
   return {tables.designMatrix, tables.rightHandSide, fit.coefficients, tables.pivots, tables.work, 0};
+}
+
+// The trials `members` (ready, of one order and tolerance) solved: side by side in interleaved
+// tables where the fast path has vectors of lanes for several, else in their own tables.
+void solveGroup(const ObservationSet& set, std::span<const Trial> trials, std::span<FitTables* const> tables,
+                std::span<TrialFit* const> fits, std::span<const std::size_t> members,
+                std::span<LeastSquaresSystem> systems) {
+  if (members.empty()) return;
+  const std::int32_t rows = set.NTOT();
+  const std::int32_t columns = fits[members[0]]->parameterCount;
+  const Trial& lead = trials[members[0]];
+  const std::size_t lanes = interleavedSystemLanes();
+  if (members.size() < 2 || lanes < 2) {
+    for (const std::size_t m : members) buildDesignMatrix(set, trials[m].fitOrder, periodInDays(trials[m]), *tables[m]);
+    solveLeastSquaresTogether(systems, rows, columns, 1, lead.solverTolerance);
+    return;
+  }
+  thread_local std::vector<float> interleaved;
+  interleaved.resize(static_cast<std::size_t>(columns + 1) * static_cast<std::size_t>(rows) * lanes);
+  std::array<Trial, kFitsTogether> chunkTrials;
+  std::array<FitTables*, kFitsTogether> chunkTables{};
+  for (std::size_t first = 0; first < members.size(); first += lanes) {
+    const std::size_t count = std::min(lanes, members.size() - first);
+    for (std::size_t c = 0; c < count; ++c) {
+      chunkTrials[c] = trials[members[first + c]];
+      chunkTables[c] = tables[members[first + c]];
+    }
+    buildInterleavedDesign(set, lead.fitOrder, std::span(chunkTrials.data(), count), std::span(chunkTables.data(), count),
+                           interleaved, lanes);
+    solveInterleavedSystems(interleaved, systems.subspan(first, count), rows, columns, 1, lead.solverTolerance);
+  }
 }
 
 }  // namespace
@@ -138,17 +237,14 @@ void fitTrials(const ObservationSet& set, std::span<const Trial> trials, std::sp
                         !(trial.solverTolerance == trials[members[0]].solverTolerance))) {
         break;
       }
-      if (!prepareTrial(set, trial, *tables[next], *fits[next], peFactors[count])) {
+      if (!readyTrial(set, trial, *tables[next], *fits[next], peFactors[count])) {
         ++next;
         break;
       }
       systems[count] = systemOf(*tables[next], *fits[next]);
       members[count++] = next;
     }
-    if (count > 0) {
-      solveLeastSquaresTogether(std::span(systems.data(), count), set.NTOT(), fits[members[0]]->parameterCount, 1,
-                                trials[members[0]].solverTolerance);
-    }
+    solveGroup(set, trials, tables, fits, std::span(members.data(), count), std::span(systems.data(), count));
     for (std::size_t m = 0; m < count; ++m) {
       finishTrial(set, *tables[members[m]], peFactors[m], systems[m].status, *fits[members[m]]);
     }

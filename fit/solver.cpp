@@ -494,17 +494,38 @@ std::int64_t reflectLaneRowAndChoosePivot(const InterleavedTables& t, const Prob
   return choice.column;
 }
 
-void solveInterleaved(std::span<LeastSquaresSystem> systems, std::int64_t M, std::int64_t N, std::int64_t L,
-                      float tolerance, std::size_t lanes) {
+// Step 5 in lane s, reading the triangular factor and the transformed right-hand sides where
+// the elimination left them.
+void backSubstitutionLane(const InterleavedTables& t, const Problem& q, std::size_t s) {
+  const std::int64_t N = q.N;
+  const std::size_t stride = static_cast<std::size_t>(t.M) * t.lanes;
+  const float rLast = reciprocal(q.W(2 * N));
+  for (std::int64_t l = 1; l <= q.L; ++l) q.X(N, l) = product(rLast, t.at(N, N + l, s));
+  for (std::int64_t k = N - 1; k >= 1; --k) {
+    const float r = reciprocal(q.W(N + k));
+    const std::int64_t d = q.P(k);
+    const std::span<const float> row(&t.at(k, k + 1, s), static_cast<std::size_t>(N - k - 1) * stride + 1);
+    for (std::int64_t l = 1; l <= q.L; ++l) {
+      const float tk = solver_kernels::minusRowProducts(t.at(k, N + l, s), row, stride, q.X.columnFrom(k + 1, l));
+      q.X(k, l) = q.X(d, l);
+      q.X(d, l) = product(r, tk);
+    }
+  }
+}
+
+// The elimination of the systems in interleaved tables `t` (one system a lane, the lanes past
+// them zeros), then steps 5 and 6 from the tables. With `ownTables`, each system's matrix and
+// right-hand sides are also left in its own tables as solveLeastSquares leaves them.
+void solveInterleaved(const InterleavedTables& t, std::span<LeastSquaresSystem> systems, float tolerance,
+                      bool ownTables) {
+  const std::int64_t M = t.M;
+  const std::int64_t N = t.N;
+  const std::int64_t L = t.L;
+  const std::size_t lanes = t.lanes;
   const std::size_t count = systems.size();
-  thread_local std::vector<float> storage;
-  thread_local std::vector<float> zeros;
   thread_local std::vector<float> values;
   const std::size_t columns = static_cast<std::size_t>(N + L);
-  storage.resize(columns * static_cast<std::size_t>(M) * lanes);
-  zeros.assign(static_cast<std::size_t>(M), 0.0f);
   values.resize(2 * columns * lanes);
-  const InterleavedTables t{storage, M, N, L, lanes};
   const std::span<float> found(values.data(), columns * lanes);
   const std::span<float> scales(values.data() + columns * lanes, columns * lanes);
 
@@ -515,14 +536,6 @@ void solveInterleaved(std::span<LeastSquaresSystem> systems, std::int64_t M, std
                        Vector<std::int32_t>{system.pivots}, Vector<float>{system.work}, M, N, L};
     all[s].status = &system.status;
   }
-  for (std::int64_t j = 1; j <= N + L; ++j) {
-    std::array<const float*, kMostTogether> sources{};
-    for (std::size_t s = 0; s < lanes; ++s) {
-      sources[s] = s < count ? InterleavedTables::ownColumn(all[s].q, j) : zeros.data();
-    }
-    solver_kernels::fast::interleave(std::span(sources.data(), lanes), static_cast<std::size_t>(M), t.rowsFrom(1, j));
-  }
-
   // Steps 2 and 3, then the interchange of step 1.
   solver_kernels::interleavedSumsOfSquares(t.block(1, 1, N), count, found);
   for (std::size_t s = 0; s < count; ++s) {
@@ -556,7 +569,7 @@ void solveInterleaved(std::span<LeastSquaresSystem> systems, std::int64_t M, std
         if (isNegligible(e.sigma, e.start.threshold)) {
           *e.status = static_cast<std::int32_t>(k - 1);
           e.running = false;
-          t.copyOut(e.q, s);
+          if (ownTables) t.copyOut(e.q, s);
           t.clearLane(s);
           continue;
         }
@@ -596,7 +609,23 @@ void solveInterleaved(std::span<LeastSquaresSystem> systems, std::int64_t M, std
     for (std::size_t s = 0; s < count; ++s) all[s].squaredNorm = found[s];
   }
 
-  // Every lane that reached the end back into its own tables, side by side; then steps 5 and 6.
+  // Steps 5 and 6 of every lane that reached the end, from the tables; the residual sums side
+  // by side in one pass.
+  std::array<float, kMostTogether> residuals{};
+  for (std::int64_t l = 1; l <= L; ++l) {
+    if (M > N) {
+      solver_kernels::interleavedSumsOfSquares(t.block(N + 1, N + l, 1), count, std::span(residuals.data(), lanes));
+    }
+    for (std::size_t s = 0; s < count; ++s) {
+      if (all[s].running) all[s].q.W(l) = residuals[s];
+    }
+  }
+  for (std::size_t s = 0; s < count; ++s) {
+    if (!all[s].running) continue;
+    *all[s].status = 0;
+    backSubstitutionLane(t, all[s].q, s);
+  }
+  if (!ownTables) return;
   std::array<float*, kMostTogether> targets{};
   thread_local std::vector<float> unused;
   unused.resize(static_cast<std::size_t>(M));
@@ -606,16 +635,26 @@ void solveInterleaved(std::span<LeastSquaresSystem> systems, std::int64_t M, std
     }
     solver_kernels::fast::deinterleave(t.rowsFrom(1, j), static_cast<std::size_t>(M), std::span(targets.data(), lanes));
   }
-  thread_local std::vector<solver_kernels::SquaredColumn> residuals;
-  residuals.clear();
-  for (std::size_t s = 0; s < count; ++s) {
-    if (!all[s].running) continue;
-    const Problem& q = all[s].q;
-    *all[s].status = 0;
-    backSubstitution(q);
-    addResidualColumns(q, residuals);
+}
+
+// The systems' own tables into interleaved ones, solved there and back.
+void solveInterleavedCopies(std::span<LeastSquaresSystem> systems, std::int64_t M, std::int64_t N, std::int64_t L,
+                            float tolerance, std::size_t lanes) {
+  thread_local std::vector<float> storage;
+  thread_local std::vector<float> zeros;
+  storage.resize(static_cast<std::size_t>(N + L) * static_cast<std::size_t>(M) * lanes);
+  zeros.assign(static_cast<std::size_t>(M), 0.0f);
+  const InterleavedTables t{storage, M, N, L, lanes};
+  for (std::int64_t j = 1; j <= N + L; ++j) {
+    std::array<const float*, kMostTogether> sources{};
+    for (std::size_t s = 0; s < lanes; ++s) {
+      sources[s] = s < systems.size() ? (j <= N ? systems[s].matrix.data() + (j - 1) * M
+                                                : systems[s].rhs.data() + (j - N - 1) * M)
+                                      : zeros.data();
+    }
+    solver_kernels::fast::interleave(std::span(sources.data(), lanes), static_cast<std::size_t>(M), t.rowsFrom(1, j));
   }
-  solver_kernels::sumsOfSquaresTogether(residuals);
+  solveInterleaved(t, systems, tolerance, true);
 }
 
 }  // namespace
@@ -646,7 +685,7 @@ void solveLeastSquaresTogether(std::span<LeastSquaresSystem> systems, std::int32
       solveLeastSquares(system.matrix, system.rhs, rowCount, columnCount, rhsCount, system.solution, system.pivots,
                         tolerance, system.status, system.work);
     } else if (interleaved) {
-      solveInterleaved(systems.subspan(first, count), M, N, L, tolerance, lanes);
+      solveInterleavedCopies(systems.subspan(first, count), M, N, L, tolerance, lanes);
     } else {
       solveSideBySide(systems.subspan(first, count), M, N, L, tolerance);
     }
@@ -691,6 +730,34 @@ void solveLeastSquares(std::span<float> matrix, std::span<float> rhs, std::int32
   status = 0;
   backSubstitution(q);
   residualSumsOfSquares(q);
+}
+
+std::size_t interleavedSystemLanes() {
+  if (!fastPathEnabled()) return 0;
+  const std::size_t lanes = solver_kernels::interleavedLanes();
+  return lanes >= 2 && lanes <= kMostTogether ? lanes : 0;
+}
+
+void solveInterleavedSystems(std::span<float> tables, std::span<LeastSquaresSystem> systems, std::int32_t rowCount,
+                             std::int32_t columnCount, std::int32_t rhsCount, float tolerance) {
+  const std::int64_t M = rowCount;
+  const std::int64_t N = columnCount;
+  const std::int64_t L = rhsCount;
+  const std::size_t lanes = interleavedSystemLanes();
+  if (lanes == 0 || systems.size() > lanes) {
+    throw std::invalid_argument("solveInterleavedSystems: " + std::to_string(systems.size()) +
+                                " systems for " + std::to_string(lanes) + " lanes");
+  }
+  if (!hasEnoughRows(M, N)) {
+    for (LeastSquaresSystem& system : systems) system.status = -2;
+    return;
+  }
+  requireSize(tables.size(), std::max<std::int64_t>(N + L, 0) * std::max<std::int64_t>(M, 0) *
+                                 static_cast<std::int64_t>(lanes), "tables");
+  for (const LeastSquaresSystem& system : systems) {
+    checkSpanSizes(0, 0, system.solution.size(), system.pivots.size(), system.work.size(), 0, N, L);
+  }
+  solveInterleaved(InterleavedTables{tables, M, N, L, lanes}, systems, tolerance, false);
 }
 
 }  // namespace lcfit

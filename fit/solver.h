@@ -40,4 +40,14 @@ struct LeastSquaresSystem {
 void solveLeastSquaresTogether(std::span<LeastSquaresSystem> systems, std::int32_t rowCount,
                                std::int32_t columnCount, std::int32_t rhsCount, float tolerance);
 
+// Systems built side by side, one a lane of a vector: interleavedSystemLanes() of them at most
+// (0 where the fast path is off, and then none). Entry (i, j) of system s (1-based) stands at
+// tables[((j - 1) M + i - 1) lanes + s], the matrix's columns 1..N, then the right-hand sides';
+// the lanes past the systems hold zeros. Each system's solution, pivots, work and status are
+// solveLeastSquares's, to the bit; its matrix and right-hand sides are not written (their
+// spans may be empty), and the tables' contents afterwards are the solver's own.
+std::size_t interleavedSystemLanes();
+void solveInterleavedSystems(std::span<float> tables, std::span<LeastSquaresSystem> systems, std::int32_t rowCount,
+                             std::int32_t columnCount, std::int32_t rhsCount, float tolerance);
+
 }  // namespace lcfit

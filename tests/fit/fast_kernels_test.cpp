@@ -31,6 +31,7 @@
 #include "fit/solver.h"
 #include "fit/solver_kernels.h"
 #include "fit/solver_kernels_simd.h"
+#include "fit_fixture.h"
 #include "tests/case_names.h"
 
 namespace lcfit {
@@ -790,6 +791,42 @@ TEST_P(FastKernels, InterleavedTablesKeepEveryEntryInItsLane) {
     ASSERT_EQ(a[e], swapped ? other[e] : interleaved[e]) << e;
     ASSERT_EQ(b[e], swapped ? interleaved[e] : other[e]) << e;
   }
+}
+
+TEST_P(FastKernels, TrialsFittedTogetherGiveEachTheFitOfItsOwn) {
+  // Runs of consecutive trials (more than a vector's lanes of systems, fewer, and one), of three
+  // light curves and several orders, some interrupted by a trial of another order or tolerance,
+  // or by one of more parameters than observations; each trial's fit, its tables built side by
+  // side with the others', against the same trial fitted alone.
+  const ObservationSet set = testing::syntheticSet({{9, 10.0f}, {7, 11.5f}, {6, 12.0f}}, 10.0, 0.3f, -0.2f);
+  std::vector<Trial> trials;
+  for (int n = 0; n < 27; ++n) {
+    const std::int32_t order = n < 11 ? 3 : n < 14 ? 1 : n == 14 ? 10 : n < 20 ? 2 : n == 20 ? 9 : 4;
+    const float tolerance = n == 23 ? 1e-3f : 0.0f;
+    trials.push_back(Trial{n + 1, order, 7.3 + 0.0137 * n, tolerance});
+  }
+  std::vector<FitTables> together(trials.size()), alone(trials.size());
+  std::vector<TrialFit> fits(trials.size()), expected(trials.size());
+  std::vector<FitTables*> tablePointers;
+  std::vector<TrialFit*> fitPointers;
+  for (std::size_t i = 0; i < trials.size(); ++i) {
+    tablePointers.push_back(&together[i]);
+    fitPointers.push_back(&fits[i]);
+    fitTrial(set, trials[i], alone[i], expected[i]);
+  }
+  fitTrials(set, trials, tablePointers, fitPointers);
+  for (std::size_t i = 0; i < trials.size(); ++i) {
+    const std::string where = "trial " + std::to_string(i + 1) + ", order " + std::to_string(trials[i].fitOrder);
+    ASSERT_EQ(fits[i].status, expected[i].status) << where;
+    ASSERT_EQ(fits[i].parameterCount, expected[i].parameterCount) << where;
+    ASSERT_EQ(fits[i].reachedSolver, expected[i].reachedSolver) << where;
+    ASSERT_TRUE(sameBits(fits[i].DSP, expected[i].DSP)) << where;
+    ASSERT_TRUE(sameBits(fits[i].PE, expected[i].PE)) << where;
+    ASSERT_TRUE(sameBits(fits[i].scaledPE, expected[i].scaledPE)) << where;
+    ASSERT_TRUE(sameBits(fits[i].coefficients, expected[i].coefficients)) << where;
+  }
+  EXPECT_EQ(expected[14].status, -2);  // order 10: 23 parameters for 22 observations
+  EXPECT_EQ(expected[0].status, 0);
 }
 
 TEST_P(FastKernels, SystemsSolvedTogetherGiveEachTheBitsOfItsOwnSolve) {
