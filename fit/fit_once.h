@@ -44,7 +44,7 @@ struct TrialFit {
 void fitTrial(const ObservationSet& set, const Trial& trial, FitTables& tables, TrialFit& fit);
 
 // Fits each trial in its own tables, as fitTrial does, to the bit; consecutive trials of the same
-// order and tolerance are solved side by side (solveLeastSquaresTogether).
+// order and tolerance are solved side by side (solveInterleavedSystems).
 void fitTrials(const ObservationSet& set, std::span<const Trial> trials, std::span<FitTables* const> tables,
                std::span<TrialFit* const> fits);
 

@@ -201,12 +201,11 @@ std::int64_t downdateNormsAndChoosePivot(const Problem& q, std::int64_t k) {
   return choice.column;
 }
 
-// The scales of the reflections of `systems` systems, `count` per system; they only grow, per
-// thread.
-std::span<float> reflectionScales(std::size_t count, std::size_t systems = 1) {
+// The scales of a reflection; they only grow, per thread.
+std::span<float> reflectionScales(std::size_t count) {
   thread_local std::vector<float> scales;
-  if (scales.size() < count * systems) scales.resize(count * systems);
-  return {scales.data(), count * systems};
+  if (scales.size() < count) scales.resize(count);
+  return {scales.data(), count};
 }
 
 struct Reflected {
@@ -326,101 +325,12 @@ struct Elimination {
   bool running = true;
 };
 
-// At most this many systems go through the elimination side by side.
+// At most this many systems go through the elimination side by side (the widest vectors' lanes).
 constexpr std::size_t kMostTogether = 8;
 
-void solveSideBySide(std::span<LeastSquaresSystem> systems, std::int64_t M, std::int64_t N, std::int64_t L,
-                     float tolerance) {
-  std::array<Elimination, kMostTogether> all{};
-  const std::size_t count = systems.size();
-  for (std::size_t s = 0; s < count; ++s) {
-    LeastSquaresSystem& system = systems[s];
-    all[s].q = Problem{Matrix{system.matrix, M}, Matrix{system.rhs, M}, Matrix{system.solution, N},
-                       Vector<std::int32_t>{system.pivots}, Vector<float>{system.work}, M, N, L};
-    all[s].status = &system.status;
-  }
-
-  // Step 2 for all together, then steps 2 and 3 for each.
-  {
-    thread_local std::vector<solver_kernels::SquaredColumn> columns;
-    columns.clear();
-    for (std::size_t s = 0; s < count; ++s) {
-      for (std::int64_t j = 1; j <= N; ++j) columns.push_back({all[s].q.A.columnFrom(1, j), &all[s].q.W(j)});
-    }
-    solver_kernels::sumsOfSquaresTogether(columns);
-  }
-  for (std::size_t s = 0; s < count; ++s) {
-    Elimination& e = all[s];
-    PivotChoice choice{1, 0.0f};
-    for (std::int64_t j = 1; j <= N; ++j) {
-      e.q.P(j) = static_cast<std::int32_t>(j);
-      if (isLarger(e.q.W(j), choice.maximum)) choice = {j, e.q.W(j)};
-    }
-    if (isZeroMatrix(choice)) {
-      *e.status = -1;
-      e.running = false;
-      continue;
-    }
-    e.start = zeroTestAndThreshold(choice, tolerance);
-    e.sigma = e.start.sigma;
-    e.pivot = choice.column;
-  }
-
-  const std::size_t perSystem = static_cast<std::size_t>(N + L);
-  const std::span<float> scales = reflectionScales(perSystem, count);
-  std::array<solver_kernels::Reflection, kMostTogether> reflections;
-  std::array<ReflectedBlocks, kMostTogether> blocks{};
-  std::array<Elimination*, kMostTogether> running{};
-  std::array<solver_kernels::SquaredColumn, kMostTogether> norms;
-  for (std::int64_t k = 1; k <= N; ++k) {
-    std::size_t n = 0;
-    for (std::size_t s = 0; s < count; ++s) {
-      Elimination& e = all[s];
-      if (!e.running) continue;
-      if (!prepareReflection(e.q, k, e.pivot, e.squaredNorm, e.start, e.sigma, e.beta, *e.status)) {
-        e.running = false;
-        continue;
-      }
-      blocks[n] = ReflectedBlocks(e.q, k, k);
-      reflections[n] = {e.q.A.columnFrom(k, k), e.beta, blocks[n].blocks,
-                        scales.subspan(s * perSystem, static_cast<std::size_t>(N - k + L))};
-      running[n++] = &e;
-    }
-    if (n == 0) break;
-    solver_kernels::Magnitudes magnitudes;
-    solver_kernels::reflectorScalesTogether(std::span(reflections.data(), n), &magnitudes);
-    std::size_t normCount = 0;
-    for (std::size_t r = 0; r < n; ++r) {
-      Elimination& e = *running[r];
-      e.pivot = reflectRowAndChoosePivot(e.q, k, reflections[r].scales);
-      e.squaredNorm = 0.0f;
-      if (k == M) continue;
-      const ReflectedBlocks below(e.q, k, k + 1);
-      solver_kernels::applyReflectorScales(e.q.A.columnFrom(k + 1, k), below.blocks, reflections[r].scales,
-                                           solver_kernels::kNoColumn, &magnitudes);
-      if (k < N) norms[normCount++] = {e.q.A.columnFrom(k + 1, e.pivot), &e.squaredNorm};
-    }
-    // The norms of the next pivots: the same sums, in the same order, as the update's own.
-    solver_kernels::sumsOfSquaresTogether(std::span(norms.data(), normCount));
-  }
-
-  // The residual sums of all the systems solved, side by side in the lanes of one pass (each
-  // is a latency-bound chain over the rows below N).
-  thread_local std::vector<solver_kernels::SquaredColumn> residuals;
-  residuals.clear();
-  for (std::size_t s = 0; s < count; ++s) {
-    if (!all[s].running) continue;
-    const Problem& q = all[s].q;
-    *all[s].status = 0;
-    backSubstitution(q);
-    addResidualColumns(q, residuals);
-  }
-  solver_kernels::sumsOfSquaresTogether(residuals);
-}
-
-// --- The same elimination of several systems in interleaved tables (the fast path): row i of a
-// column of every system is one vector, so that no pass transposes. Every value is the one
-// solveSideBySide gives: each lane is its own system's elementary steps, in the same order. ---
+// --- The elimination of several systems side by side in interleaved tables (the fast path): row
+// i of a column of every system is one vector, so that no pass transposes. Each lane is its own
+// system's elementary steps, in the order solveLeastSquares makes them. ---
 
 // The systems' matrices (columns 1..N) and right-hand sides (N + 1..N + L), M rows each, one
 // system a lane: entry (i, j) of system s at table[((j - 1) M + i - 1) lanes + s].
@@ -672,22 +582,18 @@ void solveLeastSquaresTogether(std::span<LeastSquaresSystem> systems, std::int32
     checkSpanSizes(system.matrix.size(), system.rhs.size(), system.solution.size(), system.pivots.size(),
                    system.work.size(), M, N, L);
   }
-  // On the fast path, as many systems as a vector has lanes go through interleaved tables.
-  const std::size_t lanes = fastPathEnabled() ? solver_kernels::interleavedLanes() : 0;
-  const bool interleaved = lanes >= 2 && lanes <= kMostTogether;
-  const std::size_t most = interleaved ? lanes : kMostTogether;
+  // On the fast path, as many systems as a vector has lanes go through interleaved tables; a
+  // system alone, or any system on the reference path, goes on its own (the same steps).
+  const std::size_t lanes = interleavedSystemLanes();
+  const std::size_t most = lanes >= 2 ? lanes : 1;
   for (std::size_t first = 0; first < systems.size(); first += most) {
     const std::size_t count = std::min(most, systems.size() - first);
     if (count == 1) {
-      // Alone, a system's pivot norms are summed within its update, where their chain's
-      // latency hides behind the other columns' work; side by side they are summed after it.
       LeastSquaresSystem& system = systems[first];
       solveLeastSquares(system.matrix, system.rhs, rowCount, columnCount, rhsCount, system.solution, system.pivots,
                         tolerance, system.status, system.work);
-    } else if (interleaved) {
-      solveInterleavedCopies(systems.subspan(first, count), M, N, L, tolerance, lanes);
     } else {
-      solveSideBySide(systems.subspan(first, count), M, N, L, tolerance);
+      solveInterleavedCopies(systems.subspan(first, count), M, N, L, tolerance, lanes);
     }
   }
 }

@@ -35,8 +35,9 @@ struct LeastSquaresSystem {
 };
 
 // Solves every system as solveLeastSquares solves it alone, to the bit, each M x N with L
-// right-hand sides and the same tolerance: the steps of the elimination are made for the
-// systems side by side, so that the running sums of one system fill the time the others' wait.
+// right-hand sides and the same tolerance: on the fast path the systems are copied into
+// interleaved tables (see solveInterleavedSystems) and solved there side by side, so that the
+// running sums of one system fill the time the others' wait, then copied back.
 void solveLeastSquaresTogether(std::span<LeastSquaresSystem> systems, std::int32_t rowCount,
                                std::int32_t columnCount, std::int32_t rhsCount, float tolerance);
 

@@ -67,10 +67,6 @@ void reflectorScales(std::span<const float> u, float beta, std::span<const Colum
   }
 }
 
-void reflectorScalesTogether(std::span<const Reflection> reflections) {
-  for (const Reflection& r : reflections) reference::reflectorScales(r.u, r.beta, r.blocks, r.scales);
-}
-
 void sumsOfSquaresTogether(std::span<const SquaredColumn> columns) {
   for (const SquaredColumn& c : columns) *c.out = reference::sumOfSquares(c.column);
 }
@@ -291,56 +287,8 @@ void reflectorScales(std::span<const float> u, float beta, std::span<const Colum
   for (std::size_t n = 0; n < columns; ++n) scales[n] = rounded::product(beta, scales[n]);
 }
 
-// Reflections whose work is small share the vectors of one pass (their groups at most this
-// many); larger work goes one reflection at a time, each split over the workers where it pays.
+// The columns of one pass of sums of squares, at most.
 constexpr std::size_t kMostGroupsTogether = 192;
-
-void reflectorScalesTogether(std::span<const Reflection> reflections, std::size_t& recomputed,
-                             Magnitudes* found) {
-  if (found != nullptr) *found = Magnitudes{};
-  // Column by column, each a lane of every `lanes` reflections in turn: a vector of chains then
-  // holds the same column of several reflections, and their u serve every vector alike.
-  std::array<simd::ColumnGroup, kMostGroupsTogether> groups;
-  std::size_t groupCount = 0;
-  std::size_t entries = 0;
-  bool fits = !reflections.empty();
-  std::size_t widest = 0;
-  for (const Reflection& r : reflections) {
-    if (r.u.size() != reflections.front().u.size()) fits = false;
-    std::size_t columns = 0;
-    for (const ColumnBlock& block : r.blocks) columns += block.count;
-    entries += r.u.size() * columns;
-    widest = std::max(widest, columns);
-  }
-  const std::size_t lanes = simd::chainLanes();
-  for (std::size_t first = 0; fits && first < reflections.size(); first += lanes) {
-    const std::size_t last = std::min(reflections.size(), first + lanes);
-    for (std::size_t c = 0; fits && c < widest; ++c) {
-      for (std::size_t q = first; q < last; ++q) {
-        const Reflection& r = reflections[q];
-        forEachPiece(r.blocks, c, c + 1, [&](const ColumnBlock& block, std::size_t from, std::size_t, std::size_t) {
-          if (groupCount == groups.size()) {
-            fits = false;
-            return;
-          }
-          groups[groupCount++] = {block.columns.data() + from * block.leadingDimension, block.leadingDimension, 1,
-                                  r.scales.data() + c, r.u.data()};
-        });
-      }
-    }
-  }
-  if (!fits || entries >= kSplitEntries) {
-    for (const Reflection& r : reflections) fast::reflectorScales(r.u, r.beta, r.blocks, r.scales, recomputed);
-    return;
-  }
-  recomputed += simd::dotProducts(reflections.front().u.data(), reflections.front().u.size(), groups.data(),
-                                  groupCount, found);
-  for (const Reflection& r : reflections) {
-    std::size_t columns = 0;
-    for (const ColumnBlock& block : r.blocks) columns += block.count;
-    for (std::size_t n = 0; n < columns; ++n) r.scales[n] = rounded::product(r.beta, r.scales[n]);
-  }
-}
 
 void sumsOfSquaresTogether(std::span<const SquaredColumn> columns, std::size_t& recomputed) {
   std::array<simd::ColumnGroup, kMostGroupsTogether> groups;
@@ -503,17 +451,6 @@ void reflectorScales(std::span<const float> u, float beta, std::span<const Colum
   std::size_t columns = 0;
   for (const ColumnBlock& block : blocks) columns += block.count;
   count(u.size() * columns, recomputed);
-}
-
-void reflectorScalesTogether(std::span<const Reflection> reflections, Magnitudes* found) {
-  if (!fastPathEnabled()) return reference::reflectorScalesTogether(reflections);
-  std::size_t recomputed = 0;
-  fast::reflectorScalesTogether(reflections, recomputed, found);
-  std::size_t values = 0;
-  for (const Reflection& r : reflections) {
-    for (const ColumnBlock& block : r.blocks) values += r.u.size() * block.count;
-  }
-  count(values, recomputed);
 }
 
 void sumsOfSquaresTogether(std::span<const SquaredColumn> columns) {

@@ -26,8 +26,7 @@ struct ColumnBlock {
 // What the fast path of reflectorScales learnt of the magnitudes of u and of the columns (float
 // bit patterns without the sign: the smallest nonzero less one, 0xFFFFFFFF when all are zero, and
 // the largest), for the fast path of applyReflectorScales that follows on the same u and columns
-// (or on some of those that reflectorScalesTogether scanned: bounds of them all bound each one),
-// on those rows or fewer, with none of their entries changed in between: where the magnitudes
+// (or on some of them: bounds of them all bound each one), on those rows or fewer, with none of their entries changed in between: where the magnitudes
 // show that no updated value can leave the normal float range, its test is cheaper. `known` is
 // false where nothing was learnt; the reference path neither fills nor reads it.
 struct Magnitudes {
@@ -60,20 +59,6 @@ void subtractMultiple(std::span<float> x, std::span<const float> u, float t);
 // matrix and its right-hand sides; they must not overlap.
 void reflectorScales(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks,
                      std::span<float> scales, Magnitudes* found = nullptr);
-
-// One reflection of several made together (the same step of several systems of one shape): its
-// u, beta, the blocks it reflects and the table of their scales.
-struct Reflection {
-  std::span<const float> u;
-  float beta = 0.0f;
-  std::span<const ColumnBlock> blocks;
-  std::span<float> scales;
-};
-
-// reflectorScales for each reflection, all of them on u of the same length; the running sums of
-// different reflections share vectors, so that their latencies overlap. `found` bounds the
-// magnitudes of all of them.
-void reflectorScalesTogether(std::span<const Reflection> reflections, Magnitudes* found = nullptr);
 
 // A column's entries and where its sum of squares goes.
 struct SquaredColumn {
@@ -151,7 +136,6 @@ void dotProducts(std::span<const float> u, const ColumnBlock& block, std::span<f
 void subtractMultiple(std::span<float> x, std::span<const float> u, float t);
 void reflectorScales(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks,
                      std::span<float> scales);
-void reflectorScalesTogether(std::span<const Reflection> reflections);
 void sumsOfSquaresTogether(std::span<const SquaredColumn> columns);
 float applyReflectorScales(std::span<const float> u, std::span<const ColumnBlock> blocks,
                            std::span<const float> scales, std::size_t normColumn);
@@ -172,8 +156,6 @@ void subtractMultiple(std::span<float> x, std::span<const float> u, float t,
                       std::size_t& recomputed);
 void reflectorScales(std::span<const float> u, float beta, std::span<const ColumnBlock> blocks,
                      std::span<float> scales, std::size_t& recomputed, Magnitudes* found = nullptr);
-void reflectorScalesTogether(std::span<const Reflection> reflections, std::size_t& recomputed,
-                             Magnitudes* found = nullptr);
 void sumsOfSquaresTogether(std::span<const SquaredColumn> columns, std::size_t& recomputed);
 float applyReflectorScales(std::span<const float> u, std::span<const ColumnBlock> blocks,
                            std::span<const float> scales, std::size_t normColumn,

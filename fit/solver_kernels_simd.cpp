@@ -84,15 +84,13 @@ bool DecidedInDouble(double d) {
 }
 
 // Running sums over the rows, one column per lane: V vectors of chains advance together, so
-// that their latencies overlap. `Square` chains sum x^2, the others u(i) x, where u is one
-// column for all lanes or, with PerLaneU, a column of each lane's own (the reflectors of several
-// fits made together).
+// that their latencies overlap. `Square` chains sum x^2, the others u(i) x, u one column for all
+// lanes.
 constexpr std::size_t kMaxVectors = 4;
 
 // The columns of one vector of chains, one a lane; they may come from different tables.
 struct ChainVector {
   const float* columns[hn::MaxLanes(DoubleTag())];  // lanes beyond `count` repeat the first
-  const float* us[hn::MaxLanes(DoubleTag())];       // with PerLaneU, each lane's u
   float* outs[hn::MaxLanes(DoubleTag())];
   std::size_t count;  // lanes in use
 };
@@ -265,12 +263,7 @@ HWY_INLINE hn::Vec<FloatTag> GatheredRow(const float* const* columns, std::size_
   return hn::Load(df, row);
 }
 
-// Where the chains' u comes from: one column for all lanes; each lane's own; or each lane's own,
-// the same in every vector (the same column of several reflections in each vector), transposed
-// once for all of them.
-enum class Factors { Broadcast, PerLane, SameInEveryVector };
-
-template <bool Square, bool InRange, Factors UFrom, std::size_t V>
+template <bool Square, bool InRange, std::size_t V>
 std::size_t ChainVectors(const float* u, std::size_t rows, const ChainVector* vectors) {
   const FloatTag df;
   hn::Vec<FloatTag> sums[V];
@@ -288,19 +281,7 @@ std::size_t ChainVectors(const float* u, std::size_t rows, const ChainVector* ve
         hn::Vec<FloatTag> column[R];
         TransposedRows<R>(vectors[v].columns, i, column);
         for (std::size_t r = 0; r < R; ++r) byRow[r][v] = column[r];
-        if constexpr (UFrom == Factors::PerLane) {
-          TransposedRows<R>(vectors[v].us, i, column);
-          for (std::size_t r = 0; r < R; ++r) uByRow[r][v] = column[r];
-        } else if constexpr (UFrom == Factors::Broadcast) {
-          for (std::size_t r = 0; r < R; ++r) uByRow[r][v] = hn::Set(df, Square ? 0.0f : u[i + r]);
-        }
-      }
-      if constexpr (UFrom == Factors::SameInEveryVector) {
-        hn::Vec<FloatTag> factors[R];
-        TransposedRows<R>(vectors[0].us, i, factors);
-        for (std::size_t r = 0; r < R; ++r) {
-          for (std::size_t v = 0; v < V; ++v) uByRow[r][v] = factors[r];
-        }
+        for (std::size_t r = 0; r < R; ++r) uByRow[r][v] = hn::Set(df, Square ? 0.0f : u[i + r]);
       }
       // Unrolled, so that every sums[v] is a register: a loop over the rows would keep the
       // running sums in memory (the rare row's call takes them from there), and every term of
@@ -319,7 +300,7 @@ std::size_t ChainVectors(const float* u, std::size_t rows, const ChainVector* ve
     hn::Vec<FloatTag> us[V];
     for (std::size_t v = 0; v < V; ++v) {
       entries[v] = GatheredRow(vectors[v].columns, i);
-      us[v] = UFrom == Factors::Broadcast ? hn::Set(df, Square ? 0.0f : u[i]) : GatheredRow(vectors[v].us, i);
+      us[v] = hn::Set(df, Square ? 0.0f : u[i]);
     }
     ChainStep<Square, InRange, V>(us, entries, sums, vectors, recomputed);
   }
@@ -331,23 +312,13 @@ std::size_t ChainVectors(const float* u, std::size_t rows, const ChainVector* ve
   return recomputed;
 }
 
-template <bool Square, bool InRange, Factors UFrom>
+template <bool Square, bool InRange>
 std::size_t RunChains(const float* u, std::size_t rows, const ChainVector* vectors, std::size_t n) {
   switch (n) {
-    case 1: return ChainVectors<Square, InRange, UFrom, 1>(u, rows, vectors);
-    case 2: return ChainVectors<Square, InRange, UFrom, 2>(u, rows, vectors);
-    case 3: return ChainVectors<Square, InRange, UFrom, 3>(u, rows, vectors);
-    default: return ChainVectors<Square, InRange, UFrom, 4>(u, rows, vectors);
-  }
-}
-
-template <bool Square, bool InRange>
-std::size_t RunChains(const float* u, std::size_t rows, const ChainVector* vectors, std::size_t n,
-                      Factors from) {
-  switch (from) {
-    case Factors::Broadcast: return RunChains<Square, InRange, Factors::Broadcast>(u, rows, vectors, n);
-    case Factors::PerLane: return RunChains<Square, InRange, Factors::PerLane>(u, rows, vectors, n);
-    default: return RunChains<Square, InRange, Factors::SameInEveryVector>(u, rows, vectors, n);
+    case 1: return ChainVectors<Square, InRange, 1>(u, rows, vectors);
+    case 2: return ChainVectors<Square, InRange, 2>(u, rows, vectors);
+    case 3: return ChainVectors<Square, InRange, 3>(u, rows, vectors);
+    default: return ChainVectors<Square, InRange, 4>(u, rows, vectors);
   }
 }
 
@@ -407,8 +378,7 @@ float FromBits(std::uint32_t bits) {
   return value;
 }
 
-// The magnitudes of the entries of u (the columns themselves, for squares; every group's own u
-// where groups have one) and of the columns; unknown for more than 2^24 entries. A scan pays even
+// The magnitudes of the entries of u (the columns themselves, for squares) and of the columns; unknown for more than 2^24 entries. A scan pays even
 // beyond the caches: a fit of 20,000 observations at order 10 (440,000 entries at its first
 // step) takes a fifth less time with the cheaper tests it allows.
 simd::Magnitudes ScanMagnitudes(const float* u, bool square, std::size_t rows,
@@ -428,20 +398,7 @@ simd::Magnitudes ScanMagnitudes(const float* u, bool square, std::size_t rows,
   if (!square) {
     m.uLow = 0xFFFFFFFFu;
     m.uHigh = 0;
-    // Each u once: the groups of several reflections may take turns.
-    MagnitudeScan us;
-    constexpr std::size_t kRemembered = 16;
-    const float* scanned[kRemembered];
-    std::size_t remembered = 0;
-    for (std::size_t g = 0; g < groupCount; ++g) {
-      const float* own = groups[g].u != nullptr ? groups[g].u : u;
-      bool seen = false;
-      for (std::size_t k = 0; k < remembered; ++k) seen |= scanned[k] == own;
-      if (seen) continue;
-      us.Add(own, rows);
-      if (remembered < kRemembered) scanned[remembered++] = own;
-    }
-    us.Into(m.uLow, m.uHigh);
+    MagnitudeRange(u, rows, m.uLow, m.uHigh);
   }
   m.known = true;
   return m;
@@ -471,29 +428,16 @@ std::size_t Chains(const float* u, std::size_t rows, const simd::ColumnGroup* gr
   std::size_t n = 0;
   std::size_t lane = 0;
   std::size_t recomputed = 0;
-  bool perLaneU = false;
-  for (std::size_t g = 0; g < groupCount; ++g) perLaneU |= !Square && groups[g].u != nullptr && groups[g].u != u;
   const simd::Magnitudes magnitudes = ScanMagnitudes(u, Square, rows, groups, groupCount);
   if (found != nullptr) *found = magnitudes;
   const bool inRange = ChainsStayInRange(magnitudes, rows);
   const auto run = [&] {
-    Factors from = Factors::Broadcast;
-    if (perLaneU) {
-      from = Factors::SameInEveryVector;
-      for (std::size_t v = 1; v < n; ++v) {
-        for (std::size_t l = 0; l < lanes; ++l) {
-          if (vectors[v].us[l] != vectors[0].us[l]) from = Factors::PerLane;
-        }
-      }
-    }
-    recomputed += inRange ? RunChains<Square, true>(u, rows, vectors, n, from)
-                          : RunChains<Square, false>(u, rows, vectors, n, from);
+    recomputed += inRange ? RunChains<Square, true>(u, rows, vectors, n) : RunChains<Square, false>(u, rows, vectors, n);
     n = 0;
   };
   for (std::size_t g = 0; g < groupCount; ++g) {
     for (std::size_t c = 0; c < groups[g].count; ++c) {
       vectors[n].columns[lane] = groups[g].first + c * groups[g].leadingDimension;
-      vectors[n].us[lane] = groups[g].u != nullptr ? groups[g].u : u;
       vectors[n].outs[lane] = groups[g].out + c;
       if (++lane == lanes) {
         vectors[n].count = lanes;
@@ -506,7 +450,6 @@ std::size_t Chains(const float* u, std::size_t rows, const simd::ColumnGroup* gr
     vectors[n].count = lane;
     for (; lane < lanes; ++lane) {
       vectors[n].columns[lane] = vectors[n].columns[0];
-      vectors[n].us[lane] = vectors[n].us[0];
     }
     ++n;
   }

@@ -24,20 +24,17 @@ namespace lcfit::simd {
 // Each returns how many values it recomputed on the reference path.
 
 // `count` columns of the same length, column c starting at first + c x leadingDimension, whose
-// results go to out(0..count-1). For products, `u` is the group's own u, or null for the one
-// the call gives.
+// results go to out(0..count-1).
 struct ColumnGroup {
   const float* first;
   std::size_t leadingDimension;
   std::size_t count;
   float* out;
-  const float* u = nullptr;
 };
 
 using Magnitudes = solver_kernels::Magnitudes;
 
-// The sum of squares, or the product with u (or with the group's own u), of every column of the
-// groups, all `rows` long.
+// The sum of squares, or the product with u, of every column of the groups, all `rows` long.
 // `found`, where given, receives the magnitudes the products' pass scanned.
 std::size_t sumsOfSquares(std::size_t rows, const ColumnGroup* groups, std::size_t groupCount);
 std::size_t dotProducts(const float* u, std::size_t rows, const ColumnGroup* groups,

@@ -368,52 +368,29 @@ TEST_P(FastChains, DecideOrRecomputeEveryTerm) {
         ASSERT_EQ(recomputed, c.recomputed) << "sum of squares, " << where;
       }
     }
-    // Reflections side by side, each with a u of its own: three of six columns (every lane of
-    // three vectors of eight, of four and a half of four, the lanes' reflections differing from
-    // vector to vector), and as many as a vector has lanes, of five columns (each vector then
-    // holds one column of every reflection). The case stands in one reflection, whose neighbours'
-    // u are zero, so that a lane that took another reflection's u would give 0.
-    for (const std::size_t reflectionCount : {std::size_t{3}, simd::chainLanes()}) {
-      const std::size_t width = reflectionCount == 3 ? 6 : 5;
-      for (std::size_t r = 0; r < reflectionCount; ++r) {
-        for (std::size_t column = 0; column < width; ++column) {
-          const std::string where = std::to_string(reflectionCount) + " reflections, reflection " + std::to_string(r) +
-                                    " row " + std::to_string(row) + " column " + std::to_string(column);
-          std::vector<std::vector<float>> us(reflectionCount, std::vector<float>(rows, 0.0f));
-          std::vector<std::vector<float>> tables(reflectionCount, std::vector<float>(ld * width, 0.0f));
-          us[r][row] = c.u0;
-          us[r][row + 1] = c.u1;
-          tables[r][column * ld + row] = c.x0;
-          tables[r][column * ld + row + 1] = c.x1;
-          std::vector<sk::ColumnBlock> blocks;
-          for (std::size_t q = 0; q < reflectionCount; ++q) blocks.push_back({tables[q], ld, width});
-          std::vector<std::vector<float>> fastScales(reflectionCount, std::vector<float>(width, 7.0f));
-          std::vector<std::vector<float>> referenceScales = fastScales;
-          std::vector<sk::Reflection> fastReflections, referenceReflections;
-          for (std::size_t q = 0; q < reflectionCount; ++q) {
-            fastReflections.push_back({us[q], 1.0f, std::span(&blocks[q], 1), fastScales[q]});
-            referenceReflections.push_back({us[q], 1.0f, std::span(&blocks[q], 1), referenceScales[q]});
-          }
-          std::size_t recomputed = 0;
-          sk::fast::reflectorScalesTogether(fastReflections, recomputed);
-          sk::reference::reflectorScalesTogether(referenceReflections);
-          ASSERT_TRUE(sameBits(fastScales[r][column], c.expected)) << where << ": " << std::hexfloat
-                                                                   << fastScales[r][column];
-          for (std::size_t q = 0; q < reflectionCount; ++q) {
-            ASSERT_TRUE(sameBits(fastScales[q], referenceScales[q])) << where;
-          }
-          ASSERT_EQ(recomputed, c.recomputed) << where;
-          if (squares) {
+    // Sums of squares of columns from several tables side by side: three tables of six columns
+    // (every lane of three vectors of eight, of four and a half of four), and as many tables as
+    // a vector has lanes, of five columns; the case in one column of one table.
+    if (squares) {
+      for (const std::size_t tableCount : {std::size_t{3}, simd::chainLanes()}) {
+        const std::size_t width = tableCount == 3 ? 6 : 5;
+        for (std::size_t r = 0; r < tableCount; ++r) {
+          for (std::size_t column = 0; column < width; ++column) {
+            const std::string where = std::to_string(tableCount) + " tables, table " + std::to_string(r) + " row " +
+                                      std::to_string(row) + " column " + std::to_string(column);
+            std::vector<std::vector<float>> tables(tableCount, std::vector<float>(ld * width, 0.0f));
+            tables[r][column * ld + row] = c.x0;
+            tables[r][column * ld + row + 1] = c.x1;
             std::vector<sk::SquaredColumn> squared, referenceSquared;
-            std::vector<float> fastOut(reflectionCount * width, 7.0f), referenceOut(reflectionCount * width, 7.0f);
-            for (std::size_t q = 0; q < reflectionCount; ++q) {
+            std::vector<float> fastOut(tableCount * width, 7.0f), referenceOut(tableCount * width, 7.0f);
+            for (std::size_t q = 0; q < tableCount; ++q) {
               for (std::size_t j = 0; j < width; ++j) {
                 const std::span<const float> entries(tables[q].data() + j * ld, rows);
                 squared.push_back({entries, &fastOut[q * width + j]});
                 referenceSquared.push_back({entries, &referenceOut[q * width + j]});
               }
             }
-            recomputed = 0;
+            std::size_t recomputed = 0;
             sk::fast::sumsOfSquaresTogether(squared, recomputed);
             sk::reference::sumsOfSquaresTogether(referenceSquared);
             ASSERT_TRUE(sameBits(fastOut[r * width + column], c.expected)) << "sums of squares together, " << where;
@@ -755,10 +732,6 @@ TEST_P(FastKernels, SolverGivesTheReferenceBitsOnEveryKindOfSystem) {
   EXPECT_GT(fastPathCounts(FastKernel::Arithmetic).values, before);  // the fast path did run
 }
 
-// Systems solved side by side, each compared with the same system solved alone on the reference
-// path: every kind of system of the test above, in batches of one shape where some end early
-// (a rank found at different steps, an all-zero matrix, a square system), more than one batch
-// holds.
 TEST_P(FastKernels, InterleavedTablesKeepEveryEntryInItsLane) {
   // Columns of 21 rows (blocks of the lanes and the rows after them) into one interleaved column
   // and back; then two interleaved columns exchanged in some lanes only.
@@ -829,6 +802,10 @@ TEST_P(FastKernels, TrialsFittedTogetherGiveEachTheFitOfItsOwn) {
   EXPECT_EQ(expected[0].status, 0);
 }
 
+// Systems solved side by side, each compared with the same system solved alone on the reference
+// path: every kind of system of the test above, in batches of one shape where some end early
+// (a rank found at different steps, an all-zero matrix, a square system), more than one batch
+// holds.
 TEST_P(FastKernels, SystemsSolvedTogetherGiveEachTheBitsOfItsOwnSolve) {
   std::mt19937 rng(17);
   for (int batch = 0; batch < 24; ++batch) {
