@@ -190,12 +190,70 @@ solver_kernels::ColumnBlock activeBlock(const Matrix& target, std::int64_t k, st
           static_cast<std::size_t>(last - first + 1)};
 }
 
+// The systems' matrices (columns 1..N) and right-hand sides (N + 1..N + L), M rows each, one
+// system a lane: entry (i, j) of system s at table[((j - 1) M + i - 1) lanes + s].
+struct InterleavedTables {
+  std::span<float> table;
+  std::int64_t M;
+  std::int64_t N;
+  std::int64_t L;
+  std::size_t lanes;
+  float& at(std::int64_t i, std::int64_t j, std::size_t s) const {
+    return table[static_cast<std::size_t>((j - 1) * M + (i - 1)) * lanes + s];
+  }
+  float* rowsFrom(std::int64_t i, std::int64_t j) const { return &at(i, j, 0); }
+  // Rows i..M of `count` columns from column j.
+  solver_kernels::InterleavedBlock block(std::int64_t i, std::int64_t j, std::int64_t count) const {
+    if (count <= 0 || i > M) return {};
+    return {rowsFrom(i, j), static_cast<std::size_t>(M - i + 1), static_cast<std::size_t>(M) * lanes,
+            static_cast<std::size_t>(count)};
+  }
+  // Column j of system s's own tables.
+  static float* ownColumn(const Problem& q, std::int64_t j) {
+    return j <= q.N ? &q.A(1, j) : &q.B(1, j - q.N);
+  }
+  // System s's lane into its own tables.
+  void copyOut(const Problem& q, std::size_t s) const {
+    for (std::int64_t j = 1; j <= N + L; ++j) {
+      float* own = ownColumn(q, j);
+      for (std::int64_t i = 1; i <= M; ++i) own[i - 1] = at(i, j, s);
+    }
+  }
+  // Zeros in lane s, which every kernel then leaves as they are, deciding them in double.
+  void clearLane(std::size_t s) const {
+    for (std::int64_t j = 1; j <= N + L; ++j) {
+      for (std::int64_t i = 1; i <= M; ++i) at(i, j, s) = 0.0f;
+    }
+  }
+};
+
+// The matrix and right-hand sides of one system where they stand, for the steps that read them
+// entry by entry: its own tables, or its lane of interleaved tables.
+struct OwnTables {
+  const Problem& q;
+  float& a(std::int64_t i, std::int64_t j) const { return q.A(i, j); }
+  float& b(std::int64_t i, std::int64_t l) const { return q.B(i, l); }
+  // Between entries j and j + 1 of a row of the matrix; scale c of the reflection.
+  std::size_t rowStride() const { return static_cast<std::size_t>(q.M); }
+  float scale(std::span<const float> scales, std::size_t c) const { return scales[c]; }
+};
+
+struct LaneTables {
+  const InterleavedTables& t;
+  std::size_t s;
+  float& a(std::int64_t i, std::int64_t j) const { return t.at(i, j, s); }
+  float& b(std::int64_t i, std::int64_t l) const { return t.at(i, t.N + l, s); }
+  std::size_t rowStride() const { return static_cast<std::size_t>(t.M) * t.lanes; }
+  float scale(std::span<const float> scales, std::size_t c) const { return scales[c * t.lanes + s]; }
+};
+
 // Step 4f, once row k is reflected: downdates the squared norms of the columns right of k by the
 // entry that has just joined the triangular factor, and chooses the next pivot.
-std::int64_t downdateNormsAndChoosePivot(const Problem& q, std::int64_t k) {
+template <class Tables>
+std::int64_t downdateNormsAndChoosePivot(const Problem& q, const Tables& tables, std::int64_t k) {
   PivotChoice choice{k + 1, 0.0f};
   for (std::int64_t j = k + 1; j <= q.N; ++j) {
-    q.W(j) = minusProduct(q.W(j), q.A(k, j), q.A(k, j));
+    q.W(j) = minusProduct(q.W(j), tables.a(k, j), tables.a(k, j));
     if (isLarger(q.W(j), choice.maximum)) choice = {j, q.W(j)};
   }
   return choice.column;
@@ -223,15 +281,18 @@ struct ReflectedBlocks {
 
 // Row k of the reflection (the entries that join the triangular factor), from which the
 // downdated norms choose the pivot of step k + 1.
-std::int64_t reflectRowAndChoosePivot(const Problem& q, std::int64_t k, std::span<const float> scales) {
-  const float pivotEntry = q.A(k, k);
+template <class Tables>
+std::int64_t reflectRowAndChoosePivot(const Problem& q, const Tables& tables, std::int64_t k,
+                                      std::span<const float> scales) {
+  const float pivotEntry = tables.a(k, k);
   for (std::int64_t j = k + 1; j <= q.N; ++j) {
-    q.A(k, j) = minusProduct(q.A(k, j), pivotEntry, scales[static_cast<std::size_t>(j - k - 1)]);
+    tables.a(k, j) = minusProduct(tables.a(k, j), pivotEntry, tables.scale(scales, static_cast<std::size_t>(j - k - 1)));
   }
   for (std::int64_t l = 1; l <= q.L; ++l) {
-    q.B(k, l) = minusProduct(q.B(k, l), pivotEntry, scales[static_cast<std::size_t>(q.N - k + l - 1)]);
+    tables.b(k, l) =
+        minusProduct(tables.b(k, l), pivotEntry, tables.scale(scales, static_cast<std::size_t>(q.N - k + l - 1)));
   }
-  return k < q.N ? downdateNormsAndChoosePivot(q, k) : k + 1;
+  return k < q.N ? downdateNormsAndChoosePivot(q, tables, k) : k + 1;
 }
 
 // Steps 4f and 4g, the reflection I - beta u_k u_k' of the columns right of k and of the
@@ -245,7 +306,7 @@ Reflected reflectRemainingColumnsAndRightHandSides(const Problem& q, std::int64_
   // What the scales' pass learns of the magnitudes serves the update of rows k + 1..M below.
   solver_kernels::Magnitudes magnitudes;
   solver_kernels::reflectorScales(q.A.columnFrom(k, k), beta, active.blocks, scales, &magnitudes);
-  Reflected result{reflectRowAndChoosePivot(q, k, scales), 0.0f};
+  Reflected result{reflectRowAndChoosePivot(q, OwnTables{q}, k, scales), 0.0f};
   if (k == q.M) return result;
   const ReflectedBlocks below(q, k, k + 1);
   const std::size_t normColumn =
@@ -258,17 +319,19 @@ Reflected reflectRemainingColumnsAndRightHandSides(const Problem& q, std::int64_
 // Step 5. Solves the triangular system from the last row up. Each row's component is computed
 // in the arrangement of its own step, then that step's interchange is undone, so that after
 // row 1 the solution stands in the caller's column order.
-void backSubstitution(const Problem& q) {
+template <class Tables>
+void backSubstitution(const Problem& q, const Tables& tables) {
   const std::int64_t N = q.N;
+  const std::size_t stride = tables.rowStride();
   const float rLast = reciprocal(q.W(2 * N));
-  for (std::int64_t l = 1; l <= q.L; ++l) q.X(N, l) = product(rLast, q.B(N, l));
+  for (std::int64_t l = 1; l <= q.L; ++l) q.X(N, l) = product(rLast, tables.b(N, l));
   for (std::int64_t k = N - 1; k >= 1; --k) {
     const float r = reciprocal(q.W(N + k));
     const std::int64_t d = q.P(k);
+    // Row k, columns k + 1..N.
+    const std::span<const float> row(&tables.a(k, k + 1), static_cast<std::size_t>(N - k - 1) * stride + 1);
     for (std::int64_t l = 1; l <= q.L; ++l) {
-      const float t = solver_kernels::minusRowProducts(
-          q.B(k, l), q.A.rowFrom(k, k + 1, N), static_cast<std::size_t>(q.M),
-          q.X.columnFrom(k + 1, l));
+      const float t = solver_kernels::minusRowProducts(tables.b(k, l), row, stride, q.X.columnFrom(k + 1, l));
       q.X(k, l) = q.X(d, l);
       q.X(d, l) = product(r, t);
     }
@@ -332,42 +395,6 @@ constexpr std::size_t kMostTogether = 8;
 // i of a column of every system is one vector, so that no pass transposes. Each lane is its own
 // system's elementary steps, in the order solveLeastSquares makes them. ---
 
-// The systems' matrices (columns 1..N) and right-hand sides (N + 1..N + L), M rows each, one
-// system a lane: entry (i, j) of system s at table[((j - 1) M + i - 1) lanes + s].
-struct InterleavedTables {
-  std::span<float> table;
-  std::int64_t M;
-  std::int64_t N;
-  std::int64_t L;
-  std::size_t lanes;
-  float& at(std::int64_t i, std::int64_t j, std::size_t s) const {
-    return table[static_cast<std::size_t>((j - 1) * M + (i - 1)) * lanes + s];
-  }
-  float* rowsFrom(std::int64_t i, std::int64_t j) const { return &at(i, j, 0); }
-  // Rows i..M of `count` columns from column j.
-  solver_kernels::InterleavedBlock block(std::int64_t i, std::int64_t j, std::int64_t count) const {
-    if (count <= 0 || i > M) return {};
-    return {rowsFrom(i, j), static_cast<std::size_t>(M - i + 1), static_cast<std::size_t>(M) * lanes,
-            static_cast<std::size_t>(count)};
-  }
-  // Column j of system s's own tables.
-  static float* ownColumn(const Problem& q, std::int64_t j) {
-    return j <= q.N ? &q.A(1, j) : &q.B(1, j - q.N);
-  }
-  // System s's lane into its own tables.
-  void copyOut(const Problem& q, std::size_t s) const {
-    for (std::int64_t j = 1; j <= N + L; ++j) {
-      float* own = ownColumn(q, j);
-      for (std::int64_t i = 1; i <= M; ++i) own[i - 1] = at(i, j, s);
-    }
-  }
-  // Zeros in lane s, which every kernel then leaves as they are, deciding them in double.
-  void clearLane(std::size_t s) const {
-    for (std::int64_t j = 1; j <= N + L; ++j) {
-      for (std::int64_t i = 1; i <= M; ++i) at(i, j, s) = 0.0f;
-    }
-  }
-};
 
 // Step 4a in every running lane, rows k..M: the lanes that bring the same column to k in one
 // pass.
@@ -388,40 +415,7 @@ void interchangeLanes(const InterleavedTables& t, std::span<Elimination> all, st
   }
 }
 
-// Row k of the reflection in lane s (reflectRowAndChoosePivot).
-std::int64_t reflectLaneRowAndChoosePivot(const InterleavedTables& t, const Problem& q, std::int64_t k, std::size_t s,
-                                          std::span<const float> scales) {
-  const float pivotEntry = t.at(k, k, s);
-  for (std::int64_t j = k + 1; j <= q.N + q.L; ++j) {
-    t.at(k, j, s) = minusProduct(t.at(k, j, s), pivotEntry, scales[static_cast<std::size_t>(j - k - 1) * t.lanes + s]);
-  }
-  if (k >= q.N) return k + 1;
-  PivotChoice choice{k + 1, 0.0f};
-  for (std::int64_t j = k + 1; j <= q.N; ++j) {
-    q.W(j) = minusProduct(q.W(j), t.at(k, j, s), t.at(k, j, s));
-    if (isLarger(q.W(j), choice.maximum)) choice = {j, q.W(j)};
-  }
-  return choice.column;
-}
 
-// Step 5 in lane s, reading the triangular factor and the transformed right-hand sides where
-// the elimination left them.
-void backSubstitutionLane(const InterleavedTables& t, const Problem& q, std::size_t s) {
-  const std::int64_t N = q.N;
-  const std::size_t stride = static_cast<std::size_t>(t.M) * t.lanes;
-  const float rLast = reciprocal(q.W(2 * N));
-  for (std::int64_t l = 1; l <= q.L; ++l) q.X(N, l) = product(rLast, t.at(N, N + l, s));
-  for (std::int64_t k = N - 1; k >= 1; --k) {
-    const float r = reciprocal(q.W(N + k));
-    const std::int64_t d = q.P(k);
-    const std::span<const float> row(&t.at(k, k + 1, s), static_cast<std::size_t>(N - k - 1) * stride + 1);
-    for (std::int64_t l = 1; l <= q.L; ++l) {
-      const float tk = solver_kernels::minusRowProducts(t.at(k, N + l, s), row, stride, q.X.columnFrom(k + 1, l));
-      q.X(k, l) = q.X(d, l);
-      q.X(d, l) = product(r, tk);
-    }
-  }
-}
 
 // The elimination of the systems in interleaved tables `t` (one system a lane, the lanes past
 // them zeros), then steps 5 and 6 from the tables. With `ownTables`, each system's matrix and
@@ -507,7 +501,7 @@ void solveInterleaved(const InterleavedTables& t, std::span<LeastSquaresSystem> 
       }
     }
     for (std::size_t s = 0; s < count; ++s) {
-      if (all[s].running) all[s].pivot = reflectLaneRowAndChoosePivot(t, all[s].q, k, s, scales);
+      if (all[s].running) all[s].pivot = reflectRowAndChoosePivot(all[s].q, LaneTables{t, s}, k, scales);
     }
     if (k == M) continue;
     solver_kernels::interleavedUpdate(t.rowsFrom(k + 1, k), t.block(k + 1, k + 1, right), scales.first(width), count,
@@ -533,7 +527,7 @@ void solveInterleaved(const InterleavedTables& t, std::span<LeastSquaresSystem> 
   for (std::size_t s = 0; s < count; ++s) {
     if (!all[s].running) continue;
     *all[s].status = 0;
-    backSubstitutionLane(t, all[s].q, s);
+    backSubstitution(all[s].q, LaneTables{t, s});
   }
   if (!ownTables) return;
   std::array<float*, kMostTogether> targets{};
@@ -634,7 +628,7 @@ void solveLeastSquares(std::span<float> matrix, std::span<float> rhs, std::int32
   }
 
   status = 0;
-  backSubstitution(q);
+  backSubstitution(q, OwnTables{q});
   residualSumsOfSquares(q);
 }
 

@@ -378,30 +378,36 @@ float FromBits(std::uint32_t bits) {
   return value;
 }
 
-// The magnitudes of the entries of u (the columns themselves, for squares) and of the columns; unknown for more than 2^24 entries. A scan pays even
-// beyond the caches: a fit of 20,000 observations at order 10 (440,000 entries at its first
-// step) takes a fifth less time with the cheaper tests it allows.
-simd::Magnitudes ScanMagnitudes(const float* u, bool square, std::size_t rows,
-                                const simd::ColumnGroup* groups, std::size_t groupCount) {
+// What a scan of the columns found, with the magnitudes of the `n` entries of u (for squares,
+// the columns' own).
+simd::Magnitudes Found(const MagnitudeScan& columns, const float* u, std::size_t n, bool square) {
   simd::Magnitudes m;
-  if (rows >= (std::size_t{1} << 24)) return m;
-  std::size_t entries = 0;
-  for (std::size_t g = 0; g < groupCount; ++g) entries += groups[g].count * rows;
-  if (entries > (std::size_t{1} << 24)) return m;
-  MagnitudeScan columns;
-  for (std::size_t g = 0; g < groupCount; ++g) {
-    for (std::size_t c = 0; c < groups[g].count; ++c) columns.Add(groups[g].first + c * groups[g].leadingDimension, rows);
-  }
   columns.Into(m.xLow, m.xHigh);
   m.uLow = m.xLow;
   m.uHigh = m.xHigh;
   if (!square) {
     m.uLow = 0xFFFFFFFFu;
     m.uHigh = 0;
-    MagnitudeRange(u, rows, m.uLow, m.uHigh);
+    MagnitudeRange(u, n, m.uLow, m.uHigh);
   }
   m.known = true;
   return m;
+}
+
+// The magnitudes of the entries of u (the columns themselves, for squares) and of the columns; unknown for more than 2^24 entries. A scan pays even
+// beyond the caches: a fit of 20,000 observations at order 10 (440,000 entries at its first
+// step) takes a fifth less time with the cheaper tests it allows.
+simd::Magnitudes ScanMagnitudes(const float* u, bool square, std::size_t rows,
+                                const simd::ColumnGroup* groups, std::size_t groupCount) {
+  if (rows >= (std::size_t{1} << 24)) return {};
+  std::size_t entries = 0;
+  for (std::size_t g = 0; g < groupCount; ++g) entries += groups[g].count * rows;
+  if (entries > (std::size_t{1} << 24)) return {};
+  MagnitudeScan columns;
+  for (std::size_t g = 0; g < groupCount; ++g) {
+    for (std::size_t c = 0; c < groups[g].count; ++c) columns.Add(groups[g].first + c * groups[g].leadingDimension, rows);
+  }
+  return Found(columns, u, rows, square);
 }
 
 // Whether every running sum of the chains stays in the normal float range or at zero. Every
@@ -819,21 +825,11 @@ void TransposeBlock(const float* const* in, std::size_t offset, float* const* ou
 // The magnitudes of `count` interleaved columns of `rows` rows (and of u, for products).
 simd::Magnitudes InterleavedMagnitudes(const float* u, std::size_t rows, const float* first, std::size_t stride,
                                        std::size_t count, bool square) {
-  simd::Magnitudes m;
   const std::size_t lanes = hn::Lanes(DoubleTag());
-  if (rows >= (std::size_t{1} << 24) / lanes || count * rows * lanes > (std::size_t{1} << 24)) return m;
+  if (rows >= (std::size_t{1} << 24) / lanes || count * rows * lanes > (std::size_t{1} << 24)) return {};
   MagnitudeScan columns;
   for (std::size_t c = 0; c < count; ++c) columns.Add(first + c * stride, rows * lanes);
-  columns.Into(m.xLow, m.xHigh);
-  m.uLow = m.xLow;
-  m.uHigh = m.xHigh;
-  if (!square) {
-    m.uLow = 0xFFFFFFFFu;
-    m.uHigh = 0;
-    MagnitudeRange(u, rows * lanes, m.uLow, m.uHigh);
-  }
-  m.known = true;
-  return m;
+  return Found(columns, u, rows * lanes, square);
 }
 
 // V interleaved columns' chains over the rows, each lane a system's own running sum.
