@@ -188,7 +188,7 @@ void solveGroup(const ObservationSet& set, std::span<const Trial> trials, std::s
   const std::int32_t columns = fits[members[0]]->parameterCount;
   const Trial& lead = trials[members[0]];
   const std::size_t lanes = interleavedSystemLanes();
-  if (members.size() < 2 || lanes < 2) {
+  if (!worthSolvingInterleaved(std::min(members.size(), lanes))) {
     for (const std::size_t m : members) buildDesignMatrix(set, trials[m].fitOrder, periodInDays(trials[m]), *tables[m]);
     solveLeastSquaresTogether(systems, rows, columns, 1, lead.solverTolerance);
     return;
@@ -199,6 +199,17 @@ void solveGroup(const ObservationSet& set, std::span<const Trial> trials, std::s
   std::array<FitTables*, kFitsTogether> chunkTables{};
   for (std::size_t first = 0; first < members.size(); first += lanes) {
     const std::size_t count = std::min(lanes, members.size() - first);
+    if (!worthSolvingInterleaved(count)) {
+      // The few left after full vectors, one after another.
+      for (std::size_t m = first; m < first + count; ++m) {
+        const std::size_t member = members[m];
+        buildDesignMatrix(set, trials[member].fitOrder, periodInDays(trials[member]), *tables[member]);
+        LeastSquaresSystem& system = systems[m];
+        solveLeastSquares(system.matrix, system.rhs, rows, columns, 1, system.solution, system.pivots,
+                          lead.solverTolerance, system.status, system.work);
+      }
+      continue;
+    }
     for (std::size_t c = 0; c < count; ++c) {
       chunkTrials[c] = trials[members[first + c]];
       chunkTables[c] = tables[members[first + c]];

@@ -576,18 +576,20 @@ void solveLeastSquaresTogether(std::span<LeastSquaresSystem> systems, std::int32
     checkSpanSizes(system.matrix.size(), system.rhs.size(), system.solution.size(), system.pivots.size(),
                    system.work.size(), M, N, L);
   }
-  // On the fast path, as many systems as a vector has lanes go through interleaved tables; a
-  // system alone, or any system on the reference path, goes on its own (the same steps).
+  // On the fast path, as many systems as a vector has lanes go through interleaved tables, where
+  // they fill enough of them; the others, and every system on the reference path, one after
+  // another (the same steps).
   const std::size_t lanes = interleavedSystemLanes();
   const std::size_t most = lanes >= 2 ? lanes : 1;
   for (std::size_t first = 0; first < systems.size(); first += most) {
     const std::size_t count = std::min(most, systems.size() - first);
-    if (count == 1) {
-      LeastSquaresSystem& system = systems[first];
+    if (worthSolvingInterleaved(count)) {
+      solveInterleavedCopies(systems.subspan(first, count), M, N, L, tolerance, lanes);
+      continue;
+    }
+    for (LeastSquaresSystem& system : systems.subspan(first, count)) {
       solveLeastSquares(system.matrix, system.rhs, rowCount, columnCount, rhsCount, system.solution, system.pivots,
                         tolerance, system.status, system.work);
-    } else {
-      solveInterleavedCopies(systems.subspan(first, count), M, N, L, tolerance, lanes);
     }
   }
 }
@@ -636,6 +638,11 @@ std::size_t interleavedSystemLanes() {
   if (!fastPathEnabled()) return 0;
   const std::size_t lanes = solver_kernels::interleavedLanes();
   return lanes >= 2 && lanes <= kMostTogether ? lanes : 0;
+}
+
+bool worthSolvingInterleaved(std::size_t count) {
+  const std::size_t lanes = interleavedSystemLanes();
+  return count >= 3 && count <= lanes && 2 * count >= lanes;
 }
 
 void solveInterleavedSystems(std::span<float> tables, std::span<LeastSquaresSystem> systems, std::int32_t rowCount,

@@ -48,6 +48,11 @@ void solveLeastSquaresTogether(std::span<LeastSquaresSystem> systems, std::int32
 // solveLeastSquares's, to the bit; its matrix and right-hand sides are not written (their
 // spans may be empty), and the tables' contents afterwards are the solver's own.
 std::size_t interleavedSystemLanes();
+// Whether `count` systems (at most interleavedSystemLanes()) fill enough lanes to be solved side
+// by side: half of them, and three at least. A pass over mostly empty lanes costs more than
+// solving the systems one after another: two fits of 5,000 observations at order 4 took twice
+// as long in eight lanes, and 16% longer in four.
+bool worthSolvingInterleaved(std::size_t count);
 void solveInterleavedSystems(std::span<float> tables, std::span<LeastSquaresSystem> systems, std::int32_t rowCount,
                              std::int32_t columnCount, std::int32_t rhsCount, float tolerance);
 
