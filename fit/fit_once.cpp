@@ -179,7 +179,7 @@ LeastSquaresSystem systemOf(FitTables& tables, TrialFit& fit) {
 }
 
 // The trials `members` (ready, of one order and tolerance) solved: side by side in interleaved
-// tables where the fast path has vectors of lanes for several, else in their own tables.
+// tables where they fill enough of the fast path's lanes, else each in its own tables.
 void solveGroup(const ObservationSet& set, std::span<const Trial> trials, std::span<FitTables* const> tables,
                 std::span<TrialFit* const> fits, std::span<const std::size_t> members,
                 std::span<LeastSquaresSystem> systems) {
@@ -188,19 +188,14 @@ void solveGroup(const ObservationSet& set, std::span<const Trial> trials, std::s
   const std::int32_t columns = fits[members[0]]->parameterCount;
   const Trial& lead = trials[members[0]];
   const std::size_t lanes = interleavedSystemLanes();
-  if (!worthSolvingInterleaved(std::min(members.size(), lanes))) {
-    for (const std::size_t m : members) buildDesignMatrix(set, trials[m].fitOrder, periodInDays(trials[m]), *tables[m]);
-    solveLeastSquaresTogether(systems, rows, columns, 1, lead.solverTolerance);
-    return;
-  }
+  const std::size_t chunk = lanes >= 2 ? lanes : members.size();
   thread_local std::vector<float> interleaved;
-  interleaved.resize(static_cast<std::size_t>(columns + 1) * static_cast<std::size_t>(rows) * lanes);
   std::array<Trial, kFitsTogether> chunkTrials;
   std::array<FitTables*, kFitsTogether> chunkTables{};
-  for (std::size_t first = 0; first < members.size(); first += lanes) {
-    const std::size_t count = std::min(lanes, members.size() - first);
+  for (std::size_t first = 0; first < members.size(); first += chunk) {
+    const std::size_t count = std::min(chunk, members.size() - first);
     if (!worthSolvingInterleaved(count)) {
-      // The few left after full vectors, one after another.
+      // Too few to fill the lanes (or no lanes: the reference path), one after another.
       for (std::size_t m = first; m < first + count; ++m) {
         const std::size_t member = members[m];
         buildDesignMatrix(set, trials[member].fitOrder, periodInDays(trials[member]), *tables[member]);
@@ -210,6 +205,7 @@ void solveGroup(const ObservationSet& set, std::span<const Trial> trials, std::s
       }
       continue;
     }
+    interleaved.resize(static_cast<std::size_t>(columns + 1) * static_cast<std::size_t>(rows) * lanes);
     for (std::size_t c = 0; c < count; ++c) {
       chunkTrials[c] = trials[members[first + c]];
       chunkTables[c] = tables[members[first + c]];
