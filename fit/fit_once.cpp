@@ -7,6 +7,7 @@
 
 #include "fit/fast_path.h"
 #include "fit/harmonic.h"
+#include "fit/large_page_buffer.h"
 #include "fit/phase_angles.h"
 #include "fit/solver.h"
 #include "fit/solver_kernels.h"
@@ -189,7 +190,7 @@ void solveGroup(const ObservationSet& set, std::span<const Trial> trials, std::s
   const Trial& lead = trials[members[0]];
   const std::size_t lanes = interleavedSystemLanes();
   const std::size_t chunk = lanes >= 2 ? lanes : members.size();
-  thread_local std::vector<float> interleaved;
+  thread_local LargePageBuffer interleavedTables;
   std::array<Trial, kFitsTogether> chunkTrials;
   std::array<FitTables*, kFitsTogether> chunkTables{};
   for (std::size_t first = 0; first < members.size(); first += chunk) {
@@ -205,7 +206,8 @@ void solveGroup(const ObservationSet& set, std::span<const Trial> trials, std::s
       }
       continue;
     }
-    interleaved.resize(static_cast<std::size_t>(columns + 1) * static_cast<std::size_t>(rows) * lanes);
+    const std::span<float> interleaved =
+        interleavedTables.first(static_cast<std::size_t>(columns + 1) * static_cast<std::size_t>(rows) * lanes);
     for (std::size_t c = 0; c < count; ++c) {
       chunkTrials[c] = trials[members[first + c]];
       chunkTables[c] = tables[members[first + c]];
