@@ -7,7 +7,7 @@
 
 #include "fit/fast_path.h"
 #include "fit/harmonic.h"
-#include "fit/large_page_buffer.h"
+#include "fit/large_pages.h"
 #include "fit/phase_angles.h"
 #include "fit/solver.h"
 #include "fit/solver_kernels.h"
