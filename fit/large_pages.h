@@ -21,18 +21,23 @@ constexpr bool goesOnLargePages(std::size_t bytes) { return bytes >= kLargePageB
 // `bytes` (rounded up to whole large pages) aligned to a large page and advised for them, left
 // unwritten: the thread that first writes a page is where it comes from. Throws std::bad_alloc.
 void* allocateLargePages(std::size_t bytes);
+// Frees what allocateLargePages gave (or std::malloc and its kin).
 void freeLargePages(void* data) noexcept;
 
-// A worker's interleaved tables: grow-only, on large pages whatever their size.
+// A worker's interleaved tables: grow-only, on large pages from kLargeTablesFrom up. Smaller
+// tables stay on malloc's pages, where a run of threads started for a short scan need not each
+// clear a large page for a table of some kilobytes.
 class LargePageBuffer {
  public:
+  static constexpr std::size_t kLargeTablesFrom = kLargePageBytes / 8;
+
   // The first `count` floats, all zero when the buffer had to grow for them (what was there
   // before is not kept); otherwise as the last user left them. Throws std::bad_alloc.
   std::span<float> first(std::size_t count);
 
  private:
   struct Free {
-    void operator()(float* data) const noexcept { freeLargePages(data); }
+    void operator()(float* data) const noexcept;
   };
   std::unique_ptr<float, Free> data_;
   std::size_t capacity_ = 0;  // floats

@@ -1,6 +1,6 @@
-// Large tables on large pages: a worker's interleaved tables on whole pages, with fresh zeros
-// each time they grow (never the floats of an earlier, smaller table) and kept as they are when
-// they need not; a fit's own tables there from half a page up.
+// Large tables on large pages: a worker's interleaved tables on whole pages from 256 KB up,
+// with fresh zeros each time they grow (never the floats of an earlier, smaller table) and kept
+// as they are when they need not; a fit's own tables there from half a page up.
 
 #include <gtest/gtest.h>
 
@@ -16,18 +16,21 @@ namespace {
 TEST(LargePageBuffer, GrowsOntoWholeLargePagesWithZerosAndKeepsItsStorageOtherwise) {
   LargePageBuffer buffer;
   const std::size_t perPage = kLargePageBytes / sizeof(float);
-  // Below a page (a page made), exactly a page (the same page, as left) and past it (two pages).
+  // A small table (malloc's pages), one below a page (a page made), exactly a page (the same
+  // page, as left) and past it (two pages).
   struct Step {
     std::size_t count;
     bool grows;
   };
   const float* before = nullptr;
-  for (const Step step : {Step{88'000, true}, Step{perPage, false}, Step{perPage + 1, true}}) {
+  for (const Step step : {Step{1'000, true}, Step{88'000, true}, Step{perPage, false}, Step{perPage + 1, true}}) {
     const std::span<float> table = buffer.first(step.count);
     ASSERT_EQ(table.size(), step.count);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(table.data()) % kLargePageBytes, 0u) << step.count;
+    if (step.count * sizeof(float) >= LargePageBuffer::kLargeTablesFrom) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(table.data()) % kLargePageBytes, 0u) << step.count;
+    }
     const float expected = step.grows ? 0.0f : 3.0f;
-    EXPECT_EQ(std::count(table.begin(), table.begin() + 88'000, expected), 88'000) << step.count;
+    EXPECT_EQ(std::count(table.begin(), table.begin() + 1'000, expected), 1'000) << step.count;
     if (!step.grows) {
       EXPECT_EQ(table.data(), before);
     }
