@@ -174,18 +174,27 @@ std::size_t scanTrials(const ObservationSet& set, std::span<const double> period
   }
   const std::size_t blockSize = std::clamp<std::size_t>(periods.size() / (used * 16), 1, 256);
   BlockScan scan(set, periods, order, blockSize);
-  std::vector<std::jthread> pool;
-  pool.reserve(used);
-  for (std::size_t w = 0; w < used; ++w) pool.emplace_back([&scan] { scan.work(); });
   std::size_t taken = 0;
-  try {
-    taken = scan.handOn(sink);
-  } catch (...) {
-    scan.stop();
-    pool.clear();
-    throw;
+  const auto handOn = [&] {
+    try {
+      taken = scan.handOn(sink);
+    } catch (...) {
+      scan.stop();
+      throw;
+    }
+  };
+  // On the threads kept from the scans before, unless another job has them.
+  if (!runBeside(used, [&scan](std::size_t) { scan.work(); }, handOn)) {
+    std::vector<std::jthread> pool;
+    pool.reserve(used);
+    try {
+      for (std::size_t w = 0; w < used; ++w) pool.emplace_back([&scan] { scan.work(); });
+      handOn();
+    } catch (...) {
+      scan.stop();
+      throw;  // the threads are joined on the way out
+    }
   }
-  pool.clear();  // joins
   scan.rethrow();
   return taken;
 }

@@ -21,9 +21,10 @@ namespace {
 
 thread_local bool noSplitting = false;
 
-// One job at a time (the callers take turns). The job lives on the caller's stack; its parts
-// are claimed by index, by the pool's threads and by the caller, and the caller returns only
-// once every part is done and no thread holds the job any more.
+// One job at a time: a caller that finds the pool busy does without it. The job lives on the
+// caller's stack; its parts are claimed by index, by the pool's threads (and, for a split, by
+// the caller), and the caller returns only once every part is done and no thread holds the job
+// any more.
 class SplitPool {
  public:
   ~SplitPool() {
@@ -36,23 +37,39 @@ class SplitPool {
   }
 
   void run(std::size_t parts, const std::function<void(std::size_t)>& part) {
-    std::lock_guard turn(turn_);
+    std::unique_lock turn(turn_, std::try_to_lock);
+    if (!turn.owns_lock()) {
+      runHere(parts, part);
+      return;
+    }
     grow(parts - 1);
     Job job;
     job.part = &part;
     job.parts = parts;
     job.unfinished = parts;
-    {
-      std::lock_guard lock(mutex_);
-      job_ = &job;
-      ++generation_;
-    }
-    wake_.notify_all();
+    start(job);
     runParts(job);
-    std::unique_lock lock(mutex_);
-    job_ = nullptr;
-    finished_.wait(lock, [&] { return job.unfinished == 0 && job.holders == 0; });
-    if (job.error) std::rethrow_exception(job.error);
+    finish(job);
+  }
+
+  bool runBeside(std::size_t workers, const std::function<void(std::size_t)>& work, const std::function<void()>& beside) {
+    std::unique_lock turn(turn_, std::try_to_lock);
+    if (!turn.owns_lock()) return false;
+    grow(workers);
+    if (threads_.empty()) return false;
+    Job job;
+    job.part = &work;
+    job.parts = workers;
+    job.unfinished = workers;
+    start(job);
+    std::exception_ptr error;
+    try {
+      beside();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    finish(job, error);
+    return true;
   }
 
  private:
@@ -64,6 +81,38 @@ class SplitPool {
     int holders = 0;             // pool threads working on the job
     std::exception_ptr error;
   };
+
+  // Every part on this thread, in turn; the first exception once all have ended.
+  static void runHere(std::size_t parts, const std::function<void(std::size_t)>& part) {
+    std::exception_ptr error;
+    for (std::size_t p = 0; p < parts; ++p) {
+      try {
+        part(p);
+      } catch (...) {
+        if (!error) error = std::current_exception();
+      }
+    }
+    if (error) std::rethrow_exception(error);
+  }
+
+  void start(Job& job) {
+    {
+      std::lock_guard lock(mutex_);
+      job_ = &job;
+      ++generation_;
+    }
+    wake_.notify_all();
+  }
+
+  // Waits until every part is done and no thread holds the job any more, then rethrows `first`
+  // or else the parts' first exception.
+  void finish(Job& job, std::exception_ptr first = nullptr) {
+    std::unique_lock lock(mutex_);
+    job_ = nullptr;
+    finished_.wait(lock, [&] { return job.unfinished == 0 && job.holders == 0; });
+    if (first) std::rethrow_exception(first);
+    if (job.error) std::rethrow_exception(job.error);
+  }
 
   // Starts threads up to `count`, with the signals the program handles blocked, so that they
   // reach the thread that decides what a Ctrl-C ends. Fewer threads are fine: none where the
@@ -78,7 +127,7 @@ class SplitPool {
     pthread_attr_setstacksize(&attributes, kStackBytes);
     while (threads_.size() < count) {
       pthread_t thread;
-      if (pthread_create(&thread, &attributes, &SplitPool::start, this) != 0) break;
+      if (pthread_create(&thread, &attributes, &SplitPool::begin, this) != 0) break;
       threads_.push_back(thread);
     }
     pthread_attr_destroy(&attributes);
@@ -88,7 +137,7 @@ class SplitPool {
     return roomToAllocate(2 * threads * kStackBytes + (std::size_t{16} << 20));
   }
 
-  static void* start(void* self) {
+  static void* begin(void* self) {
     static_cast<SplitPool*>(self)->work();
     return nullptr;
   }
@@ -96,7 +145,9 @@ class SplitPool {
   void work() {
     noSplitting = true;
     std::unique_lock lock(mutex_);
-    std::uint64_t seen = generation_;
+    // From 0, not from the job posted when it started: a thread started for that job takes it
+    // too (a scan's caller runs none of its parts).
+    std::uint64_t seen = 0;
     for (;;) {
       wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
       if (stopping_) return;
@@ -156,6 +207,15 @@ SplitPool& pool() {
 }
 
 }  // namespace
+
+bool runBeside(std::size_t workers, const std::function<void(std::size_t)>& work,
+               const std::function<void()>& beside) {
+  if (workers == 0) {
+    beside();
+    return true;
+  }
+  return pool().runBeside(workers, work, beside);
+}
 
 void runInParts(std::size_t parts, const std::function<void(std::size_t)>& part) {
   if (parts == 0) return;

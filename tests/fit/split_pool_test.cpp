@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -50,6 +51,44 @@ TEST(SplitPool, AnExceptionReachesTheCallerOnceEveryPartEnded) {
                std::runtime_error);
   EXPECT_EQ(ended.load(), 12);
   // The pool goes on serving.
+  std::atomic<int> runs{0};
+  runInParts(12, [&](std::size_t) { runs.fetch_add(1); });
+  EXPECT_EQ(runs.load(), 12);
+}
+
+// A scan's workers: the caller runs none of the parts, so threads started for the job must take
+// it (each call here asks for more threads than the pool had).
+TEST(SplitPool, ThePartsBesideTheCallerRunOnThePoolsThreadsAndTheBusyPoolIsNotWaitedFor) {
+  for (const std::size_t workers : {1u, 3u, 8u, 14u}) {
+    std::atomic<std::size_t> ran{0};
+    std::atomic<bool> onCaller{false};
+    const std::thread::id caller = std::this_thread::get_id();
+    bool allRanBeside = false;
+    const bool used = runBeside(
+        workers,
+        [&](std::size_t) {
+          onCaller = onCaller || std::this_thread::get_id() == caller;
+          ran.fetch_add(1);
+        },
+        [&] {
+          // Meanwhile the pool is busy: a split runs all its parts here, a second job is refused.
+          std::atomic<int> parts{0};
+          runInParts(5, [&](std::size_t) { parts.fetch_add(1); });
+          EXPECT_EQ(parts.load(), 5);
+          EXPECT_FALSE(runBeside(2, [](std::size_t) { ADD_FAILURE() << "ran on a busy pool"; }, [] {}));
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+          while (ran.load() < workers && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+          allRanBeside = ran.load() == workers;
+        });
+    ASSERT_TRUE(used) << workers;
+    EXPECT_TRUE(allRanBeside) << workers << " workers: " << ran.load() << " parts ran while the caller waited";
+    EXPECT_FALSE(onCaller.load());
+  }
+  // An exception of the caller's reaches it once the parts have ended; the pool goes on.
+  std::atomic<int> ended{0};
+  EXPECT_THROW((void)runBeside(6, [&](std::size_t) { ended.fetch_add(1); }, [] { throw std::runtime_error("beside"); }),
+               std::runtime_error);
+  EXPECT_EQ(ended.load(), 6);
   std::atomic<int> runs{0};
   runInParts(12, [&](std::size_t) { runs.fetch_add(1); });
   EXPECT_EQ(runs.load(), 12);
