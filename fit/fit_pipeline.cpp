@@ -136,21 +136,20 @@ class Pipeline {
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
 
-  // Starts up to `workers` threads, each with tables for `rows` x `columns`, the first worker's
+  // Makes tables for up to `workers` workers, each for `rows` x `columns`, the first worker's
   // (firstTables) first. A worker whose tables do not fit in the memory the process may use (a
   // limit such as ulimit -v), or would leave no room for one more such table, the stacks of the
-  // threads before it and the rest of the run, is not started: the run goes on with those that
+  // threads before it and the rest of the run, is not made: the run goes on with those that
   // are, giving the same bits. Every worker's tables are made before any worker starts: one
   // started early would take a core from the thread making the rest. False when not even one
-  // could be started; the one worker whose tables fit then runs on the caller's thread instead
-  // (the run ends as one worker's does).
-  bool start(std::int32_t workers, FitTables& firstTables, std::int64_t rows, std::int64_t columns) {
+  // could be made.
+  bool makeTables(std::int32_t workers, FitTables& firstTables, std::int64_t rows, std::int64_t columns) {
     WorkerTables first(firstTables);
     if (!first.reserve(together_, rows, columns) || !roomForAnother(rows, columns, 0)) return false;
     try {
       workerTables_.emplace_back(std::move(first));
       for (std::int32_t w = 1; w < workers; ++w) {
-        // Made apart first, so that the tables of a worker that is not started are freed.
+        // Made apart first, so that the tables of a worker that is not made are freed.
         FitTables own;
         if (!reserveFitTables(own, rows, columns)) break;
         WorkerTables tables(ownTables_.emplace_back(std::move(own)));
@@ -162,26 +161,49 @@ class Pipeline {
       }
     } catch (const std::bad_alloc&) {
     }
+    return true;
+  }
+
+  // Runs the workers and takes their fits in order (takeInOrder) until the run ends. The workers
+  // are the threads kept from earlier runs and scans (fit/split_pool.h) unless another job has
+  // them; then threads of the run's own. False, with nothing run, when not even one thread could
+  // be started: the one worker whose tables were made then runs on the caller's thread instead
+  // (the run ends as one worker's does).
+  bool run(const TakeFits& take) {
+    const auto taking = [&] {
+      // The workers end once the taking does, however it ends.
+      struct Release {
+        Pipeline& pipeline;
+        ~Release() { pipeline.release(); }
+      } release{*this};
+      takeInOrder(take);
+    };
+    if (runBeside(workerTables_.size(), [this](std::size_t w) { work(workerTables_[w].all()); }, taking)) return true;
     // Ctrl-C and the like go to the taking thread, which decides what they end.
-    const ProgramSignalsHeld held;
-    try {
-      for (WorkerTables& worker : workerTables_) threads_.emplace_back([this, &worker] { work(worker.all()); });
-    } catch (const std::system_error&) {
-      // The system gave fewer threads than asked for: the run goes on with those it has.
-    } catch (const std::bad_alloc&) {
+    {
+      const ProgramSignalsHeld held;
+      try {
+        for (WorkerTables& worker : workerTables_) threads_.emplace_back([this, &worker] { work(worker.all()); });
+      } catch (const std::system_error&) {
+        // The system gave fewer threads than asked for: the run goes on with those it has.
+      } catch (const std::bad_alloc&) {
+      }
     }
+    if (threads_.empty()) return false;
     // The tables of workers that did not start are freed for the rest of the run.
-    while (workerTables_.size() > std::max<std::size_t>(threads_.size(), 1)) {
+    while (workerTables_.size() > threads_.size()) {
       workerTables_.pop_back();
       ownTables_.pop_back();
     }
-    return !threads_.empty();
+    taking();
+    return true;
   }
 
   void takeInOrder(const TakeFits& take) {
+    const std::size_t workers = std::max<std::size_t>(threads_.size(), workerTables_.size());
     // Four trials per worker at most, however many each fits together.
     const std::int64_t longestRun =
-        std::min<std::int64_t>(wakeWhenFree(), 4 * static_cast<std::int64_t>(threads_.size()));
+        std::min<std::int64_t>(wakeWhenFree(), 4 * static_cast<std::int64_t>(workers));
     std::vector<ComputedTrial> run;
     run.reserve(static_cast<std::size_t>(longestRun));
     for (std::int64_t index = 0;;) {
@@ -225,17 +247,22 @@ class Pipeline {
     }
   }
 
+  // Ends the workers (those running finish their fits first) and waits for the run's own.
   void stop() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    slotFree_.notify_all();
+    release();
     for (std::thread& thread : threads_) thread.join();
     threads_.clear();
   }
 
  private:
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    slotFree_.notify_all();
+  }
+
   // Room, besides the tables just made, for one more such table, for the stacks of the
   // `threadsBefore` threads to start before this worker's and of its own, and for what the rest
   // of the run allocates.
@@ -401,11 +428,9 @@ void runPipelineInRuns(const ObservationSet& set, FitPlan plan, std::int32_t wor
   }
   const std::int64_t columns = widestTable(set, plan);
   Pipeline pipeline(set, plan, workers, together, render);
-  if (!pipeline.start(workers, tables, set.NTOT(), columns)) {
+  if (!pipeline.makeTables(workers, tables, set.NTOT(), columns) || !pipeline.run(take)) {
     runInOrder(set, plan, tables, together, render, take);
-    return;
   }
-  pipeline.takeInOrder(take);
 }
 
 std::int32_t fitWorkerCount() {

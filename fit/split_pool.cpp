@@ -27,15 +27,6 @@ thread_local bool noSplitting = false;
 // any more.
 class SplitPool {
  public:
-  ~SplitPool() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    for (const pthread_t thread : threads_) pthread_join(thread, nullptr);
-  }
-
   void run(std::size_t parts, const std::function<void(std::size_t)>& part) {
     std::unique_lock turn(turn_, std::try_to_lock);
     if (!turn.owns_lock()) {
@@ -108,8 +99,10 @@ class SplitPool {
   // or else the parts' first exception.
   void finish(Job& job, std::exception_ptr first = nullptr) {
     std::unique_lock lock(mutex_);
-    job_ = nullptr;
+    // The job stays posted until its parts are done: none may be left to a thread that has not
+    // woken yet (a scan's caller runs none of them).
     finished_.wait(lock, [&] { return job.unfinished == 0 && job.holders == 0; });
+    job_ = nullptr;
     if (first) std::rethrow_exception(first);
     if (job.error) std::rethrow_exception(job.error);
   }
@@ -146,11 +139,10 @@ class SplitPool {
     noSplitting = true;
     std::unique_lock lock(mutex_);
     // From 0, not from the job posted when it started: a thread started for that job takes it
-    // too (a scan's caller runs none of its parts).
+    // too.
     std::uint64_t seen = 0;
     for (;;) {
-      wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-      if (stopping_) return;
+      wake_.wait(lock, [&] { return generation_ != seen; });
       seen = generation_;
       Job* job = job_;
       if (job == nullptr) continue;  // done before this thread woke
@@ -188,19 +180,19 @@ class SplitPool {
   std::vector<pthread_t> threads_;
   Job* job_ = nullptr;
   std::uint64_t generation_ = 0;
-  bool stopping_ = false;
 };
 
-// The pool of this process: a child made by fork() has none of its parent's threads, so it
-// starts a pool of its own (the parent's is left as it is, never used again).
+// The pool of this process, never destroyed: at exit the system ends its waiting threads all at
+// once, where joining them (each freeing its tables) had cost every run some milliseconds. A
+// child made by fork() has none of its parent's threads, so it starts a pool of its own (the
+// parent's is left as it is, never used again).
 SplitPool& pool() {
   static std::mutex guard;
   static pid_t owner = 0;
-  static std::unique_ptr<SplitPool> current;
+  static SplitPool* current = nullptr;
   std::lock_guard lock(guard);
   if (current == nullptr || owner != ::getpid()) {
-    if (current != nullptr) (void)current.release();
-    current = std::make_unique<SplitPool>();
+    current = std::make_unique<SplitPool>().release();
     owner = ::getpid();
   }
   return *current;

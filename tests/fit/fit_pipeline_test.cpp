@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fit/fit_run.h"
+#include "fit/split_pool.h"
 #include "fit_fixture.h"
 
 namespace lcfit {
@@ -199,6 +200,50 @@ TEST_P(Pipeline, HandsOnRunsOfConsecutiveTrialsBehindASlowWriter) {
     EXPECT_GE(run, 1u);
     EXPECT_LE(run, longestRun);
   }
+}
+
+// Runs take the threads kept from earlier runs and scans; a run that finds them busy with
+// another's job (here: two runs at once, and one inside a job that holds them) starts threads
+// of its own. Either way the same trials come, in order.
+TEST_P(Pipeline, RunsOnTheKeptThreadsOrOnItsOwnWhenTheyAreBusy) {
+  const ObservationSet set = syntheticSet({{40, 10.0f}, {30, 11.0f}}, 10.0, 0.3f, -0.2f);
+  const FitSettings settings = scanSettings(3, 9.0, 0.002, 300);
+  const RunFigures figures{.barFactor = 3.0f, .scanLength = settings.scanLength};
+  const RenderFit render = [&](const Trial& trial, const TrialFit& fit, FitText& text) {
+    renderFitText(trial, fit, figures, text);
+  };
+  std::vector<Taken> expected;
+  {
+    FitPlan plan = planRun(settings);
+    FitTables tables;
+    TrialFit fit;
+    FitText text;
+    while (const auto trial = nextTrial(plan)) {
+      fitTrial(set, *trial, tables, fit);
+      renderFitText(*trial, fit, figures, text);
+      expected.push_back(taken(*trial, fit, text));
+    }
+  }
+  const auto runOnce = [&] {
+    std::vector<Taken> seen;
+    FitTables tables;
+    runPipeline(set, planRun(settings), GetParam(), tables, render,
+                [&](const Trial& trial, const TrialFit& fit, const FitText& text) {
+                  seen.push_back(taken(trial, fit, text));
+                  return true;
+                });
+    return seen;
+  };
+  std::vector<Taken> first, second, inside;
+  {
+    std::jthread other([&] { second = runOnce(); });
+    first = runOnce();
+  }
+  EXPECT_EQ(first, expected);
+  EXPECT_EQ(second, expected);
+  ASSERT_TRUE(runBeside(1, [](std::size_t) {}, [&] { inside = runOnce(); }));
+  EXPECT_EQ(inside, expected);
+  EXPECT_EQ(runOnce(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, Pipeline, ::testing::Values(1, 2, 3, 8),

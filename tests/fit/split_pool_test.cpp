@@ -94,6 +94,16 @@ TEST(SplitPool, ThePartsBesideTheCallerRunOnThePoolsThreadsAndTheBusyPoolIsNotWa
   EXPECT_EQ(runs.load(), 12);
 }
 
+// A caller done at once, while the one thread started for the job has not woken yet: the job
+// stays posted for it. (Each test runs in a process of its own, so this is the pool's first job.)
+TEST(SplitPool, AJobWhoseCallerIsDoneAtOnceStillHasEveryPartRun) {
+  for (const std::size_t workers : {1u, 2u, 15u, 26u}) {
+    std::atomic<std::size_t> ran{0};
+    ASSERT_TRUE(runBeside(workers, [&](std::size_t) { ran.fetch_add(1); }, [] {}));
+    EXPECT_EQ(ran.load(), workers);
+  }
+}
+
 TEST(SplitPool, NoSplittingHoldsOnItsThreadOnly) {
   EXPECT_TRUE(splittingAllowed());
   {
