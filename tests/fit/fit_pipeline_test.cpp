@@ -68,6 +68,21 @@ FitSettings scanSettings(std::int32_t order, double period, double increment, st
   return s;
 }
 
+// Every trial of a whole run in the plain order, fitted and rendered one by one.
+std::vector<Taken> plainOrder(const ObservationSet& set, const FitSettings& settings, const RunFigures& figures) {
+  std::vector<Taken> expected;
+  FitPlan plan = planRun(settings);
+  FitTables tables;
+  TrialFit fit;
+  FitText text;
+  while (const auto trial = nextTrial(plan)) {
+    fitTrial(set, *trial, tables, fit);
+    renderFitText(*trial, fit, figures, text);
+    expected.push_back(taken(*trial, fit, text));
+  }
+  return expected;
+}
+
 // How the writing stage ends the run in each scenario.
 struct Scenario {
   std::string name;
@@ -140,18 +155,7 @@ TEST_P(Pipeline, KeepsTheWorkersGoingBehindASlowWriter) {
   const RenderFit render = [&](const Trial& trial, const TrialFit& fit, FitText& text) {
     renderFitText(trial, fit, figures, text);
   };
-  std::vector<Taken> expected;
-  {
-    FitPlan plan = planRun(settings);
-    FitTables tables;
-    TrialFit fit;
-    FitText text;
-    while (const auto trial = nextTrial(plan)) {
-      fitTrial(set, *trial, tables, fit);
-      renderFitText(*trial, fit, figures, text);
-      expected.push_back(taken(*trial, fit, text));
-    }
-  }
+  const std::vector<Taken> expected = plainOrder(set, settings, figures);
   std::vector<Taken> seen;
   FitTables tables;
   runPipeline(set, planRun(settings), GetParam(), tables, render,
@@ -172,18 +176,7 @@ TEST_P(Pipeline, HandsOnRunsOfConsecutiveTrialsBehindASlowWriter) {
   const RenderFit render = [&](const Trial& trial, const TrialFit& fit, FitText& text) {
     renderFitText(trial, fit, figures, text);
   };
-  std::vector<Taken> expected;
-  {
-    FitPlan plan = planRun(settings);
-    FitTables tables;
-    TrialFit fit;
-    FitText text;
-    while (const auto trial = nextTrial(plan)) {
-      fitTrial(set, *trial, tables, fit);
-      renderFitText(*trial, fit, figures, text);
-      expected.push_back(taken(*trial, fit, text));
-    }
-  }
+  const std::vector<Taken> expected = plainOrder(set, settings, figures);
   const std::size_t longestRun = GetParam() == 1 ? 1 : 4 * static_cast<std::size_t>(GetParam());
   std::vector<Taken> seen;
   std::vector<std::size_t> runs;
@@ -212,18 +205,7 @@ TEST_P(Pipeline, RunsOnTheKeptThreadsOrOnItsOwnWhenTheyAreBusy) {
   const RenderFit render = [&](const Trial& trial, const TrialFit& fit, FitText& text) {
     renderFitText(trial, fit, figures, text);
   };
-  std::vector<Taken> expected;
-  {
-    FitPlan plan = planRun(settings);
-    FitTables tables;
-    TrialFit fit;
-    FitText text;
-    while (const auto trial = nextTrial(plan)) {
-      fitTrial(set, *trial, tables, fit);
-      renderFitText(*trial, fit, figures, text);
-      expected.push_back(taken(*trial, fit, text));
-    }
-  }
+  const std::vector<Taken> expected = plainOrder(set, settings, figures);
   const auto runOnce = [&] {
     std::vector<Taken> seen;
     FitTables tables;
