@@ -164,43 +164,48 @@ class Pipeline {
     return true;
   }
 
-  // Runs the workers and takes their fits in order (takeInOrder) until the run ends. The workers
-  // are the threads kept from earlier runs and scans (fit/split_pool.h) unless another job has
-  // them; then threads of the run's own. False, with nothing run, when not even one thread could
-  // be started: the one worker whose tables were made then runs on the caller's thread instead
-  // (the run ends as one worker's does).
-  bool run(const TakeFits& take) {
+  // Runs the workers and takes their fits in order (takeInOrder) until the run ends. The taking
+  // thread is the first worker (with the caller's tables); the others are the threads kept from
+  // earlier runs and scans (fit/split_pool.h) unless another job has them, then threads of the
+  // run's own, as many as the system gives.
+  void run(const TakeFits& take) {
     const auto taking = [&] {
       // The workers end once the taking does, however it ends.
       struct Release {
         Pipeline& pipeline;
         ~Release() { pipeline.release(); }
       } release{*this};
-      takeInOrder(take);
+      takeInOrder(take, workerTables_.front().all());
     };
-    if (runBeside(workerTables_.size(), [this](std::size_t w) { work(workerTables_[w].all()); }, taking)) return true;
+    const std::size_t others = workerTables_.size() - 1;
+    if (runBeside(others, [this](std::size_t w) { work(workerTables_[w + 1].all()); }, taking)) return;
     // Ctrl-C and the like go to the taking thread, which decides what they end.
     {
       const ProgramSignalsHeld held;
       try {
-        for (WorkerTables& worker : workerTables_) threads_.emplace_back([this, &worker] { work(worker.all()); });
+        for (std::size_t w = 1; w < workerTables_.size(); ++w) {
+          threads_.emplace_back([this, w] { work(workerTables_[w].all()); });
+        }
       } catch (const std::system_error&) {
         // The system gave fewer threads than asked for: the run goes on with those it has.
       } catch (const std::bad_alloc&) {
       }
     }
-    if (threads_.empty()) return false;
     // The tables of workers that did not start are freed for the rest of the run.
-    while (workerTables_.size() > threads_.size()) {
+    while (workerTables_.size() > threads_.size() + 1) {
       workerTables_.pop_back();
       ownTables_.pop_back();
     }
     taking();
-    return true;
   }
 
-  void takeInOrder(const TakeFits& take) {
-    const std::size_t workers = std::max<std::size_t>(threads_.size(), workerTables_.size());
+  // Takes the fits in order. With `ownTables`, the taking thread is one of the workers too: while
+  // the oldest trial is not ready it fits the next ones itself, so that a run on every core
+  // needs no thread beyond them (a writer sharing a core with a worker halved that worker's pace).
+  void takeInOrder(const TakeFits& take, std::span<FitTables* const> ownTables = {}) {
+    const std::size_t workers = workerTables_.size();
+    const NoSplitting alongsideOthers;
+    Group group;
     // Four trials per worker at most, however many each fits together.
     const std::int64_t longestRun =
         std::min<std::int64_t>(wakeWhenFree(), 4 * static_cast<std::int64_t>(workers));
@@ -210,9 +215,13 @@ class Pipeline {
       std::int64_t end = index + 1;
       {
         std::unique_lock lock(mutex_);
-        resultReady_.wait(lock, [&] {
-          return readyAt(index) || (planEnded_ && index >= claimed_);
-        });
+        while (!readyAt(index) && !(planEnded_ && index >= claimed_)) {
+          if (!ownTables.empty() && !planEnded_ && slotFree()) {
+            (void)fitNextTrials(lock, ownTables, group);
+            continue;
+          }
+          resultReady_.wait(lock);
+        }
         if (!readyAt(index)) return;  // every step was taken
         // The trials ready behind it go along, up to half the slots: the workers go on filling
         // the other half while these are written.
@@ -288,82 +297,93 @@ class Pipeline {
     return bytes;
   }
 
+  // The trials one thread has claimed, and where their results go.
+  struct Group {
+    std::vector<Trial> trials;
+    std::vector<Slot*> slots;
+    std::vector<TrialFit*> fits;
+    std::vector<FitText*> texts;
+  };
+
+  // Bounded lookahead: a trial is claimed only when its slot has been taken. Under the lock.
+  bool slotFree() const { return claimed_ < taken_ + static_cast<std::int64_t>(slots_.size()); }
+
   void work(std::span<FitTables* const> tables) {
     // The fits run side by side already: a large one keeps its kernels on this thread.
     const NoSplitting alongsideOthers;
-    std::vector<Trial> trials;
-    std::vector<Slot*> claimedSlots;
-    std::vector<TrialFit*> fits;
-    std::vector<FitText*> texts;
+    Group group;
     std::unique_lock lock(mutex_);
     for (;;) {
-      // Bounded lookahead: a trial is claimed only when its slot has been taken.
-      const auto mayGoOn = [&] {
-        return stopping_ || planEnded_ || claimed_ < taken_ + static_cast<std::int64_t>(slots_.size());
-      };
+      const auto mayGoOn = [&] { return stopping_ || planEnded_ || slotFree(); };
       if (!mayGoOn()) {
         ++waitingWorkers_;
         slotFree_.wait(lock, mayGoOn);
         --waitingWorkers_;
       }
-      if (stopping_ || planEnded_) return;
-      // Up to one trial per table, in consecutive slots, fitted together.
-      trials.clear();
-      claimedSlots.clear();
-      fits.clear();
-      texts.clear();
-      const std::int64_t first = claimed_;
-      while (trials.size() < tables.size() && claimed_ < taken_ + static_cast<std::int64_t>(slots_.size())) {
-        const std::optional<Trial> trial = nextTrial(plan_);
-        if (!trial) {
-          planEnded_ = true;
-          break;
-        }
-        const std::int64_t index = claimed_++;
-        Slot& slot = slotAt(index);
-        slot.index = index;
-        slot.ready = false;
-        slot.trial = *trial;
-        slot.error = nullptr;
-        trials.push_back(*trial);
-        claimedSlots.push_back(&slot);
-        fits.push_back(&slot.fit);
-        texts.push_back(&slot.text);
-      }
-      if (trials.empty()) {
-        lock.unlock();
-        resultReady_.notify_all();
-        slotFree_.notify_all();
-        return;
-      }
-      // A worker woken for free slots passes the wake-up on while slots are left, so the
-      // workers waiting are woken one after another, each by the one before.
-      const bool wakeNext = waitingWorkers_ > 0 && mayGoOn();
-      const bool ended = planEnded_;
-      lock.unlock();
-      if (ended) {
-        resultReady_.notify_all();
-        slotFree_.notify_all();
-      } else if (wakeNext) {
-        slotFree_.notify_one();
-      }
-      try {
-        computeTrials(set_, trials, tables.first(trials.size()), render_, fits, texts);
-      } catch (...) {
-        // Which of them failed is not known: the run ends at the first.
-        for (Slot* slot : claimedSlots) slot->error = std::current_exception();
-      }
-      lock.lock();
-      for (Slot* slot : claimedSlots) slot->ready = true;
-      // The taking thread waits for the oldest trial not yet taken, and only for that one; it
-      // is woken with the lock free, so that it need not wait for it at once.
-      if (first <= taken_ && taken_ < claimed_) {
-        lock.unlock();
-        resultReady_.notify_one();
-        lock.lock();
-      }
-      if (ended) return;
+      if (stopping_ || planEnded_ || !fitNextTrials(lock, tables, group)) return;
     }
+  }
+
+  // Claims the next trials (up to one per table, in consecutive slots), fits them together with
+  // the lock free, and marks them ready. False when the plan has ended. Under the lock, with a
+  // slot free and the run going on.
+  bool fitNextTrials(std::unique_lock<std::mutex>& lock, std::span<FitTables* const> tables, Group& group) {
+    group.trials.clear();
+    group.slots.clear();
+    group.fits.clear();
+    group.texts.clear();
+    const std::int64_t first = claimed_;
+    while (group.trials.size() < tables.size() && slotFree()) {
+      const std::optional<Trial> trial = nextTrial(plan_);
+      if (!trial) {
+        planEnded_ = true;
+        break;
+      }
+      const std::int64_t index = claimed_++;
+      Slot& slot = slotAt(index);
+      slot.index = index;
+      slot.ready = false;
+      slot.trial = *trial;
+      slot.error = nullptr;
+      group.trials.push_back(*trial);
+      group.slots.push_back(&slot);
+      group.fits.push_back(&slot.fit);
+      group.texts.push_back(&slot.text);
+    }
+    if (group.trials.empty()) {
+      lock.unlock();
+      resultReady_.notify_all();
+      slotFree_.notify_all();
+      lock.lock();
+      return false;
+    }
+    // A worker woken for free slots passes the wake-up on while slots are left, so the
+    // workers waiting are woken one after another, each by the one before.
+    const bool wakeNext = waitingWorkers_ > 0 && (planEnded_ || slotFree());
+    const bool ended = planEnded_;
+    lock.unlock();
+    if (ended) {
+      resultReady_.notify_all();
+      slotFree_.notify_all();
+    } else if (wakeNext) {
+      slotFree_.notify_one();
+    }
+    try {
+      computeTrials(set_, group.trials, tables.first(group.trials.size()), render_, group.fits, group.texts);
+    } catch (...) {
+      // Which of them failed is not known: the run ends at the first.
+      for (Slot* slot : group.slots) slot->error = std::current_exception();
+    }
+    lock.lock();
+    for (Slot* slot : group.slots) slot->ready = true;
+    // The taking thread waits for the oldest trial not yet taken, and only for that one; it
+    // is woken with the lock free, so that it need not wait for it at once.
+    if (first <= taken_ && taken_ < claimed_) {
+      lock.unlock();
+      resultReady_.notify_one();
+      lock.lock();
+    }
+    return !ended;
   }
 
   Slot& slotAt(std::int64_t index) { return slots_[static_cast<std::size_t>(index) % slots_.size()]; }
@@ -428,9 +448,11 @@ void runPipelineInRuns(const ObservationSet& set, FitPlan plan, std::int32_t wor
   }
   const std::int64_t columns = widestTable(set, plan);
   Pipeline pipeline(set, plan, workers, together, render);
-  if (!pipeline.makeTables(workers, tables, set.NTOT(), columns) || !pipeline.run(take)) {
+  if (!pipeline.makeTables(workers, tables, set.NTOT(), columns)) {
     runInOrder(set, plan, tables, together, render, take);
+    return;
   }
+  pipeline.run(take);
 }
 
 std::int32_t fitWorkerCount() {

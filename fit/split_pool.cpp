@@ -20,6 +20,26 @@ namespace lcfit {
 namespace {
 
 thread_local bool noSplitting = false;
+// Set on the thread whose job holds the pool: what it calls meanwhile (a sink, a writer) finds
+// the pool busy rather than asking a lock it holds already.
+thread_local bool holdingThePool = false;
+
+// The pool's turn, taken only when free and never twice by one thread.
+class Turn {
+ public:
+  explicit Turn(std::mutex& turn) : lock_(turn, std::defer_lock) {
+    if (!holdingThePool && lock_.try_lock()) holdingThePool = true;
+  }
+  ~Turn() {
+    if (lock_.owns_lock()) holdingThePool = false;
+  }
+  Turn(const Turn&) = delete;
+  Turn& operator=(const Turn&) = delete;
+  bool taken() const { return lock_.owns_lock(); }
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+};
 
 // One job at a time: a caller that finds the pool busy does without it. The job lives on the
 // caller's stack; its parts are claimed by index, by the pool's threads (and, for a split, by
@@ -28,8 +48,8 @@ thread_local bool noSplitting = false;
 class SplitPool {
  public:
   void run(std::size_t parts, const std::function<void(std::size_t)>& part) {
-    std::unique_lock turn(turn_, std::try_to_lock);
-    if (!turn.owns_lock()) {
+    const Turn turn(turn_);
+    if (!turn.taken()) {
       runHere(parts, part);
       return;
     }
@@ -44,8 +64,8 @@ class SplitPool {
   }
 
   bool runBeside(std::size_t workers, const std::function<void(std::size_t)>& work, const std::function<void()>& beside) {
-    std::unique_lock turn(turn_, std::try_to_lock);
-    if (!turn.owns_lock()) return false;
+    const Turn turn(turn_);
+    if (!turn.taken()) return false;
     grow(workers);
     if (threads_.empty()) return false;
     Job job;
