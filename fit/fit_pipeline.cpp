@@ -199,10 +199,10 @@ class Pipeline {
     taking();
   }
 
-  // Takes the fits in order. With `ownTables`, the taking thread is one of the workers too: while
+  // Takes the fits in order. The taking thread is one of the workers too, in `ownTables`: while
   // the oldest trial is not ready it fits the next ones itself, so that a run on every core
   // needs no thread beyond them (a writer sharing a core with a worker halved that worker's pace).
-  void takeInOrder(const TakeFits& take, std::span<FitTables* const> ownTables = {}) {
+  void takeInOrder(const TakeFits& take, std::span<FitTables* const> ownTables) {
     const std::size_t workers = workerTables_.size();
     const NoSplitting alongsideOthers;
     Group group;
@@ -216,7 +216,7 @@ class Pipeline {
       {
         std::unique_lock lock(mutex_);
         while (!readyAt(index) && !(planEnded_ && index >= claimed_)) {
-          if (!ownTables.empty() && !planEnded_ && slotFree()) {
+          if (!planEnded_ && slotFree()) {
             (void)fitNextTrials(lock, ownTables, group);
             continue;
           }

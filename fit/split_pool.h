@@ -1,9 +1,10 @@
 #pragma once
 // Threads kept for splitting the work of one large kernel call (a fit of many observations when
-// there are fewer fits than workers), and for the workers of a scan: started once, on first use,
-// and reused by every job after it, so that a job costs a wake-up rather than a thread (a search
-// makes a scan for each minimum it refines, and a survey a search for each object). One job
-// at a time: a caller that finds the threads busy works without them, never waiting for them.
+// there are fewer fits than workers), and for the workers of a scan or a run: started once, on
+// first use, and reused by every job after it, so that a job costs a wake-up rather than a
+// thread (a search makes a scan for each minimum it refines, and a survey a search for each
+// object). One job at a time: a caller that finds the threads busy works without them, never
+// waiting for them.
 
 #include <cstddef>
 #include <functional>
