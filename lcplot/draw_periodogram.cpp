@@ -56,6 +56,12 @@ struct Frame {
   double toWorldY(double mm) const { return yLow + mm / heightMm * (yHigh - yLow); }
 };
 
+// The tick marks inside the frame: those of the period axis (bottom and top) as a share of the
+// plot's height, those of the DSP axis (left and right) as a share of its width. Labels keep
+// clear of them.
+constexpr double kXTickShare = 0.015;
+constexpr double kYTickShare = 0.01;
+
 // Where the plot stands on its subpage, as fractions of the subpage's height.
 constexpr double kPlotBottom = 0.11;
 constexpr double kPlotHeight = 0.80;
@@ -96,7 +102,8 @@ class CurveExtent {
 
 // The DSP axis over `dsps`, padded, and widened where needed so that a label fits under the lowest
 // mark (where there are minima) and the names of the aliases (`aliases` of them, in up to
-// kAliasRows rows at the top of a plot `plotHeightMm` high) stand clear above the curves.
+// kAliasRows rows at the top of a plot `plotHeightMm` high) stand clear above the curves, each
+// inside the tick marks.
 AxisRange withRoomForLabels(const AxisRange& dsps, bool minima, std::size_t aliases, double labelHeightMm,
                             double plotHeightMm) {
   AxisRange axis = dsps.padded(0.08);
@@ -107,8 +114,8 @@ AxisRange withRoomForLabels(const AxisRange& dsps, bool minima, std::size_t alia
   const double rows = static_cast<double>(std::min<std::size_t>(aliases, kAliasRows));
   const double top = aliases > 0 ? box * (0.4 + (rows - 1.0) * 1.1 + 1.0) + labelHeightMm * 0.2 : 0.0;
   const double bottom = minima ? labelHeightMm * 0.6 + box * 1.4 + labelHeightMm * 0.2 : 0.0;
-  double topShare = top / plotHeightMm;
-  double bottomShare = bottom / plotHeightMm;
+  double topShare = aliases > 0 ? top / plotHeightMm + kXTickShare : 0.0;
+  double bottomShare = minima ? bottom / plotHeightMm + kXTickShare : 0.0;
   if (topShare + bottomShare > 0.6) {
     const double scale = 0.6 / (topShare + bottomShare);
     topShare *= scale;
@@ -165,7 +172,7 @@ void drawXAxis(plstream& plot, const Frame& frame, bool logarithmic, double heig
   const double low = logarithmic ? std::pow(10.0, frame.xLow) : frame.xLow;
   const double high = logarithmic ? std::pow(10.0, frame.xHigh) : frame.xHigh;
   const AxisTicks chosen = fittingTicks(logarithmic, low, high, frame.widthMm, heightMm, true);
-  const double tick = (frame.yHigh - frame.yLow) * 0.015;
+  const double tick = (frame.yHigh - frame.yLow) * kXTickShare;
   plot.schr(0, chosen.scale);
   for (const Tick& t : chosen.ticks) {
     const double x = logarithmic ? std::log10(t.value) : t.value;
@@ -181,7 +188,7 @@ void drawXAxis(plstream& plot, const Frame& frame, bool logarithmic, double heig
 double drawYAxis(plstream& plot, const Frame& frame, double heightMm) {
   const std::vector<Tick> ticks = fittingTicks(false, frame.yLow, frame.yHigh, frame.heightMm, heightMm, false).ticks;
   double widest = 0;
-  const double tick = (frame.xHigh - frame.xLow) * 0.01;
+  const double tick = (frame.xHigh - frame.xLow) * kYTickShare;
   for (const Tick& t : ticks) {
     if (t.value < frame.yLow || t.value > frame.yHigh) continue;
     plot.join(frame.xLow, t.value, frame.xLow + tick, t.value);
@@ -352,6 +359,9 @@ void drawPeriodogram(Picture& picture, const std::string& scanName, const Period
   std::vector<LabelRequest> requests;
   std::vector<std::string> labels, shortLabels;
   std::vector<Box> marks;
+  const double xTick = frame.heightMm * kXTickShare;
+  const double yTick = frame.widthMm * kYTickShare;
+  const Box bounds{yTick, frame.widthMm - yTick, xTick, frame.heightMm - xTick};
   for (const analysis::FoundMinimum& minimum : minima) {
     const double mx = frame.toMmX(world(minimum.scanPeriod));
     const double my = frame.toMmY(minimum.scanDsp);
@@ -367,10 +377,9 @@ void drawPeriodogram(Picture& picture, const std::string& scanName, const Period
     labels.push_back(aliasText[i]);
     shortLabels.push_back("");
     const double ax = frame.toMmX(aliasX[i]);
-    requests.push_back({ax, frame.heightMm, textWidthMm(aliasText[i], labelHeight) + labelHeight * 0.4, boxHeight,
+    requests.push_back({ax, bounds.top, textWidthMm(aliasText[i], labelHeight) + labelHeight * 0.4, boxHeight,
                         0.0, true});
   }
-  const Box bounds{0.0, frame.widthMm, 0.0, frame.heightMm};
   const std::vector<std::optional<PlacedLabel>> placed = placeLabels(requests, bounds, marks, curves.boxes());
   for (std::size_t i = 0; i < placed.size(); ++i) {
     const bool isMinimum = i < minima.size();

@@ -1,6 +1,7 @@
 #include "lcplot_runner.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace lcfit::lcplot::e2e {
@@ -82,7 +83,10 @@ std::vector<SvgText> svgTexts(const std::string& svg) {
     const std::string tag = svg.substr(at, tagEnd - at);
     SvgText text;
     auto attribute = [&](const std::string& name) -> std::string {
-      const std::size_t found = tag.find(name + "=\"");
+      // A whole attribute name: "y" is not the end of "fill-opacity".
+      std::size_t found = tag.find(name + "=\"");
+      while (found != std::string::npos && found > 0 && !std::isspace(static_cast<unsigned char>(tag[found - 1])))
+        found = tag.find(name + "=\"", found + 1);
       if (found == std::string::npos) return "";
       const std::size_t from = found + name.size() + 2;
       return tag.substr(from, tag.find('"', from) - from);
@@ -112,6 +116,25 @@ std::vector<SvgText> svgTexts(const std::string& svg) {
     texts.push_back(text);
   }
   return texts;
+}
+
+std::vector<SvgSegment> svgSegments(const std::string& svg) {
+  std::vector<SvgSegment> segments;
+  for (std::size_t at = svg.find("<polyline"); at != std::string::npos; at = svg.find("<polyline", at + 1)) {
+    const std::string tag = svg.substr(at, svg.find("/>", at) - at);
+    const std::size_t stroke = tag.find("stroke=\"");
+    const std::size_t points = tag.find("points=\"");
+    if (stroke == std::string::npos || points == std::string::npos) continue;
+    SvgSegment segment;
+    segment.stroke = tag.substr(stroke + 8, tag.find('"', stroke + 8) - stroke - 8);
+    const std::string list = tag.substr(points + 8, tag.find('"', points + 8) - points - 8);
+    int used = 0;
+    if (std::sscanf(list.c_str(), "%lf,%lf %lf,%lf%n", &segment.x0, &segment.y0, &segment.x1, &segment.y1, &used) != 4 ||
+        list.find_first_not_of(' ', static_cast<std::size_t>(used)) != std::string::npos)
+      continue;  // a curve of more points
+    segments.push_back(segment);
+  }
+  return segments;
 }
 
 std::map<std::pair<std::string, std::string>, int> countTexts(const std::vector<SvgText>& texts) {

@@ -32,6 +32,14 @@ struct SvgText {
 };
 std::vector<SvgText> svgTexts(const std::string& svg);
 
+// A straight line of two points in an SVG written by the plotting library (a frame side, a tick
+// mark, a line to a label), in the frame of SvgText.
+struct SvgSegment {
+  std::string stroke;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+std::vector<SvgSegment> svgSegments(const std::string& svg);
+
 // How often each (fill, text) pair occurs.
 std::map<std::pair<std::string, std::string>, int> countTexts(const std::vector<SvgText>& texts);
 

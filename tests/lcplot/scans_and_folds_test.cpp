@@ -52,19 +52,16 @@ Row rowOf(const std::string& line) {
   return row;
 }
 
-// The minima labels ("3: 10.3795333 h (2P)", or the rank alone) of a periodogram must not
-// overlap each other, and must stay left of the legend. Their extent is judged generously
-// small (digits of sans-serif type are about 0.55 em wide, capitals 0.7 em high), so that only
-// a real overlap fails.
-void expectLabelsApart(const std::vector<SvgText>& texts) {
-  struct Extent {
-    double left, right, top, bottom;
-    std::string text;
-  };
-  std::vector<Extent> labels;
-  double legendLeft = 1e9;
+// The minima labels ("3: 10.3795333 h (2P)", or the rank alone) of a periodogram. Their extent
+// is judged generously small (digits of sans-serif type are about 0.55 em wide, capitals 0.7 em
+// high, from the baseline up), so that only a real overlap fails.
+struct LabelExtent {
+  double left, right, top, bottom;
+  std::string text;
+};
+std::vector<LabelExtent> minimaLabels(const std::vector<SvgText>& texts) {
+  std::vector<LabelExtent> labels;
   for (const SvgText& text : texts) {
-    if (text.text == "deepest minima, best first") legendLeft = std::min(legendLeft, text.x);
     const std::size_t colon = text.text.find(": ");
     const bool rank = !text.text.empty() && text.text.find_first_not_of("0123456789") == std::string::npos;
     if (!rank && (colon == std::string::npos || text.text.find(" h") == std::string::npos ||
@@ -76,6 +73,16 @@ void expectLabelsApart(const std::vector<SvgText>& texts) {
     const double left = text.anchor == "middle" ? text.x - width / 2 : (text.anchor == "end" ? text.x - width : text.x);
     labels.push_back({left, left + width, text.y + 0.7 * text.fontSize, text.y, text.text});
   }
+  return labels;
+}
+
+// The labels must not overlap each other, and must stay left of the legend.
+void expectLabelsApart(const std::vector<SvgText>& texts) {
+  const std::vector<LabelExtent> labels = minimaLabels(texts);
+  double legendLeft = 1e9;
+  for (const SvgText& text : texts) {
+    if (text.text == "deepest minima, best first") legendLeft = std::min(legendLeft, text.x);
+  }
   ASSERT_FALSE(labels.empty());
   ASSERT_LT(legendLeft, 1e9);
   for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -84,6 +91,44 @@ void expectLabelsApart(const std::vector<SvgText>& texts) {
       const bool apart = labels[i].right <= labels[k].left || labels[k].right <= labels[i].left ||
                          labels[i].top <= labels[k].bottom || labels[k].top <= labels[i].bottom;
       EXPECT_TRUE(apart) << labels[i].text << " over " << labels[k].text;
+    }
+  }
+}
+
+// The labels must stand inside the plot's frame and clear of its tick marks, with room under
+// the baseline (a tenth of an em) so that no digit sits on a tick's tip.
+void expectLabelsClearOfTheFrame(const std::string& svg) {
+  const std::vector<SvgSegment> segments = svgSegments(svg);
+  // The frame's sides are the long black upright lines; the legend's box is short.
+  double left = 1e9, right = -1e9, bottom = 1e9, top = -1e9;
+  for (const SvgSegment& s : segments) {
+    if (s.stroke != "#000000" || s.x0 != s.x1 || std::abs(s.y1 - s.y0) < 200) continue;
+    left = std::min(left, s.x0);
+    right = std::max(right, s.x0);
+    bottom = std::min({bottom, s.y0, s.y1});
+    top = std::max({top, s.y0, s.y1});
+  }
+  ASSERT_LT(left, right);
+  std::vector<SvgSegment> ticks;
+  for (const SvgSegment& s : segments) {
+    const bool onSide = s.x0 == left || s.x0 == right || s.y0 == bottom || s.y0 == top;
+    if (s.stroke == "#000000" && onSide && std::hypot(s.x1 - s.x0, s.y1 - s.y0) < 20) ticks.push_back(s);
+  }
+  ASSERT_GE(ticks.size(), 8u) << "ticks on four sides";
+  for (const LabelExtent& label : minimaLabels(svgTexts(svg))) {
+    // The axes' numbers stand outside the frame; a label of a rank alone is told from them by
+    // standing (at least partly) inside it.
+    const bool numberOnly = label.text.find(':') == std::string::npos;
+    if (numberOnly && (label.right <= left || label.left >= right || label.top <= bottom || label.bottom >= top)) continue;
+    const double lowest = label.bottom - 0.1 * (label.top - label.bottom) / 0.7;
+    EXPECT_GT(label.left, left) << label.text;
+    EXPECT_LT(label.right, right) << label.text;
+    EXPECT_GT(lowest, bottom) << label.text;
+    EXPECT_LT(label.top, top) << label.text;
+    for (const SvgSegment& tick : ticks) {
+      const bool apart = std::max(tick.x0, tick.x1) < label.left || std::min(tick.x0, tick.x1) > label.right ||
+                         std::max(tick.y0, tick.y1) < lowest || std::min(tick.y0, tick.y1) > label.top;
+      EXPECT_TRUE(apart) << label.text << " on the tick at (" << tick.x0 << ", " << tick.y0 << ")";
     }
   }
 }
@@ -114,6 +159,7 @@ TEST(LcscanTable, DrawnWithTheMinimaTableLcscanPrints) {
   EXPECT_TRUE(hasText(texts, "P/2"));
   EXPECT_TRUE(hasText(texts, "2P"));
   expectLabelsApart(texts);
+  expectLabelsClearOfTheFrame(readFile(dir.path() / "scan.svg"));
 
   // The same table with the axis in frequency, on a logarithmic scale, over a range that holds
   // the two best minima only.
@@ -131,6 +177,22 @@ TEST(LcscanTable, DrawnWithTheMinimaTableLcscanPrints) {
   // Twenty minima crowd the picture: the labels still keep apart (some only as their rank).
   ASSERT_EQ(runLcplot(dir.path(), {"EROS.scan.csv", "--minima", "20", "-o", "many.svg"}).status, 0);
   expectLabelsApart(svgTexts(readFile(dir.path() / "many.svg")));
+  expectLabelsClearOfTheFrame(readFile(dir.path() / "many.svg"));
+}
+
+TEST(LcscanTable, TheBestMinimumNearTheAxisIsLabelledClearOfTheTicks) {
+  // A 7-season Cepheid: the best minimum lies far below the others, near the period axis, and
+  // its label (centred under it) spans two of the axis's ticks. It once stood on their tips.
+  TempDir dir;
+  copyRealData(dir, "CEP0002.V");
+  const RunResult scan = runLcscan(dir.path(), {"CEP0002.V", "--periods", "24:200", "--no-compare"});
+  ASSERT_EQ(scan.status, 0) << scan.stderrText;
+  const RunResult plot = runLcplot(dir.path(), {"CEP0002.scan.csv", "-o", "scan.svg"});
+  ASSERT_EQ(plot.status, 0) << plot.stderrText;
+  const std::string svg = readFile(dir.path() / "scan.svg");
+  EXPECT_TRUE(hasText(svgTexts(svg), "1: 74.8349374 h"));
+  expectLabelsApart(svgTexts(svg));
+  expectLabelsClearOfTheFrame(svg);
 }
 
 TEST(LcscanTable, EachOrderACurveTheMinimaOfOne) {
