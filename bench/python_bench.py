@@ -4,7 +4,7 @@ observations and trial periods, and the objects per second of a survey on a loca
 of 1, 2, 4 ... workers.
 
   PYTHONPATH=build/python bench/python_bench.py [--scan-only | --survey-only] [--objects 60]
-                                                [--workers 1,2,4,8,15]
+                                                [--workers 1,2,4,7,8,15]
 
 The scan case: 1,000 observations in one light curve, order 4, 2,000 trial periods (as
 bench/side_by_side.py's case 1), on all cores and on one (workers=1), against
@@ -97,7 +97,7 @@ def main():
     parser.add_argument("--scan-only", action="store_true")
     parser.add_argument("--survey-only", action="store_true")
     parser.add_argument("--objects", type=int, default=60)
-    parser.add_argument("--workers", default="1,2,4,8,15")
+    parser.add_argument("--workers", default="1,2,4,7,8,15")
     parser.add_argument("--repeat", type=int, default=3)
     arguments = parser.parse_args()
     if not arguments.survey_only:

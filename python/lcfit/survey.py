@@ -164,6 +164,16 @@ def _local_threads(workers):
     return max(1, cpus // workers)
 
 
+def default_local_workers():
+    """Worker processes of a local cluster when none are asked for: one per 2 CPUs (each task's
+    fits on 2 threads). An object's scan is too short to keep many threads busy, and a worker's
+    own work (reading the object, writing its row) runs between scans: on 15 CPUs, 7 workers did
+    twice the objects per second of one worker of 15 threads, for objects of 200 observations and
+    of 2,000 alike, and no fewer for objects of 20,000."""
+    cpus = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else (os.cpu_count() or 1)
+    return max(1, cpus // 2)
+
+
 def local_cluster(workers):
     """A cluster of `workers` processes on this machine, one task at a time each, without a
     dashboard (its HTTP server on a free port, not on 8787)."""
@@ -178,7 +188,7 @@ def run(source, output, options=(), object_column=None, workers=None, scheduler=
     ``output``. ``options``: lcscan's search and reading options as on its command line (e.g.
     ["--periods", "2:20", "--order", "3"]). The cluster: ``client`` (a distributed.Client), else
     ``scheduler`` ("HOST:PORT" of a running scheduler), else a local cluster of ``workers``
-    processes (default: one per 8 CPUs, at least 1). ``threads``: fit workers per task (default: the
+    processes (default: one per 2 CPUs, at least 1). ``threads``: fit workers per task (default: the
     CPUs shared among the local workers; on a cluster, each worker's LCFIT_THREADS or CPUs).
     ``window``: tasks in flight at a time (default: 8 per worker thread, at least 256).
 
@@ -204,8 +214,7 @@ def run(source, output, options=(), object_column=None, workers=None, scheduler=
                 task_threads = 0 if threads is None else threads
             else:
                 if workers is None:
-                    cpus = len(os.sched_getaffinity(0))
-                    workers = max(1, cpus // 8)
+                    workers = default_local_workers()
                 cluster = local_cluster(int(workers))
                 client = Client(cluster)
                 owned += [client, cluster]
@@ -277,7 +286,8 @@ def _parser():
     parser.add_argument("source", help="a folder of observation files, or one file")
     parser.add_argument("-o", "--output", required=True, help="the result CSV")
     parser.add_argument("--object-column", help="the column that names each row's object (one CSV of many objects)")
-    parser.add_argument("--workers", type=int, help="worker processes of the local cluster")
+    parser.add_argument("--workers", type=int,
+                        help="worker processes of the local cluster (default: one per 2 CPUs)")
     parser.add_argument("--scheduler", help="HOST:PORT of a running Dask scheduler instead of a local cluster")
     parser.add_argument("--threads", type=int, help="fit workers per task")
     parser.add_argument("--resume", action="store_true", help="skip the objects already in the result")
