@@ -14,6 +14,8 @@ std::optional<Box> firstFree(const LabelRequest& label, double width, const Box&
     return std::none_of(taken.begin(), taken.end(), [&](const Box& other) { return box.overlaps(other); }) &&
            std::none_of(avoided.begin(), avoided.end(), [&](const Box& other) { return box.overlaps(other); });
   };
+  // Wider than the frame: no place (the clamp below needs room for the label).
+  if (!(width <= frame.right - frame.left)) return std::nullopt;
   const double gap = label.height * 0.4;
   for (int row = 0; row < kRows; ++row) {
     for (const bool near : {label.below, !label.below}) {

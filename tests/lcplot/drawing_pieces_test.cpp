@@ -111,6 +111,17 @@ TEST(LabelLayout, CrowdedLabelsNeverOverlapEachOtherTheMarksOrTheFrame) {
   EXPECT_GE(boxes.size(), 8u);
 }
 
+TEST(LabelLayout, ALabelWiderThanTheFrameGetsItsShortFormOrNoPlace) {
+  const Box frame{0, 40, 0, 100};
+  const std::vector<LabelRequest> labels{{20.0, 50.0, 45.0, 4.0, 3.0, true}, {20.0, 80.0, 45.0, 4.0, 0.0, true}};
+  const auto placed = placeLabels(labels, frame, {});
+  ASSERT_EQ(placed.size(), 2u);
+  ASSERT_TRUE(placed[0].has_value());
+  EXPECT_TRUE(placed[0]->shortForm);
+  EXPECT_TRUE(placed[0]->box.inside(frame));
+  EXPECT_FALSE(placed[1].has_value());
+}
+
 TEST(LabelLayout, LabelsKeepClearOfTheCurvesWhereThereIsRoomAndAreNeverLostForThem) {
   const Box frame{0, 150, 0, 100};
   const LabelRequest label{75.0, 50.0, 30.0, 4.0, 3.0, true};
