@@ -168,8 +168,8 @@ def default_local_workers():
     """Worker processes of a local cluster when none are asked for: one per 2 CPUs (each task's
     fits on 2 threads). An object's scan is too short to keep many threads busy, and a worker's
     own work (reading the object, writing its row) runs between scans: on 15 CPUs, 7 workers did
-    twice the objects per second of one worker of 15 threads, for objects of 200 observations and
-    of 2,000 alike, and no fewer for objects of 20,000."""
+    twice the objects per second of one worker of 15 threads for objects of 200 observations, a
+    quarter more for objects of 2,000, and about as many for objects of 20,000."""
     cpus = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else (os.cpu_count() or 1)
     return max(1, cpus // 2)
 
