@@ -34,21 +34,24 @@ constexpr long long kMargin = 32;
 constexpr double kLargestAngle = 0x1p40;  // well inside SLEEF's range for u35
 constexpr long long kMidpointBits = 1LL << 28;
 constexpr long long kLowBitsMask = (1LL << 29) - 1;
-constexpr long long kSmallestNormalFloatExponent = 1023 - 126;  // biased double exponent of 2^-126
+constexpr long long kMagnitudeMask = 0x7FFFFFFFFFFFFFFFLL;
+constexpr long long kSmallestNormalBits = (1023LL - 126) << 52;  // 2^-126 as a double
+constexpr long long kLargestFiniteBits = (0x7FFLL << 52) - 1;
 
-// All ones in the lanes whose double cannot be rounded to float here.
+// All ones in the lanes whose double cannot be rounded to float here: within kMargin ulps of the
+// float midpoint pattern, or outside the normal float range.
 __m256i undecidedLanes(__m256d d) {
   const __m256i bits = _mm256_castpd_si256(d);
-  const __m256i offset = _mm256_sub_epi64(_mm256_and_si256(bits, _mm256_set1_epi64x(kLowBitsMask)),
-                                          _mm256_set1_epi64x(kMidpointBits));
-  const __m256i nearBoundary =
-      _mm256_and_si256(_mm256_cmpgt_epi64(offset, _mm256_set1_epi64x(-kMargin - 1)),
-                       _mm256_cmpgt_epi64(_mm256_set1_epi64x(kMargin + 1), offset));
-  const __m256i exponent = _mm256_and_si256(_mm256_srli_epi64(bits, 52), _mm256_set1_epi64x(0x7FF));
-  const __m256i belowNormal =
-      _mm256_cmpgt_epi64(_mm256_set1_epi64x(kSmallestNormalFloatExponent), exponent);
-  const __m256i notFinite = _mm256_cmpeq_epi64(exponent, _mm256_set1_epi64x(0x7FF));
-  return _mm256_or_si256(nearBoundary, _mm256_or_si256(belowNormal, notFinite));
+  // The low bits' offset from the midpoint pattern plus kMargin, modulo their range: at most
+  // 2 kMargin exactly when the offset is within the margin (those further below wrap to the top).
+  const __m256i shifted = _mm256_and_si256(_mm256_add_epi64(bits, _mm256_set1_epi64x(kMargin - kMidpointBits)),
+                                           _mm256_set1_epi64x(kLowBitsMask));
+  const __m256i nearBoundary = _mm256_cmpgt_epi64(_mm256_set1_epi64x(2 * kMargin + 1), shifted);
+  // Below 2^-126 or not finite, by the magnitude's bits.
+  const __m256i magnitude = _mm256_and_si256(bits, _mm256_set1_epi64x(kMagnitudeMask));
+  const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi64(_mm256_set1_epi64x(kSmallestNormalBits), magnitude),
+                                          _mm256_cmpgt_epi64(magnitude, _mm256_set1_epi64x(kLargestFiniteBits)));
+  return _mm256_or_si256(nearBoundary, outside);
 }
 
 struct Ops {
@@ -72,24 +75,33 @@ struct Ops {
   }
 };
 
-// Four angles; returns the mask of undecided lanes. Angles beyond the polynomial's range (never
-// formed by a fit) take SLEEF's general sincos.
-int sineCosinesOfFour(const float* angles, float* sines, float* cosines) {
+// SLEEF's general sincos, for the angles beyond the polynomial's range (never formed by a fit),
+// out of line as in fit/sincos_avx512.cpp.
+[[gnu::noinline]] void generalSineCosines(__m256d theta, __m256d& sine, __m256d& cosine) {
+  const Sleef___m256d_2 result = Sleef_sincosd4_u35avx2(theta);
+  sine = result.x;
+  cosine = result.y;
+}
+
+// Four angles; returns the mask of undecided lanes. Inlined into the loop, as in
+// fit/sincos_avx512.cpp.
+[[gnu::always_inline]] inline int sineCosinesOfFour(const float* angles, float* sines, float* cosines) {
   const __m256d theta = _mm256_cvtps_pd(_mm_loadu_ps(angles));
   const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), theta);
-  Sleef___m256d_2 result;
+  __m256d sine;
+  __m256d cosine;
   const __m256d outside = _mm256_cmp_pd(magnitude, _mm256_set1_pd(kPolynomialRange), _CMP_NLT_UQ);
-  if (_mm256_movemask_pd(outside) == 0) {
-    sineCosineOfFloatAngles<Ops>(theta, result.x, result.y);
+  if (_mm256_movemask_pd(outside) == 0) [[likely]] {
+    sineCosineOfFloatAngles<Ops>(theta, sine, cosine);
   } else {
-    result = Sleef_sincosd4_u35avx2(theta);
+    generalSineCosines(theta, sine, cosine);
   }
-  _mm_storeu_ps(sines, _mm256_cvtpd_ps(result.x));
-  _mm_storeu_ps(cosines, _mm256_cvtpd_ps(result.y));
+  _mm_storeu_ps(sines, _mm256_cvtpd_ps(sine));
+  _mm_storeu_ps(cosines, _mm256_cvtpd_ps(cosine));
   // Also true for a NaN angle.
   const __m256d tooLarge = _mm256_cmp_pd(magnitude, _mm256_set1_pd(kLargestAngle), _CMP_NLT_UQ);
-  const __m256i undecided = _mm256_or_si256(
-      _mm256_castpd_si256(tooLarge), _mm256_or_si256(undecidedLanes(result.x), undecidedLanes(result.y)));
+  const __m256i undecided =
+      _mm256_or_si256(_mm256_castpd_si256(tooLarge), _mm256_or_si256(undecidedLanes(sine), undecidedLanes(cosine)));
   return _mm256_movemask_pd(_mm256_castsi256_pd(undecided));
 }
 

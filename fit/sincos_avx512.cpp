@@ -28,19 +28,25 @@ constexpr long long kMargin = 32;
 constexpr double kLargestAngle = 0x1p40;  // well inside SLEEF's range for u35
 constexpr long long kMidpointBits = 1LL << 28;
 constexpr long long kLowBitsMask = (1LL << 29) - 1;
-constexpr long long kSmallestNormalFloatExponent = 1023 - 126;  // biased double exponent of 2^-126
+constexpr long long kMagnitudeMask = 0x7FFFFFFFFFFFFFFFLL;
+constexpr long long kSmallestNormalBits = (1023LL - 126) << 52;  // 2^-126 as a double
+constexpr long long kLargestFiniteBits = (0x7FFLL << 52) - 1;
 
-// The lanes whose double cannot be rounded to float here.
+// The lanes whose double cannot be rounded to float here: within kMargin ulps of the float
+// midpoint pattern, or outside the normal float range.
 __mmask8 undecidedLanes(__m512d d) {
   const __m512i bits = _mm512_castpd_si512(d);
-  const __m512i offset = _mm512_sub_epi64(_mm512_and_si512(bits, _mm512_set1_epi64(kLowBitsMask)),
-                                          _mm512_set1_epi64(kMidpointBits));
-  const __mmask8 nearBoundary = _mm512_cmpgt_epi64_mask(offset, _mm512_set1_epi64(-kMargin - 1)) &
-                                _mm512_cmpgt_epi64_mask(_mm512_set1_epi64(kMargin + 1), offset);
-  const __m512i exponent = _mm512_and_si512(_mm512_srli_epi64(bits, 52), _mm512_set1_epi64(0x7FF));
-  const __mmask8 belowNormal = _mm512_cmpgt_epi64_mask(_mm512_set1_epi64(kSmallestNormalFloatExponent), exponent);
-  const __mmask8 notFinite = _mm512_cmpeq_epi64_mask(exponent, _mm512_set1_epi64(0x7FF));
-  return nearBoundary | belowNormal | notFinite;
+  // The low bits' offset from the midpoint pattern plus kMargin, modulo their range: at most
+  // 2 kMargin exactly when the offset is within the margin (those further below wrap to the top).
+  const __m512i shifted = _mm512_and_si512(_mm512_add_epi64(bits, _mm512_set1_epi64(kMargin - kMidpointBits)),
+                                           _mm512_set1_epi64(kLowBitsMask));
+  const __mmask8 nearBoundary = _mm512_cmple_epu64_mask(shifted, _mm512_set1_epi64(2 * kMargin));
+  // The magnitude less 2^-126, unsigned: beyond the largest finite double less 2^-126 exactly
+  // when the magnitude is below 2^-126 (it wraps) or not finite.
+  const __m512i magnitude = _mm512_and_si512(bits, _mm512_set1_epi64(kMagnitudeMask));
+  const __mmask8 outside = _mm512_cmpgt_epu64_mask(_mm512_sub_epi64(magnitude, _mm512_set1_epi64(kSmallestNormalBits)),
+                                                   _mm512_set1_epi64(kLargestFiniteBits - kSmallestNormalBits));
+  return nearBoundary | outside;
 }
 
 struct Ops {
@@ -64,22 +70,32 @@ struct Ops {
   }
 };
 
-// Eight angles; returns the mask of undecided lanes. Angles beyond the polynomial's range (never
-// formed by a fit) take SLEEF's general sincos.
-unsigned sineCosinesOfEight(const float* angles, float* sines, float* cosines) {
+// SLEEF's general sincos, for the angles beyond the polynomial's range (never formed by a fit).
+// Out of line: its result travels through the stack, which would otherwise make every call of
+// the common path realign the stack and leave the vector unit (vzeroupper).
+[[gnu::noinline]] void generalSineCosines(__m512d theta, __m512d& sine, __m512d& cosine) {
+  const Sleef___m512d_2 result = Sleef_sincosd8_u35avx512f(theta);
+  sine = result.x;
+  cosine = result.y;
+}
+
+// Eight angles; returns the mask of undecided lanes. Inlined into the loop, so that the
+// constants stay in registers and one group's polynomials overlap the next one's.
+[[gnu::always_inline]] inline unsigned sineCosinesOfEight(const float* angles, float* sines, float* cosines) {
   const __m512d theta = _mm512_cvtps_pd(_mm256_loadu_ps(angles));
   const __m512d magnitude = _mm512_abs_pd(theta);
-  Sleef___m512d_2 result;
-  if (_mm512_cmp_pd_mask(magnitude, _mm512_set1_pd(kPolynomialRange), _CMP_NLT_UQ) == 0) {
-    sineCosineOfFloatAngles<Ops>(theta, result.x, result.y);
+  __m512d sine;
+  __m512d cosine;
+  if (_mm512_cmp_pd_mask(magnitude, _mm512_set1_pd(kPolynomialRange), _CMP_NLT_UQ) == 0) [[likely]] {
+    sineCosineOfFloatAngles<Ops>(theta, sine, cosine);
   } else {
-    result = Sleef_sincosd8_u35avx512f(theta);
+    generalSineCosines(theta, sine, cosine);
   }
-  _mm256_storeu_ps(sines, _mm512_cvtpd_ps(result.x));
-  _mm256_storeu_ps(cosines, _mm512_cvtpd_ps(result.y));
+  _mm256_storeu_ps(sines, _mm512_cvtpd_ps(sine));
+  _mm256_storeu_ps(cosines, _mm512_cvtpd_ps(cosine));
   // Also true for a NaN angle.
   const __mmask8 tooLarge = _mm512_cmp_pd_mask(magnitude, _mm512_set1_pd(kLargestAngle), _CMP_NLT_UQ);
-  return static_cast<unsigned>(tooLarge | undecidedLanes(result.x) | undecidedLanes(result.y));
+  return static_cast<unsigned>(tooLarge | undecidedLanes(sine) | undecidedLanes(cosine));
 }
 
 }  // namespace

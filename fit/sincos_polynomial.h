@@ -22,7 +22,7 @@ namespace {
 constexpr double kPolynomialRange = 0x1p13;
 
 template <class Ops>
-void sineCosineOfFloatAngles(typename Ops::V x, typename Ops::V& sine, typename Ops::V& cosine) {
+[[gnu::always_inline]] inline void sineCosineOfFloatAngles(typename Ops::V x, typename Ops::V& sine, typename Ops::V& cosine) {
   using V = typename Ops::V;
   // Adding 1.5 x 2^52 leaves round(x 2/pi) in the low bits of the sum, and subtracting it again
   // that integer as a double.
