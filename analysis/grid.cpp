@@ -57,19 +57,24 @@ std::vector<double> makeGrid(const GridRequest& request, double baseline) {
   const GridShape shape = gridShape(request, baseline);
   std::vector<double> periods(static_cast<std::size_t>(shape.trials));
   const double highest = 24.0 / request.shortestPeriod;
+  const double lowest = 24.0 / request.longestPeriod;
   double period = request.shortestPeriod;
   for (std::int64_t i = 0; i < shape.trials; ++i) {
     if (shape.evenInFrequency) {
-      period = i == 0 ? request.shortestPeriod : 24.0 / (highest - static_cast<double>(i) * shape.frequencyStep);
+      // The count's allowance may take the last frequency a hair below the lowest (or, for a
+      // range of many decades, to zero): that trial is the longest period.
+      const double frequency = highest - static_cast<double>(i) * shape.frequencyStep;
+      period = i == 0 ? request.shortestPeriod
+                      : frequency > lowest ? std::min(24.0 / frequency, request.longestPeriod) : request.longestPeriod;
     } else if (i > 0) {
       // The dialogue's advance of a plain scan, so that the trials are the periods its run with
-      // this start and increment fits, to the last bit.
+      // this start and increment fits, to the last bit. Over a long grid the sums' roundings
+      // may carry the last one a little past the longest period; it stays, so that the grid
+      // holds the trials its count says (the requested end included).
       period = rounded::sum<double>(period, shape.periodStep);
     }
     periods[static_cast<std::size_t>(i)] = period;
   }
-  // The last trial may pass the longest period by the rounding of the step's multiple.
-  while (!periods.empty() && periods.back() > request.longestPeriod * (1 + 1e-12)) periods.pop_back();
   return periods;
 }
 

@@ -35,9 +35,11 @@ GridShape gridShape(const GridRequest& request, double baselineDays);
 // Nothing when the request can make a grid, else the reason (for the command line).
 std::optional<std::string> checkGrid(const GridRequest& request, double baselineDays);
 
-// The periods in hours, shortest first. Even in frequency: trial i is 24 / (fmax - i df), so the
-// first is the shortest period exactly and none lies beyond the longest. Even in period: each
-// trial is the one before plus the step, added as the dialogue's plain scan adds its increment.
+// The periods in hours, shortest first, gridShape's count of them. Even in frequency: trial i is
+// 24 / (fmax - i df), so the first is the shortest period exactly and none lies beyond the
+// longest. Even in period: each trial is the one before plus the step, added as the dialogue's
+// plain scan adds its increment (whose roundings may take the last past the longest period by
+// some 10^-10 h over 10^5 steps).
 std::vector<double> makeGrid(const GridRequest& request, double baselineDays);
 
 }  // namespace lcfit::analysis

@@ -5,7 +5,10 @@
 
 #include "synthetic_stars.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <tuple>
 
 #include "fit/fit_plan.h"
 #include "records/rounding.h"
@@ -50,6 +53,39 @@ TEST(Grid, EvenPeriodStepsAreTheDialoguesPlainScan) {
     const auto trial = nextTrial(plan);
     ASSERT_TRUE(trial);
     EXPECT_EQ(trial->period, period);
+  }
+}
+
+TEST(Grid, HoldsTheTrialsItsCountSaysUpToTheRequestedEnd) {
+  // 7 h to 13 h by 0.00003 h are 200,001 trials. The dialogue's sums carry the last one about
+  // 10^-10 h past 13 h; it was dropped, so that the search scanned "200000 of 200001" and never
+  // fitted the end of the range it was asked for.
+  const GridRequest even = testing::gridOf(7.0, 13.0, 4, 10.0, 0.00003);
+  const std::vector<double> periods = makeGrid(even, 60.0);
+  ASSERT_EQ(gridShape(even, 60.0).trials, 200001);
+  ASSERT_EQ(periods.size(), 200001u);
+  EXPECT_NEAR(periods.back(), 13.0, 1e-9);
+  FitSettings settings;
+  settings.period = 7.0;
+  settings.scanIncrement = 0.00003;
+  settings.scanLength = 200001;
+  FitPlan plan = planRun(settings);
+  std::optional<Trial> trial;
+  for (std::size_t i = 0; i < periods.size(); ++i) trial = nextTrial(plan);
+  ASSERT_TRUE(trial);
+  EXPECT_EQ(trial->period, periods.back());
+
+  // Even in frequency over many decades: the count's allowance reaches past the lowest
+  // frequency, and that trial is the longest period, never beyond it (nor negative).
+  for (const auto& [shortest, longest, baseline] : {std::tuple{1.0, 300.0, 2000.0}, std::tuple{1e-6, 1e7, 1e-3},
+                                                    std::tuple{0.5, 0.5000001, 365.0}}) {
+    const GridRequest request = testing::gridOf(shortest, longest, 4);
+    const std::vector<double> grid = makeGrid(request, baseline);
+    ASSERT_EQ(static_cast<std::int64_t>(grid.size()), gridShape(request, baseline).trials) << shortest << ":" << longest;
+    EXPECT_EQ(grid.front(), shortest);
+    EXPECT_LE(grid.back(), longest);
+    EXPECT_TRUE(std::is_sorted(grid.begin(), grid.end()));
+    EXPECT_GT(grid.front(), 0.0);
   }
 }
 
