@@ -77,8 +77,8 @@ verify-sincos: deps-test
 # lcfit side by side with astropy's chi2 and fastchi2 periodograms on the same observations and
 # trial periods (all cores, then one core, then one core on the AVX2 kernels), then the kernel
 # benchmarks; each prints the processor and the vector target that ran; then lcscan beside the
-# dialogue and astropy on one grid, and lcplot drawing a million trial periods. Installs
-# python3-astropy.
+# dialogue and astropy on one grid, a survey-length lcscan on one core and on all, and lcplot
+# drawing a million trial periods. Installs python3-astropy.
 bench:
 	@tools/ensure-deps.sh bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DLCFIT_TESTS=OFF -DLCFIT_BENCH=ON >/dev/null
@@ -89,6 +89,7 @@ bench:
 	PYTHONPATH=build-bench/python /usr/bin/python3 bench/python_bench.py --objects 600
 	./build-bench/lcfit_bench
 	/usr/bin/python3 bench/lcscan_side_by_side.py --build build-bench
+	/usr/bin/python3 bench/long_scan.py --lcscan build-bench/lcscan
 	/usr/bin/python3 bench/lcplot_size.py --lcplot build-bench/lcplot
 
 clean:
