@@ -16,10 +16,8 @@ float harmonicAngle(std::int64_t k, float phaseAngle) { return rounded::product(
 void harmonicAngles(std::int64_t k, std::span<const float> phaseAngles, std::span<float> angles) {
   constexpr std::int64_t kExactInDouble = std::int64_t{1} << 29;
   if (fastPathEnabled() && k > -kExactInDouble && k < kExactInDouble) {
-    const double factor = static_cast<double>(k);
-    for (std::size_t i = 0; i < phaseAngles.size(); ++i) {
-      angles[i] = static_cast<float>(factor * static_cast<double>(phaseAngles[i]));
-    }
+    const auto vector = activeVectorTarget() == VectorTarget::Avx512 ? avx512::harmonicAngles : avx2::harmonicAngles;
+    vector(static_cast<double>(k), phaseAngles.data(), phaseAngles.size(), angles.data());
     return;
   }
   for (std::size_t i = 0; i < phaseAngles.size(); ++i) angles[i] = harmonicAngle(k, phaseAngles[i]);

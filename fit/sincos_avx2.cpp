@@ -133,4 +133,14 @@ std::size_t sineCosines(const float* angles, std::size_t count, float* sines, fl
   return undecidedCount;
 }
 
+void harmonicAngles(double k, const float* phaseAngles, std::size_t count, float* angles) {
+  const __m256d factor = _mm256_set1_pd(k);
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m256d phases = _mm256_cvtps_pd(_mm_loadu_ps(phaseAngles + i));
+    _mm_storeu_ps(angles + i, _mm256_cvtpd_ps(_mm256_mul_pd(factor, phases)));
+  }
+  for (; i < count; ++i) angles[i] = static_cast<float>(k * static_cast<double>(phaseAngles[i]));
+}
+
 }  // namespace lcfit::avx2

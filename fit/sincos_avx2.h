@@ -15,5 +15,8 @@ namespace lcfit::avx2 {
 // precision. `undecided` must hold `count` entries.
 std::size_t sineCosines(const float* angles, std::size_t count, float* sines, float* cosines,
                         std::uint32_t* undecided);
+// angles(i) = k x phaseAngles(i) formed in double and rounded once to float (k a whole number
+// below 2^29 in magnitude, so that the product is exact).
+void harmonicAngles(double k, const float* phaseAngles, std::size_t count, float* angles);
 
 }  // namespace lcfit::avx2

@@ -126,4 +126,14 @@ std::size_t sineCosines(const float* angles, std::size_t count, float* sines, fl
   return undecidedCount;
 }
 
+void harmonicAngles(double k, const float* phaseAngles, std::size_t count, float* angles) {
+  const __m512d factor = _mm512_set1_pd(k);
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m512d phases = _mm512_cvtps_pd(_mm256_loadu_ps(phaseAngles + i));
+    _mm256_storeu_ps(angles + i, _mm512_cvtpd_ps(_mm512_mul_pd(factor, phases)));
+  }
+  for (; i < count; ++i) angles[i] = static_cast<float>(k * static_cast<double>(phaseAngles[i]));
+}
+
 }  // namespace lcfit::avx512

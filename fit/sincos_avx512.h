@@ -11,5 +11,7 @@ namespace lcfit::avx512 {
 // As avx2::sineCosines, eight angles per vector with SLEEF's AVX-512 sincos (3.5 ulps).
 std::size_t sineCosines(const float* angles, std::size_t count, float* sines, float* cosines,
                         std::uint32_t* undecided);
+// As avx2::harmonicAngles.
+void harmonicAngles(double k, const float* phaseAngles, std::size_t count, float* angles);
 
 }  // namespace lcfit::avx512
