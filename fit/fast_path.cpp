@@ -1,7 +1,5 @@
 #include "fit/fast_path.h"
 
-#include <hwy/targets.h>
-
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
@@ -13,37 +11,34 @@ namespace lcfit {
 
 namespace {
 
-// What the processor and the system support, asked before any target is narrowed.
-std::int64_t machineTargets() {
-  static const std::int64_t targets = hwy::SupportedTargets();
-  return targets;
-}
-
-// Highway's AVX2 target implies FMA; its AVX3 target is AVX-512 F, VL, DQ and BW, which SLEEF's
-// AVX-512 sine and cosine (F) also need.
-std::int64_t highwayTarget(VectorTarget target) {
-  return target == VectorTarget::Avx512 ? HWY_AVX3 : HWY_AVX2;
+// Whether the processor has, and the system saves the registers of, every instruction set a
+// target's kernels are compiled for (Highway's target strings: AVX2 with SSE4, PCLMUL, AES, BMI2,
+// FMA and F16C; AVX3 adds AVX-512 F, VL, DQ and BW, which SLEEF's AVX-512 sincos (F) also needs).
+// The compiler's CPU tests count AVX and AVX-512 only where the system saves their state.
+bool machineHas(VectorTarget target) {
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("sse4.2") &&
+           __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("aes") && __builtin_cpu_supports("avx") &&
+           __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
+  }();
+  static const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                             __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+  return target == VectorTarget::Avx512 ? avx512 : avx2;
 }
 
 constexpr int kNoTarget = -1;
 
 int indexOf(VectorTarget target) { return static_cast<int>(target); }
 
-// Makes Highway's dispatch take `target`: the AVX-512 targets are disabled for AVX2 (Highway's
-// own way of declining a target the processor has), enabled again for AVX-512. Highway chooses
-// anew at the next dispatch.
-void dispatchTo(VectorTarget target) {
-  machineTargets();
-  hwy::DisableTargets(target == VectorTarget::Avx512 ? 0 : (HWY_AVX3 | HWY_AVX3_DL));
-}
-
 bool environmentSet(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
 }
 
-// The target from the environment and the processor, chosen once; Highway's dispatch follows it
-// before any kernel runs, since every kernel asks for the path first.
+// The target from the environment and the processor, chosen once; the kernels' dispatch
+// (fit/vector_dispatch.h) follows it.
 int initialTarget() {
   static const int target = [] {
     std::optional<VectorTarget> chosen;
@@ -59,8 +54,6 @@ int initialTarget() {
       chosen = VectorTarget::Avx2;
     }
     if (!chosen) return kNoTarget;
-    // Highway dispatches to the widest target by itself.
-    if (vectorTargetSupported(VectorTarget::Avx512) && *chosen != VectorTarget::Avx512) dispatchTo(*chosen);
     return indexOf(*chosen);
   }();
   return target;
@@ -80,8 +73,7 @@ int currentTarget() {
   return target;
 }
 
-// -1 until the environment has been read, then 0 or 1. Read with acquire: a thread that finds
-// the path chosen also sees Highway's dispatch set for it.
+// -1 until the environment has been read, then 0 or 1.
 std::atomic<int> fastPathState{-1};
 
 }  // namespace
@@ -90,9 +82,7 @@ std::string_view vectorTargetName(VectorTarget target) {
   return target == VectorTarget::Avx512 ? "AVX-512" : "AVX2";
 }
 
-bool vectorTargetSupported(VectorTarget target) {
-  return (machineTargets() & highwayTarget(target)) != 0;
-}
+bool vectorTargetSupported(VectorTarget target) { return machineHas(target); }
 
 bool fastKernelsSupported() { return vectorTargetSupported(VectorTarget::Avx2) || vectorTargetSupported(VectorTarget::Avx512); }
 
@@ -105,7 +95,6 @@ std::optional<VectorTarget> activeVectorTarget() {
 bool chooseVectorTarget(VectorTarget target) {
   if (!vectorTargetSupported(target)) return false;
   currentTarget();
-  dispatchTo(target);
   activeTarget.store(indexOf(target), std::memory_order_release);
   return true;
 }

@@ -138,13 +138,14 @@ std::size_t PhaseAngles(const double* t, std::size_t n, double periodDays, float
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "fit/vector_dispatch.h"
+
 namespace lcfit {
 
-HWY_EXPORT(PhaseAngles);
 
 namespace fast {
 std::size_t phaseAngles(std::span<const double> centredTimes, double periodDays, std::span<float> out) {
-  return HWY_DYNAMIC_DISPATCH(PhaseAngles)(centredTimes.data(), centredTimes.size(), periodDays, out.data());
+  return LCFIT_VECTOR_DISPATCH(::lcfit, PhaseAngles)(centredTimes.data(), centredTimes.size(), periodDays, out.data());
 }
 }  // namespace fast
 

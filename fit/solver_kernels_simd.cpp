@@ -1054,75 +1054,63 @@ const char* DispatchedTargetName() { return hwy::TargetName(HWY_TARGET); }
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-namespace lcfit::simd {
+#include "fit/vector_dispatch.h"
 
-HWY_EXPORT(SumsOfSquares);
-HWY_EXPORT(DotProducts);
-HWY_EXPORT(SubtractMultiple);
-HWY_EXPORT(Quotients);
-HWY_EXPORT(UpdateColumns);
-HWY_EXPORT(DispatchedTargetName);
-HWY_EXPORT(ChainLanes);
-HWY_EXPORT(InterleavedSumsOfSquares);
-HWY_EXPORT(InterleavedProducts);
-HWY_EXPORT(InterleavedUpdateColumns);
-HWY_EXPORT(Interleave);
-HWY_EXPORT(InterleavedExchange);
-HWY_EXPORT(Deinterleave);
+namespace lcfit::simd {
 
 std::size_t interleavedSumsOfSquares(std::size_t rows, const float* first, std::size_t stride, std::size_t count,
                                      float* out, std::size_t systems, Magnitudes* found) {
-  return HWY_DYNAMIC_DISPATCH(InterleavedSumsOfSquares)(rows, first, stride, count, out, systems, found);
+  return LCFIT_VECTOR_DISPATCH(::lcfit, InterleavedSumsOfSquares)(rows, first, stride, count, out, systems, found);
 }
 
 std::size_t interleavedProducts(const float* u, std::size_t rows, const float* first, std::size_t stride,
                                 std::size_t count, float* out, std::size_t systems, Magnitudes* found) {
-  return HWY_DYNAMIC_DISPATCH(InterleavedProducts)(u, rows, first, stride, count, out, systems, found);
+  return LCFIT_VECTOR_DISPATCH(::lcfit, InterleavedProducts)(u, rows, first, stride, count, out, systems, found);
 }
 
 std::size_t interleavedUpdate(const float* u, std::size_t rows, float* first, std::size_t stride,
                               std::size_t count, const float* scales, std::size_t systems,
                               const Magnitudes* known) {
-  return HWY_DYNAMIC_DISPATCH(InterleavedUpdateColumns)(u, rows, first, stride, count, scales, systems, known);
+  return LCFIT_VECTOR_DISPATCH(::lcfit, InterleavedUpdateColumns)(u, rows, first, stride, count, scales, systems, known);
 }
 
 void interleave(const float* const* sources, std::size_t rows, float* interleaved) {
-  HWY_DYNAMIC_DISPATCH(Interleave)(sources, rows, interleaved);
+  LCFIT_VECTOR_DISPATCH(::lcfit, Interleave)(sources, rows, interleaved);
 }
 
 void interleavedExchange(float* a, float* b, std::size_t rows, const float* which) {
-  HWY_DYNAMIC_DISPATCH(InterleavedExchange)(a, b, rows, which);
+  LCFIT_VECTOR_DISPATCH(::lcfit, InterleavedExchange)(a, b, rows, which);
 }
 
 void deinterleave(const float* interleaved, std::size_t rows, float* const* targets) {
-  HWY_DYNAMIC_DISPATCH(Deinterleave)(interleaved, rows, targets);
+  LCFIT_VECTOR_DISPATCH(::lcfit, Deinterleave)(interleaved, rows, targets);
 }
 
-std::size_t chainLanes() { return HWY_DYNAMIC_DISPATCH(ChainLanes)(); }
+std::size_t chainLanes() { return LCFIT_VECTOR_DISPATCH(::lcfit, ChainLanes)(); }
 
-const char* dispatchedTargetName() { return HWY_DYNAMIC_DISPATCH(DispatchedTargetName)(); }
+const char* dispatchedTargetName() { return LCFIT_VECTOR_DISPATCH(::lcfit, DispatchedTargetName)(); }
 
 std::size_t updateColumns(const float* u, std::size_t rows, const UpdateGroup* groups,
                           std::size_t groupCount, const float* normColumn, float* norm,
                           const Magnitudes* known) {
-  return HWY_DYNAMIC_DISPATCH(UpdateColumns)(u, rows, groups, groupCount, normColumn, norm, known);
+  return LCFIT_VECTOR_DISPATCH(::lcfit, UpdateColumns)(u, rows, groups, groupCount, normColumn, norm, known);
 }
 
 std::size_t sumsOfSquares(std::size_t rows, const ColumnGroup* groups, std::size_t groupCount) {
-  return HWY_DYNAMIC_DISPATCH(SumsOfSquares)(rows, groups, groupCount);
+  return LCFIT_VECTOR_DISPATCH(::lcfit, SumsOfSquares)(rows, groups, groupCount);
 }
 
 std::size_t dotProducts(const float* u, std::size_t rows, const ColumnGroup* groups,
                         std::size_t groupCount, Magnitudes* found) {
-  return HWY_DYNAMIC_DISPATCH(DotProducts)(u, rows, groups, groupCount, found);
+  return LCFIT_VECTOR_DISPATCH(::lcfit, DotProducts)(u, rows, groups, groupCount, found);
 }
 
 std::size_t subtractMultiple(float* x, const float* u, std::size_t n, float t) {
-  return HWY_DYNAMIC_DISPATCH(SubtractMultiple)(x, u, n, t);
+  return LCFIT_VECTOR_DISPATCH(::lcfit, SubtractMultiple)(x, u, n, t);
 }
 
 std::size_t quotients(float* a, const float* b, std::size_t n) {
-  return HWY_DYNAMIC_DISPATCH(Quotients)(a, b, n);
+  return LCFIT_VECTOR_DISPATCH(::lcfit, Quotients)(a, b, n);
 }
 
 }  // namespace lcfit::simd
