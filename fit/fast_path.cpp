@@ -1,5 +1,7 @@
 #include "fit/fast_path.h"
 
+#include <cpuid.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
@@ -11,21 +13,41 @@ namespace lcfit {
 
 namespace {
 
-// Whether the processor has, and the system saves the registers of, every instruction set a
-// target's kernels are compiled for (Highway's target strings: AVX2 with SSE4, PCLMUL, AES, BMI2,
-// FMA and F16C; AVX3 adds AVX-512 F, VL, DQ and BW, which SLEEF's AVX-512 sincos (F) also needs).
-// The compiler's CPU tests count AVX and AVX-512 only where the system saves their state.
+// The processor's instruction sets, from CPUID, and whether the system saves the vector
+// registers' state (XCR0): without that, AVX and AVX-512 instructions fault however the processor
+// reports them.
+struct MachineFeatures {
+  bool avx2 = false;    // and all that Highway's AVX2 target string names
+  bool avx512 = false;  // and the AVX-512 sets of its AVX3 target
+};
+
+MachineFeatures machineFeatures() {
+  MachineFeatures found;
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return found;
+  const unsigned leaf1 = c;
+  const auto has = [](unsigned reg, int bit) { return ((reg >> bit) & 1u) != 0; };
+  if (!has(leaf1, 27)) return found;  // OSXSAVE: XCR0 is there to read
+  unsigned xcr0Low = 0, xcr0High = 0;
+  asm volatile("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
+  const bool ymmSaved = (xcr0Low & 0x6u) == 0x6u;     // SSE and AVX state
+  const bool zmmSaved = (xcr0Low & 0xE6u) == 0xE6u;   // and the opmask and upper ZMM state
+  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return found;
+  const unsigned leaf7 = b;
+  // SSSE3, SSE4.1, SSE4.2, PCLMUL, AES, AVX, FMA, F16C; BMI1, AVX2, BMI2.
+  found.avx2 = ymmSaved && has(leaf1, 9) && has(leaf1, 19) && has(leaf1, 20) && has(leaf1, 1) && has(leaf1, 25) &&
+               has(leaf1, 28) && has(leaf1, 12) && has(leaf1, 29) && has(leaf7, 3) && has(leaf7, 5) && has(leaf7, 8);
+  // AVX-512 F, DQ, BW and VL.
+  found.avx512 = found.avx2 && zmmSaved && has(leaf7, 16) && has(leaf7, 17) && has(leaf7, 30) && has(leaf7, 31);
+  return found;
+}
+
+// Whether the processor and the system run every instruction set a target's kernels are compiled
+// for (Highway's target strings: AVX2 with SSE4, PCLMUL, AES, BMI2, FMA and F16C; AVX3 adds
+// AVX-512 F, VL, DQ and BW, which SLEEF's AVX-512 sincos (F) also needs).
 bool machineHas(VectorTarget target) {
-  static const bool avx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("sse4.2") &&
-           __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("aes") && __builtin_cpu_supports("avx") &&
-           __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-           __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
-  }();
-  static const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-                             __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
-  return target == VectorTarget::Avx512 ? avx512 : avx2;
+  static const MachineFeatures features = machineFeatures();
+  return target == VectorTarget::Avx512 ? features.avx512 : features.avx2;
 }
 
 constexpr int kNoTarget = -1;
