@@ -13,10 +13,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <initializer_list>
 #include <numbers>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -1061,6 +1065,29 @@ TEST_P(FastKernels, SineCosineOverAStrideOfAllAngles) {
     angles.insert(angles.end(), {a, -a});
   }
   EXPECT_GT(compareSineCosines(angles), 0u);
+}
+
+// The targets the processor is said to run are those the system's own reading of CPUID says
+// (the flags of /proc/cpuinfo, which lists AVX and AVX-512 only where the kernel saves their
+// state): every instruction set of Highway's AVX2 and AVX3 target strings.
+TEST(VectorTargets, SupportedAsTheSystemReadsTheProcessor) {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  std::set<std::string> flags;
+  while (std::getline(cpuinfo, line)) {
+    if (line.rfind("flags", 0) != 0) continue;
+    std::istringstream words(line.substr(line.find(':') + 1));
+    for (std::string word; words >> word;) flags.insert(word);
+    break;
+  }
+  if (flags.empty()) GTEST_SKIP() << "no /proc/cpuinfo flags to compare with";
+  const auto all = [&](std::initializer_list<const char*> names) {
+    return std::all_of(names.begin(), names.end(), [&](const char* n) { return flags.count(n) > 0; });
+  };
+  const bool avx2 = all({"ssse3", "sse4_1", "sse4_2", "pclmulqdq", "aes", "avx", "avx2", "bmi1", "bmi2", "fma", "f16c"});
+  const bool avx512 = avx2 && all({"avx512f", "avx512vl", "avx512dq", "avx512bw"});
+  EXPECT_EQ(vectorTargetSupported(VectorTarget::Avx2), avx2);
+  EXPECT_EQ(vectorTargetSupported(VectorTarget::Avx512), avx512);
 }
 
 // Each thread counts on its own; the counts read are those of every thread, the ones still
