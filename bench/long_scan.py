@@ -12,17 +12,16 @@ what remains is how the fits themselves scale. Each lcscan figure is a whole run
 """
 
 import argparse
-import math
 import os
 import subprocess
 import sys
 import tempfile
-import time
 
 import numpy as np
 from astropy.timeseries import LombScargle
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import side_by_side  # noqa: E402
 from side_by_side import make_observations, processor  # noqa: E402
 
 ORDER = 4
@@ -31,11 +30,8 @@ STEP = 0.00003  # hours
 
 
 def best_of(repeat, function):
-    best = math.inf
-    for _ in range(repeat):
-        start = time.perf_counter()
-        function()
-        best = min(best, time.perf_counter() - start)
+    """The shortest time of `repeat` calls of function()."""
+    best, _ = side_by_side.best_of(repeat, lambda: side_by_side.timed(function))
     return best
 
 
