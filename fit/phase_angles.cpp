@@ -142,7 +142,6 @@ HWY_AFTER_NAMESPACE();
 
 namespace lcfit {
 
-
 namespace fast {
 std::size_t phaseAngles(std::span<const double> centredTimes, double periodDays, std::span<float> out) {
   return LCFIT_VECTOR_DISPATCH(::lcfit, PhaseAngles)(centredTimes.data(), centredTimes.size(), periodDays, out.data());
