@@ -27,8 +27,9 @@ constexpr std::string_view kHelp =
     "  NAME.FAZ  summary file: one line per light curve\n"
     "An output file that replaces an existing file keeps the earlier one as NAME~.\n"
     "\n"
-    "The full description is README.md in the source folder, also installed as\n"
-    "share/doc/lcfit/README.md under the installation prefix (/usr/local by default).\n";
+    "The full description is docs/dialogue.md in the source folder, also installed as\n"
+    "share/doc/lcfit/docs/dialogue.md under the installation prefix (/usr/local by\n"
+    "default).\n";
 
 }  // namespace
 

@@ -73,7 +73,7 @@ TEST(CommandLine, HelpDescribesTheProgram) {
   const std::string help = runLcfit(dir.path(), "", "", "--help").stdoutText;
   EXPECT_EQ(help.substr(0, kUsage.size()), kUsage);
   for (const char* part : {"period of a periodic variable star", "dialogue", "NAME.V ",
-                           "NAME.SCN ", "NAME.CMP ", "NAME.FAZ ", "NAME~", "README.md"}) {
+                           "NAME.SCN ", "NAME.CMP ", "NAME.FAZ ", "NAME~", "docs/dialogue.md"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
   // A console of 80 columns shows every line whole.

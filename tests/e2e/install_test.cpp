@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "run_binary.h"
 
@@ -48,6 +50,44 @@ TEST(Install, PutsTheProgramAndTheReadmeUnderThePrefix) {
   EXPECT_EQ(readFile(temp.path() / "stderr"), "");
   for (const char* name : {"ROAD.SCN", "ROADFIT.CMP", "ROADFIT.FAZ"})
     EXPECT_EQ(readFile(data / name), readFile(kTypical / "expected/files" / name)) << name;
+}
+
+// The relative targets of a Markdown page's links and pictures: `[text](target)`, without an
+// address (http:, mailto:) or an anchor of its own.
+std::vector<std::string> relativeLinks(const std::string& page) {
+  std::vector<std::string> links;
+  static const std::regex link(R"(\]\(([^)\s#]+)(#[^)]*)?\))");
+  for (std::sregex_iterator it(page.begin(), page.end(), link), end; it != end; ++it) {
+    const std::string target = (*it)[1];
+    if (target.find(':') == std::string::npos) links.push_back(target);
+  }
+  return links;
+}
+
+TEST(Install, EveryLinkOfTheInstalledPagesResolvesThere) {
+  TempDir temp;
+  const fs::path prefix = temp.path() / "prefix";
+  const std::string install = std::string("'") + LCFIT_CMAKE_COMMAND + "' --install '" +
+                              LCFIT_BUILD_DIR + "' --prefix '" + prefix.string() + "' >/dev/null";
+  ASSERT_EQ(std::system(install.c_str()), 0) << install;
+
+  const fs::path doc = prefix / "share/doc/lcfit";
+  std::vector<fs::path> pages{doc / "README.md"};
+  for (const auto& entry : fs::directory_iterator(doc / "docs"))
+    if (entry.path().extension() == ".md") pages.push_back(entry.path());
+  // Every page of the source tree is installed, not only those the README names today.
+  for (const auto& entry : fs::directory_iterator(fs::path(LCFIT_SOURCE_DIR) / "docs"))
+    EXPECT_TRUE(fs::exists(doc / "docs" / entry.path().filename())) << entry.path();
+
+  std::size_t checked = 0;
+  for (const fs::path& page : pages) {
+    for (const std::string& target : relativeLinks(readFile(page))) {
+      EXPECT_TRUE(fs::exists(page.parent_path() / target)) << page << " links to " << target;
+      ++checked;
+    }
+  }
+  // The README links to every page and to a picture; a reader that found none would pass above.
+  EXPECT_GE(checked, 10u);
 }
 
 }  // namespace
