@@ -87,6 +87,7 @@ bench:
 	/usr/bin/python3 bench/side_by_side.py --lcfit build-bench/lcfit --taskset 0 --cases 1
 	LCFIT_VECTOR_TARGET=avx2 /usr/bin/python3 bench/side_by_side.py --lcfit build-bench/lcfit --taskset 0 --cases 1
 	PYTHONPATH=build-bench/python /usr/bin/python3 bench/python_bench.py --objects 600
+	PYTHONPATH=build-bench/python /usr/bin/python3 bench/survey_bench.py --objects 10000
 	./build-bench/lcfit_bench
 	/usr/bin/python3 bench/lcscan_side_by_side.py --build build-bench
 	/usr/bin/python3 bench/long_scan.py --lcscan build-bench/lcscan

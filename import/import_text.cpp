@@ -1,5 +1,7 @@
 #include "import/import_text.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -43,7 +45,7 @@ std::string stemOf(const std::string& path) {
 
 std::string readInputFile(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
-  if (!in) throw ImportError("cannot open " + name);
+  if (!in) throw ImportError("cannot open " + name + ": " + std::strerror(errno));
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) throw ImportError("cannot read " + name);

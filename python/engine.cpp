@@ -5,12 +5,17 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "analysis/grid.h"
@@ -403,21 +408,38 @@ std::optional<std::string> checkSurveyOptions(const std::vector<std::string>& ar
 
 // The search of one survey object, as lcscan makes it for each of many inputs (no model
 // comparison, no scan table): its summary row, or the row with its error. `text` holds the
-// object's rows when the object is a part of `input` (and `lines` their lines in it).
-std::string surveyObject(const std::string& object, const std::string& input, const std::optional<std::string>& text,
-                         const std::vector<long>& lines, const std::vector<std::string>& arguments, std::int32_t threads) {
+// object's rows when the object is a part of `input` (and `lines` their lines in it), or
+// `indexed` says where they lie in it, to be read here (on the worker). An object whose search
+// runs past `timeoutSeconds` (0: no limit) ends there with an error row.
+struct IndexedRows {
+  std::string header;
+  long headerLine = 0;
+  std::vector<import::ObjectRun> runs;
+};
+
+std::string surveyRow(const std::string& object, const std::string& input, const std::optional<std::string>& text,
+                      const std::vector<long>& lines, const std::optional<IndexedRows>& indexed,
+                      const std::vector<std::string>& arguments, std::int32_t threads, double timeoutSeconds) {
   const lcscan::ScanOptions options = surveyOptions(arguments, input);
+  const bool part = text.has_value() || indexed.has_value();
   // lcscan's way of naming one object of many in a file.
-  const std::string shown = text ? input + " (" + object + ")" : input;
+  const std::string shown = part ? input + " (" + object + ")" : input;
   py::gil_scoped_release unlocked;
   try {
     ObservationSet set;
-    if (text) {
+    if (part) {
       import::ImportOptions reading = options.reading;
       reading.input = input;
       if (!reading.title) reading.title = object;
-      reading.lineNumbers = lines;
-      set = import::observationSetFrom(import::importText(*text, reading));
+      if (indexed) {
+        const import::ObjectText rows =
+            import::readIndexedObject(input, indexed->header, indexed->headerLine, object, indexed->runs);
+        reading.lineNumbers = rows.lines;
+        set = import::observationSetFrom(import::importText(rows.text, reading));
+      } else {
+        reading.lineNumbers = lines;
+        set = import::observationSetFrom(import::importText(*text, reading));
+      }
     } else {
       set = import::readObservationInput(input, options.reading);
     }
@@ -427,13 +449,57 @@ std::string surveyObject(const std::string& object, const std::string& input, co
     const ObservationSet searched = analysis::searchSet(set, search);
     if (const auto refusal = analysis::searchRefusal(searched, search, options.maxTrials))
       return analysis::summaryRow(object, input, nullptr, shown + ": " + refusal->message);
+    bool overTime = false;
+    if (timeoutSeconds > 0) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+      search.keepGoing = [deadline, &overTime] {
+        overTime = overTime || std::chrono::steady_clock::now() >= deadline;
+        return !overTime;
+      };
+    }
     analysis::SearchResult result = analysis::search(set, search);
+    if (overTime) {
+      std::ostringstream limit;
+      limit << timeoutSeconds;
+      return analysis::summaryRow(object, input, nullptr,
+                                  shown + ": stopped at the object timeout of " + limit.str() + " s (--object-timeout)");
+    }
     result.name = object;
     return analysis::summaryRow(object, input, &result, "");
   } catch (const import::ImportError& error) {
     return analysis::summaryRow(object, input, nullptr, error.what());
   } catch (const std::exception& error) {
     return analysis::summaryRow(object, input, nullptr, shown + ": " + error.what());
+  }
+}
+
+std::string surveyObject(const std::string& object, const std::string& input, const std::optional<std::string>& text,
+                         const std::vector<long>& lines, const std::vector<std::string>& arguments, std::int32_t threads,
+                         double timeoutSeconds) {
+  return surveyRow(object, input, text, lines, std::nullopt, arguments, threads, timeoutSeconds);
+}
+
+std::string surveyIndexedObject(const std::string& object, const std::string& input, const std::string& header,
+                                long headerLine, const std::vector<std::tuple<std::uint64_t, std::uint64_t, long, long>>& runs,
+                                const std::vector<std::string>& arguments, std::int32_t threads, double timeoutSeconds) {
+  IndexedRows indexed{header, headerLine, {}};
+  for (const auto& [offset, length, firstLine, lineCount] : runs) indexed.runs.push_back({offset, length, firstLine, lineCount});
+  return surveyRow(object, input, std::nullopt, {}, indexed, arguments, threads, timeoutSeconds);
+}
+
+// A one-file survey's index, held here rather than as Python objects (a few dozen bytes an
+// object); the client hands each task the runs of its own objects.
+import::ObjectIndex indexObjects(const std::string& path, const std::string& column) {
+  py::gil_scoped_release unlocked;
+  try {
+    return import::indexByObject(path, column);
+  } catch (const import::ImportError& error) {
+    if (::access(path.c_str(), R_OK) != 0) {
+      py::gil_scoped_acquire locked;
+      PyErr_SetString(PyExc_OSError, error.what());
+      throw py::error_already_set();
+    }
+    throw;
   }
 }
 
@@ -523,7 +589,23 @@ PYBIND11_MODULE(_engine, m) {
   m.def("worker_count", &fitWorkerCount);
   m.def("check_survey_options", &checkSurveyOptions, py::arg("arguments"));
   m.def("survey_object", &surveyObject, py::arg("object"), py::arg("input"), py::arg("text"), py::arg("lines"),
-        py::arg("arguments"), py::arg("threads"));
+        py::arg("arguments"), py::arg("threads"), py::arg("timeout") = 0.0);
+  m.def("survey_indexed_object", &surveyIndexedObject, py::arg("object"), py::arg("input"), py::arg("header"),
+        py::arg("header_line"), py::arg("runs"), py::arg("arguments"), py::arg("threads"), py::arg("timeout") = 0.0);
+  py::class_<import::ObjectIndex>(m, "ObjectIndex")
+      .def("__len__", [](const import::ObjectIndex& index) { return index.objects.size(); })
+      .def_readonly("header", &import::ObjectIndex::header)
+      .def_readonly("header_line", &import::ObjectIndex::headerLine)
+      .def("name", [](const import::ObjectIndex& index, std::size_t i) { return index.objects.at(i).name; })
+      .def("bytes", [](const import::ObjectIndex& index, std::size_t i) { return index.objects.at(i).bytes; })
+      .def("rows", [](const import::ObjectIndex& index, std::size_t i) { return index.objects.at(i).rows; })
+      .def("runs", [](const import::ObjectIndex& index, std::size_t i) {
+        py::list runs;
+        for (const import::ObjectRun& run : index.objects.at(i).runs)
+          runs.append(py::make_tuple(run.offset, run.length, run.firstLine, run.lineCount));
+        return runs;
+      });
+  m.def("index_objects", &indexObjects, py::arg("path"), py::arg("column"));
   m.def("split_objects", &splitObjects, py::arg("path"), py::arg("column"));
   m.def("stem", &import::stemOf);
 }

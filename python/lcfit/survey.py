@@ -1,15 +1,20 @@
-"""Period searches of many objects on a Dask cluster, one task per object.
+"""Period searches of many objects on a Dask cluster, many objects a task.
 
     python3 -m lcfit.survey FOLDER -o RESULT.csv [--workers N] [lcscan's search options]
     python3 -m lcfit.survey STARS.csv --object-column id -o RESULT.csv --scheduler HOST:8786
 
-Each task runs lcscan's search of one object in the C++ engine; the client writes each result as
-one whole row of lcscan's summary columns as soon as it arrives. A worker that dies takes its
-tasks with it, and Dask runs them again on another worker; the client writes every object's row
-once. ``--resume`` skips the objects whose rows are already in RESULT.csv.
+Each task runs lcscan's search of a batch of objects in the C++ engine, sized from the measured
+cost of the objects so far so that a task lasts seconds (one task per object would leave the
+scheduler, not the fits, setting the pace); the client writes each object's result as one whole
+row of lcscan's summary columns as its batch arrives. The inputs are read on the workers: the
+client lists a folder's names, or indexes a one-file survey (where each object's rows lie), and
+never holds the observations. A worker that dies takes its batch with it, and Dask runs the batch
+again on another worker; the client writes every object's row once. ``--resume`` skips the
+objects whose rows are already in RESULT.csv.
 """
 
 import argparse
+import array
 import errno
 import os
 import stat
@@ -45,9 +50,179 @@ def objects_of(source, object_column=None):
     return [(_engine.stem(source), source, None, [])]
 
 
-def search_object(object_name, input_name, text, lines, arguments, threads):
-    """One task: lcscan's search of one object, as the row of the result file."""
-    return _engine.survey_object(object_name, input_name, text, lines, list(arguments), int(threads))
+def search_object(object_name, input_name, text, lines, arguments, threads, timeout=0.0):
+    """lcscan's search of one object, as the row of the result file."""
+    return _engine.survey_object(object_name, input_name, text, lines, list(arguments), int(threads), float(timeout))
+
+
+class _FolderObjects:
+    """A folder's observation files, by name only: each worker reads its own."""
+
+    def __init__(self, folder, names):
+        self.paths = [os.path.join(folder, name) for name in names]
+        self.names = [_engine.stem(name) for name in names]
+
+    def __len__(self):
+        return len(self.paths)
+
+    def key(self, i):
+        return self.names[i], self.paths[i]
+
+    def size(self, i):
+        try:
+            return os.stat(self.paths[i]).st_size
+        except OSError:
+            return 0
+
+    def task(self, i):
+        return ("file", self.names[i], self.paths[i])
+
+    def inputs(self):
+        return self.paths
+
+
+class _IndexedObjects:
+    """The objects of one delimited file, from its index: the client keeps where each object's
+    rows lie, and each worker reads its own rows."""
+
+    def __init__(self, path, column):
+        self.path = path
+        self.index = _engine.index_objects(path, column)
+
+    def __len__(self):
+        return len(self.index)
+
+    def key(self, i):
+        return self.index.name(i), self.path
+
+    def size(self, i):
+        return self.index.bytes(i)
+
+    def task(self, i):
+        return ("rows", self.index.name(i), self.path, self.index.header, self.index.header_line, self.index.runs(i))
+
+    def inputs(self):
+        return [self.path]
+
+
+def _survey_objects(source, object_column=None):
+    """The survey's objects without their observations (see objects_of for the rules)."""
+    source = os.fspath(source)
+    if object_column is not None:
+        if os.path.isdir(source):
+            raise ValueError("%s: --object-column takes one delimited file, not a folder" % source)
+        return _IndexedObjects(source, object_column)
+    if os.path.isdir(source):
+        names = sorted(name for name in os.listdir(source)
+                       if name.lower().endswith(OBSERVATION_SUFFIXES) and not name.startswith(".")
+                       and os.path.isfile(os.path.join(source, name)))
+        if not names:
+            raise ValueError("%s: no observation files (%s) in the folder" % (source, ", ".join(OBSERVATION_SUFFIXES)))
+        return _FolderObjects(source, names)
+    if not os.path.exists(source):
+        raise OSError(errno.ENOENT, "cannot open %s: %s" % (source, os.strerror(errno.ENOENT)))
+    folder, name = os.path.split(source)
+    objects = _FolderObjects(folder, [name])
+    objects.paths = [source]
+    return objects
+
+
+def search_batch(tasks, arguments, threads, timeout=0.0):
+    """One Dask task: lcscan's search of each object of a batch, in order. Returns the rows and
+    the seconds the batch took on its worker (the client sizes the next batches from them)."""
+    started = time.perf_counter()
+    arguments = list(arguments)
+    rows = []
+    for task in tasks:
+        if task[0] == "file":
+            _, name, path = task
+            rows.append(_engine.survey_object(name, path, None, [], arguments, int(threads), float(timeout)))
+        else:
+            _, name, path, header, header_line, runs = task
+            rows.append(_engine.survey_indexed_object(name, path, header, header_line, runs, arguments, int(threads),
+                                                      float(timeout)))
+    return rows, time.perf_counter() - started
+
+
+def _readable_here(paths):
+    """On a worker: the first of ``paths`` it cannot read, with the system's reason, or None."""
+    for path in paths:
+        if not os.access(path, os.R_OK):
+            reason = os.strerror(errno.ENOENT) if not os.path.exists(path) else os.strerror(errno.EACCES)
+            return "%s: %s" % (path, reason)
+    return None
+
+
+def _check_shared_inputs(client, objects):
+    """Every worker must read the inputs at the client's paths: a survey's inputs lie on a file
+    system that all workers share. A sample of the inputs is checked on each worker."""
+    paths = [os.path.abspath(path) for path in objects.inputs()[:16]]
+    if not paths:
+        return
+    answers = client.run(_readable_here, paths)
+    for worker, problem in sorted(answers.items()):
+        if problem is not None:
+            raise OSError(errno.ENOENT, "worker %s cannot read %s: a survey's inputs must lie on a file system "
+                                        "that every worker shares, at the same path" % (worker, problem))
+
+
+class _BatchPlanner:
+    """Forms batches from the pending objects, largest first (a large object started last would
+    hold the end of the run), each sized so that it takes about ``seconds`` on a worker by the
+    cost per byte of input measured so far. Until a batch has come back the cost is unknown, and
+    batches hold one object each."""
+
+    def __init__(self, objects, pending, seconds, fixed_size=None, most=2000):
+        sizes = array.array("q", (max(1, objects.size(i)) for i in pending))
+        order = sorted(range(len(pending)), key=sizes.__getitem__, reverse=True)
+        self.queue = array.array("q", (pending[k] for k in order))
+        self.sizes = array.array("q", (sizes[k] for k in order))
+        self.next = 0
+        self.waiting_bytes = sum(self.sizes)
+        self.seconds = seconds
+        self.fixed_size = fixed_size
+        self.most = most
+        self.spent = 0.0
+        self.measured_bytes = 0
+
+    def record(self, batch_bytes, seconds):
+        self.spent += seconds
+        self.measured_bytes += batch_bytes
+
+    def seconds_per_byte(self):
+        return self.spent / self.measured_bytes if self.measured_bytes else None
+
+    def take(self, slots=1):
+        """The next batch: (object indices, their bytes), or None when every object is out. Near
+        the end a batch is smaller, a few per task slot of what is left, so that the last ones
+        end together rather than one slot working while the others idle."""
+        start = self.next
+        if start >= len(self.queue):
+            return None
+        end = start + 1
+        if self.fixed_size is not None:
+            end = min(len(self.queue), start + self.fixed_size)
+        else:
+            rate = self.seconds_per_byte()
+            if rate is not None:
+                # Never below a quarter of a second (or the asked time): a task's own cost,
+                # some milliseconds of the scheduler's and the client's, stays a few percent.
+                target = min(self.seconds, max(0.25, rate * self.waiting_bytes / (4 * max(1, slots))))
+                cost = rate * self.sizes[start]
+                while end < len(self.queue) and end - start < self.most and cost < target:
+                    cost += rate * self.sizes[end]
+                    end += 1
+        self.next = end
+        taken = sum(self.sizes[start:end])
+        self.waiting_bytes -= taken
+        return list(self.queue[start:end]), taken
+
+    def seconds_left(self, running_bytes, slots):
+        """The time the objects not yet done would take on ``slots`` tasks at a time."""
+        rate = self.seconds_per_byte()
+        if rate is None or slots < 1:
+            return None
+        return rate * (self.waiting_bytes + running_bytes) / slots
 
 
 def _csv_fields(line):
@@ -130,14 +305,16 @@ class ResultFile:
 
 
 class Progress:
-    """A bar with the rate and the time left on standard error, only when it is a terminal."""
+    """A bar with the rate and the time left on standard error, only when it is a terminal. The
+    time left comes from the measured cost of the objects still to do, where it is known, so
+    that a few large objects at the end do not show as seconds."""
 
     def __init__(self, total, shown, stream=sys.stderr):
         self.total, self.shown, self.stream = total, shown, stream
         self.start = time.monotonic()
         self.last = 0.0
 
-    def update(self, done, final=False):
+    def update(self, done, final=False, left=None):
         if not self.shown:
             return
         now = time.monotonic()
@@ -146,7 +323,8 @@ class Progress:
         self.last = now
         elapsed = max(now - self.start, 1e-9)
         rate = done / elapsed
-        left = (self.total - done) / rate if rate > 0 else float("inf")
+        if left is None:
+            left = (self.total - done) / rate if rate > 0 else float("inf")
         width = 30
         filled = int(width * done / self.total) if self.total else width
         text = "\r[%s%s] %d/%d objects, %.1f/s, %s left " % (
@@ -174,34 +352,51 @@ def default_local_workers():
     return max(1, cpus // 2)
 
 
-def local_cluster(workers):
-    """A cluster of `workers` processes on this machine, one task at a time each, without a
-    dashboard (its HTTP server on a free port, not on 8787)."""
+def local_cluster(workers, listen="127.0.0.1"):
+    """A cluster of `workers` processes on this machine, one task at a time each. Every server
+    it starts (the scheduler, the workers, their dashboards) listens on ``listen`` alone: the
+    loopback by default, so that nothing of the survey is open to the network."""
     from distributed import LocalCluster
-    return LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None,
-                        scheduler_kwargs={"dashboard_address": ":0"})
+    return LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host=listen,
+                        dashboard_address=None, worker_dashboard_address=_on_any_port(listen),
+                        scheduler_kwargs={"dashboard_address": _on_any_port(listen)})
+
+
+def _on_any_port(host):
+    return "[%s]:0" % host if ":" in host else "%s:0" % host
 
 
 def run(source, output, options=(), object_column=None, workers=None, scheduler=None, resume=False, force=False,
-        progress=None, client=None, threads=None, window=None):
+        progress=None, client=None, threads=None, window=None, object_timeout=None, batch_seconds=2.0,
+        batch_size=None, listen="127.0.0.1"):
     """Searches every object of ``source`` (see objects_of) and writes one row per object to
     ``output``. ``options``: lcscan's search and reading options as on its command line (e.g.
     ["--periods", "2:20", "--order", "3"]). The cluster: ``client`` (a distributed.Client), else
     ``scheduler`` ("HOST:PORT" of a running scheduler), else a local cluster of ``workers``
-    processes (default: one per 2 CPUs, at least 1). ``threads``: fit workers per task (default: the
-    CPUs shared among the local workers; on a cluster, each worker's LCFIT_THREADS or CPUs).
-    ``window``: tasks in flight at a time (default: 8 per worker thread, at least 256).
+    processes (default: one per 2 CPUs, at least 1) listening on ``listen`` only. ``threads``:
+    fit workers per task (default: the CPUs shared among the local workers; on a cluster, each
+    worker's LCFIT_THREADS or CPUs). ``window``: batches in flight at a time (default: 2 per
+    worker thread, at least 4). ``object_timeout``: seconds one object's search may take before
+    it ends with an error row. ``batch_seconds``: the time a batch should take by the cost
+    measured so far; ``batch_size`` fixes the number of objects a batch instead (1: one task per
+    object).
 
-    Returns {"objects", "skipped", "written", "failed"}."""
+    Returns {"objects", "skipped", "written", "failed", "lost", "tasks"}: ``lost`` counts the
+    objects whose batch the cluster lost (no rows; ``resume`` runs them), ``tasks`` the batches."""
     options = [str(option) for option in options]
     message = _engine.check_survey_options(options)
     if message is not None:
         raise ValueError(message)
-    objects = objects_of(source, object_column)
+    if object_timeout is not None and not object_timeout > 0:
+        raise ValueError("object_timeout takes a number of seconds above 0")
+    if batch_size is not None and int(batch_size) < 1:
+        raise ValueError("batch_size takes a number from 1 up")
+    objects = _survey_objects(source, object_column)
     result = ResultFile(os.fspath(output), resume, force)
     try:
-        pending = [item for item in objects if (item[0], item[1]) not in result.done]
-        counts = {"objects": len(objects), "skipped": len(objects) - len(pending), "written": 0, "failed": 0}
+        pending = [i for i in range(len(objects)) if objects.key(i) not in result.done]
+        counts = {"objects": len(objects), "skipped": len(objects) - len(pending), "written": 0, "failed": 0,
+                  "lost": 0, "tasks": 0}
         if not pending:
             return counts
         from distributed import Client, as_completed
@@ -215,30 +410,34 @@ def run(source, output, options=(), object_column=None, workers=None, scheduler=
             else:
                 if workers is None:
                     workers = default_local_workers()
-                cluster = local_cluster(int(workers))
+                cluster = local_cluster(int(workers), listen)
                 client = Client(cluster)
                 owned += [client, cluster]
                 task_threads = _local_threads(int(workers)) if threads is None else threads
         else:
             task_threads = 0 if threads is None else threads
         try:
-            # A window of tasks in flight, refilled as results arrive: the scheduler and this
-            # client hold a few thousand objects at a time, however large the survey.
-            threads = sum(client.nthreads().values()) if hasattr(client, "nthreads") else 0
-            window = int(window) if window is not None else max(256, 8 * threads)
+            _check_shared_inputs(client, objects)
+            slots = sum(client.nthreads().values()) if hasattr(client, "nthreads") else 0
+            window = int(window) if window is not None else max(4, 2 * slots)
             if window < 1:
                 raise ValueError("window must be 1 or more")
-            queue = iter(pending)
+            planner = _BatchPlanner(objects, pending, float(batch_seconds),
+                                    None if batch_size is None else int(batch_size))
+            timeout = 0.0 if object_timeout is None else float(object_timeout)
             futures = {}
+            running_bytes = [0]
 
             def submit_next():
-                item = next(queue, None)
-                if item is None:
+                taken = planner.take(slots)
+                if taken is None:
                     return None
-                object_name, input_name, text, lines = item
-                future = client.submit(search_object, object_name, input_name, text, lines, options, task_threads,
-                                       pure=False)
-                futures[future] = (object_name, input_name)
+                batch, size = taken
+                future = client.submit(search_batch, [objects.task(i) for i in batch], options, task_threads,
+                                       timeout, pure=False)
+                futures[future] = (batch, size)
+                running_bytes[0] += size
+                counts["tasks"] += 1
                 return future
 
             arriving = as_completed()
@@ -250,23 +449,30 @@ def run(source, output, options=(), object_column=None, workers=None, scheduler=
             bar = Progress(len(pending), sys.stderr.isatty() if progress is None else progress)
             done = 0
             for future in arriving:
-                object_name, input_name = futures.pop(future)
+                batch, size = futures.pop(future)
+                running_bytes[0] -= size
                 try:
-                    row = future.result()
-                except Exception as error:  # the task itself failed: its worker died too often
-                    row = _engine.failure_row(object_name, input_name,
-                                              "%s: %s: %s" % (input_name, type(error).__name__, error))
-                result.append(row)
-                counts["written"] += 1
-                if not row.rstrip("\n").endswith(","):
-                    counts["failed"] += 1
-                done += 1
-                bar.update(done)
+                    rows, seconds = future.result()
+                except Exception as error:  # the cluster lost the batch (its workers died too often)
+                    print("lcfit.survey: the cluster lost a batch of %d objects from %s on (%s: %s); "
+                          "--resume runs them" % (len(batch), objects.key(batch[0])[0], type(error).__name__, error),
+                          file=sys.stderr)
+                    counts["lost"] += len(batch)
+                    rows = None
+                if rows is not None:
+                    planner.record(size, seconds)
+                    for row in rows:
+                        result.append(row)
+                        counts["written"] += 1
+                        if not row.rstrip("\n").endswith(","):
+                            counts["failed"] += 1
+                    done += len(batch)
+                bar.update(done, left=planner.seconds_left(running_bytes[0], max(1, slots)))
                 future.release()
                 following = submit_next()
                 if following is not None:
                     arriving.add(following)
-            bar.update(done, final=True)
+            bar.update(done, final=True, left=0.0)
         finally:
             for thing in owned:
                 thing.close()
@@ -292,6 +498,10 @@ def _parser():
     parser.add_argument("--threads", type=int, help="fit workers per task")
     parser.add_argument("--resume", action="store_true", help="skip the objects already in the result")
     parser.add_argument("--force", action="store_true", help="replace an existing result (kept as RESULT.csv~)")
+    parser.add_argument("--object-timeout", type=float, metavar="SECONDS",
+                        help="end an object's search after SECONDS with an error row, and go on")
+    parser.add_argument("--listen", default="127.0.0.1", metavar="HOST",
+                        help="the address the local cluster's servers listen on (default 127.0.0.1: this machine only)")
     return parser
 
 
@@ -304,13 +514,16 @@ def main(argv=None):
         parser.error("--threads takes a number from 1 up")
     if arguments.workers is not None and arguments.scheduler is not None:
         parser.error("--workers is for the local cluster; --scheduler names a running one")
+    if arguments.object_timeout is not None and not arguments.object_timeout > 0:
+        parser.error("--object-timeout takes a number of seconds above 0")
     message = _engine.check_survey_options(rest)
     if message is not None:
         parser.error(message)
     try:
         counts = run(arguments.source, arguments.output, rest, object_column=arguments.object_column,
                      workers=arguments.workers, scheduler=arguments.scheduler, resume=arguments.resume,
-                     force=arguments.force, threads=arguments.threads)
+                     force=arguments.force, threads=arguments.threads, object_timeout=arguments.object_timeout,
+                     listen=arguments.listen)
     except (OSError, ValueError) as error:
         print("lcfit.survey: %s" % (error.strerror if isinstance(error, OSError) and error.strerror else error),
               file=sys.stderr)
@@ -319,9 +532,10 @@ def main(argv=None):
         print("lcfit.survey: stopped; the rows written so far stay (--resume goes on)", file=sys.stderr)
         return 130
     print("%d objects: %d written (%d with an error), %d already in %s"
-          % (counts["objects"], counts["written"], counts["failed"], counts["skipped"], arguments.output),
+          % (counts["objects"], counts["written"], counts["failed"], counts["skipped"], arguments.output)
+          + (", %d lost by the cluster (--resume runs them)" % counts["lost"] if counts["lost"] else ""),
           file=sys.stderr)
-    return 0
+    return 1 if counts["failed"] or counts["lost"] else 0
 
 
 if __name__ == "__main__":

@@ -2,6 +2,11 @@
 // file's own line numbers in every message.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -83,6 +88,99 @@ TEST(SplitByObject, ObjectRowsReadWithTheFileLines) {
     ADD_FAILURE() << "an unknown column was taken";
   } catch (const ImportError& error) {
     EXPECT_EQ(std::string(error.what()).rfind("s.csv, line 2: no column named 'magnitude'", 0), 0u) << error.what();
+  }
+}
+
+// A file of the test's own, in a folder of its own, removed with it.
+class ScratchFile {
+ public:
+  explicit ScratchFile(const std::string& content) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lcfit-index-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    folder_ = pattern;
+    std::ofstream(path(), std::ios::binary) << content;
+  }
+  ~ScratchFile() { std::filesystem::remove_all(folder_); }
+  std::string path() const { return (folder_ / "s.csv").string(); }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+// The index read back gives each object exactly the text and lines of the split of the whole
+// text: a worker that reads its own rows sees what a whole-file read would give it.
+void expectIndexReadsAsSplit(const std::string& content, const std::string& column) {
+  const ScratchFile file(content);
+  const std::vector<ObjectText> split = splitByObject(content, column, file.path());
+  const ObjectIndex index = indexByObject(file.path(), column);
+  ASSERT_EQ(index.objects.size(), split.size());
+  for (std::size_t i = 0; i < split.size(); ++i) {
+    const ObjectText read = readIndexedObject(file.path(), index, index.objects[i]);
+    EXPECT_EQ(read.name, split[i].name);
+    EXPECT_EQ(read.text, split[i].text) << split[i].name;
+    EXPECT_EQ(read.lines, split[i].lines) << split[i].name;
+  }
+}
+
+TEST(IndexByObject, ReadsBackWhatTheSplitGives) {
+  const struct {
+    const char* what;
+    std::string content;
+  } cases[] = {
+      {"comments, blank lines, a quoted name, objects interleaved", kSurvey},
+      {"CR LF and lone CR line ends, no end on the last line", "id,jd,mag,err\r\nA,1,2,3\r\nB,1,2,3\rA,2,2,3"},
+      {"a byte order mark and no header", "\xEF\xBB\xBF" "A,1,2,3\nA,2,2,3\nB,1,2,3\n"},
+      {"comments between one object's rows and above the header", "# top\nid,jd\nA,1\n# note\n\nA,2\nB,3\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    expectIndexReadsAsSplit(c.content, "1");
+  }
+}
+
+TEST(IndexByObject, ASortedFileHasOneRunPerObjectAndLineEndsAcrossTheReadBuffer) {
+  // Rows of about 30 bytes past the 1 MiB buffer, with CR LF ends so that one CR LF falls across
+  // the buffer's edge somewhere; the file is sorted by object.
+  std::string content = "id,jd,mag,err\r\n";
+  for (int object = 0; object < 3; ++object)
+    for (int row = 0; row < 15000; ++row)
+      content += "star" + std::to_string(object) + "," + std::to_string(50000 + row) + ".5,10.0,0.01\r\n";
+  ASSERT_GT(content.size(), std::size_t{1} << 20);
+  const ScratchFile file(content);
+  const ObjectIndex index = indexByObject(file.path(), "id");
+  ASSERT_EQ(index.objects.size(), 3u);
+  for (const IndexedObject& object : index.objects) {
+    EXPECT_EQ(object.runs.size(), 1u) << object.name;
+    EXPECT_EQ(object.rows, 15000);
+  }
+  EXPECT_EQ(index.headerLine, 1);
+  EXPECT_EQ(index.header, "id,jd,mag,err");
+  expectIndexReadsAsSplit(content, "id");
+}
+
+TEST(IndexByObject, RefusesAsTheSplitDoes) {
+  const std::string texts[] = {"id,jd\nA,1\n,2\n", "id,jd\n", "\n# nothing\n"};
+  for (const std::string& text : texts) {
+    const ScratchFile file(text);
+    std::string split, indexed;
+    try {
+      splitByObject(text, "id", file.path());
+    } catch (const ImportError& error) {
+      split = error.what();
+    }
+    try {
+      indexByObject(file.path(), "id");
+    } catch (const ImportError& error) {
+      indexed = error.what();
+    }
+    EXPECT_FALSE(split.empty()) << text;
+    EXPECT_EQ(indexed, split) << text;
+  }
+  try {
+    indexByObject("/nonexistent/s.csv", "id");
+    ADD_FAILURE() << "a missing file was indexed";
+  } catch (const ImportError& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot open /nonexistent/s.csv: No such file or directory");
   }
 }
 

@@ -279,7 +279,8 @@ TEST(ImportCommand, AMissingInputFileIsNamed) {
   const std::string input = (dir.path() / "NOSUCH.csv").string();
   const ImportRun run = lcimport({input});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "lcimport: cannot open " + input + "\n");
+  // The system's reason, so that a missing file is told from one that could not be opened.
+  EXPECT_EQ(run.err, "lcimport: cannot open " + input + ": No such file or directory\n");
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 

@@ -26,6 +26,11 @@ def cluster():
         yield client
 
 
+def counted(counts):
+    """The object counts of a survey's return (without the number of tasks it took)."""
+    return {key: value for key, value in counts.items() if key != "tasks"}
+
+
 def check_periods(by_object, periods, sigmas=5):
     assert sorted(by_object) == sorted(periods)
     for name, rows in by_object.items():
@@ -40,7 +45,7 @@ def test_folder_survey_is_complete_right_and_equals_lcscan_summary(tmp_path, clu
     periods, _ = write_objects(tmp_path, 8)
     result = tmp_path / "result.csv"
     counts = lcfit.survey.run(tmp_path, result, OPTIONS, client=cluster, threads=1)
-    assert counts == {"objects": 8, "skipped": 0, "written": 8, "failed": 0}
+    assert counted(counts) == {"objects": 8, "skipped": 0, "written": 8, "failed": 0, "lost": 0}
     header, by_object = read_result(result)
     assert header == HEADER
     check_periods(by_object, periods)
@@ -75,7 +80,7 @@ def test_one_csv_split_by_object_column_and_failing_objects_get_their_row(tmp_pa
     result = tmp_path / "result.csv"
     counts = lcfit.survey.run(survey_csv, result, OPTIONS + ["--columns", "jd,mag,err"], object_column="id",
                               client=cluster, threads=1)
-    assert counts == {"objects": 6, "skipped": 0, "written": 6, "failed": 2}
+    assert counted(counts) == {"objects": 6, "skipped": 0, "written": 6, "failed": 2, "lost": 0}
     _, by_object = read_result(result)
     tiny, broken = by_object.pop("TINY"), by_object.pop("BROKEN")
     check_periods(by_object, periods)
