@@ -58,7 +58,7 @@ async function followSearch() {
       say(status.error);
       return;
     }
-    say(status.state === "stopped" ? "the scan was stopped: what was scanned is shown" : "");
+    say("");
     await loadSummary();
     return;
   }
@@ -73,7 +73,8 @@ async function loadSummary() {
   $("facts").textContent = summary.observations + " observations in " + summary.light_curves +
     " light curves over " + summary.baseline_days.toFixed(1) + " d; order " + summary.order + ", zero points " +
     summary.zero_points + "; " + summary.grid.scanned + " trials " + summary.grid.shortest_period_h + " to " +
-    summary.grid.longest_period_h + " h";
+    summary.grid.longest_period_h + " h" +
+    (summary.complete ? "" : " (scan stopped after " + summary.grid.scanned + " of " + summary.grid.trials + " trials)");
   $("order").value = summary.order;
   $("zero-points").value = summary.zero_points;
   if (!$("periods").value) $("periods").value = summary.grid.shortest_period_h + ":" + summary.grid.longest_period_h;
@@ -154,8 +155,21 @@ async function drawPeriodogram() {
              type: state.log ? "log" : "linear", exponentformat: "none" },
     yaxis: { title: "DSP", autorange: true }, hovermode: "closest", dragmode: "zoom",
   };
-  if (state.view) layout.xaxis.range = state.view.slice();
-  else layout.xaxis.autorange = true;
+  if (state.view) {
+    layout.xaxis.range = state.view.slice();
+    // The DSP range of what is in view (plotly's own would span every point of every trace).
+    const [low, high] = state.view[0] < state.view[1] ? state.view : [state.view[1], state.view[0]];
+    const inView = (x) => { const t = state.log ? Math.log10(x) : x; return t >= low && t <= high; };
+    const ys = [];
+    for (const trace of traces)
+      trace.x.forEach((x, i) => { if (x !== null && trace.y[i] !== null && trace.y[i] !== undefined && inView(x)) ys.push(trace.y[i]); });
+    if (ys.length) {
+      const bottom = Math.min(...ys), top = Math.max(...ys), pad = Math.max((top - bottom) * 0.06, Math.abs(top) * 1e-6, 1e-9);
+      layout.yaxis = { title: "DSP", range: [bottom - pad, top + pad] };
+    }
+  } else {
+    layout.xaxis.autorange = true;
+  }
   await Plotly.react(plot, traces, layout, { displaylogo: false, responsive: true, scrollZoom: true });
   state.lastView = { ms: performance.now() - started, points: view.x.length, trials: view.trials, serial };
   $("view-facts").textContent = view.trials + " of " + view.total + " trials in view, " + view.x.length + " points drawn";
@@ -187,7 +201,7 @@ function hookPeriodogram() {
 // the redrawing took (for the tests and the curious).
 window.lcexplore.zoom = async function (low, high) {
   const started = performance.now();
-  state.view = [low, high];
+  state.view = low === null || high === null ? null : [low, high];
   await drawPeriodogram();
   return performance.now() - started;
 };
@@ -203,16 +217,22 @@ async function fitPeriod(period) {
   try {
     fold = await call("fold", { period: String(period) });
   } catch (error) {
+    state.stepping = false;
     say(error.message);
     return;
   }
   say("");
   state.fold = fold;
   state.period = fold.period_h;
+  if (!state.stepping || !state.unit) {
+    state.unit = fold.sigma_h ? { value: fold.sigma_h, name: "sigma" } : { value: fold.grid_step_h, name: "grid step" };
+  }
+  state.stepping = false;
+  $("step-unit").textContent = state.unit.name + " (" + Number(state.unit.value).toExponential(2) + " h)";
   drawFold(fold);
   for (const row of $("minima").querySelectorAll("tbody tr"))
     row.classList.toggle("chosen", Number(row.dataset.period) === fold.period_h);
-  await drawPeriodogram();
+  await drawPeriodogram().catch((error) => say(error.message));
   state.foldSerial += 1;
   $("fold").dataset.serial = String(state.foldSerial);
 }
@@ -263,12 +283,13 @@ function drawFold(fold) {
   }
 }
 
+// Steps go by a fraction of the sigma of the minimum they started from (or of the grid's
+// spacing where the period is no minimum of the search).
 function step(sign) {
   const fold = state.fold;
-  if (!fold) return;
-  const unit = fold.sigma_h || fold.grid_step_h;
-  if (!unit) return;
-  fitPeriod(fold.period_h + sign * Number($("step").value || 0.1) * unit);
+  if (!fold || !state.unit) return;
+  state.stepping = true;
+  fitPeriod(fold.period_h + sign * Number($("step").value || 0.1) * state.unit.value);
 }
 
 // "a" walks through the aliases of the period it was first pressed at, then back to it.
