@@ -214,6 +214,25 @@ def test_zooming_the_million_trial_scan_answers_within_a_second(page, explorer, 
     page.execute_script("return await window.lcexplore.zoom(null, null)")
 
 
+def test_frequency_and_log_axes_mark_the_best_minimum_where_lcscan_found_it(page, lcscan_json):
+    best = lcscan_json["4"]["minima"][0]["period_h"]
+    from selenium.webdriver.support.ui import Select
+    for axis, log, expected, kind in (("frequency", True, 24.0 / best, "log"), ("period", True, best, "log"),
+                                      ("period", False, best, "linear")):
+        serial = page.execute_script("return window.lcexplore.state.viewSerial")
+        Select(page.find_element(By.ID, "axis")).select_by_value(axis)
+        if page.find_element(By.ID, "log").is_selected() != log:
+            page.find_element(By.ID, "log").click()
+        wait_for(page, "return window.lcexplore.state.viewSerial > %d && window.lcexplore.state.axis === '%s' && "
+                       "window.lcexplore.state.log === %s" % (serial, axis, "true" if log else "false"))
+        wait_for(page, "return document.getElementById('periodogram').layout.xaxis.type === '%s'" % kind)
+        marked = page.execute_script(
+            "return document.getElementById('periodogram').data.find(t => t.name === 'best').x[0]")
+        assert marked == pytest.approx(expected, rel=1e-12)
+        if axis == "frequency":
+            screenshot(page, "frequency-log.png")
+
+
 def test_an_export_writes_the_settings_line_and_refuses_to_replace_unasked(page, explorer, lcscan_json):
     best = lcscan_json["4"]["minima"][0]
     before = fold_serial(page)
@@ -339,3 +358,36 @@ def test_a_bad_command_line_and_a_bad_input(tmp_path):
         done = run([binary("lcexplore"), *arguments, "--no-browser"], cwd=tmp_path)
         assert done.returncode == status, done.stderr
         assert message in done.stderr and done.stdout == ""
+
+
+def test_obs_explore_serves_the_same_search_from_python(lcscan_json, capsys):
+    import lcfit
+    obs = lcfit.read_observations(STAR)
+    server = obs.explore(*SEARCH, browser=False, block=False)
+    try:
+        printed = capsys.readouterr().out
+        assert printed == "lcexplore: %s\n" % server.url
+        base = server.url.split("/?")[0]
+
+        def api(call):
+            with urllib.request.urlopen("%s/api/%s%stoken=%s" % (base, call, "&" if "?" in call else "?", server.token),
+                                        timeout=60) as response:
+                return json.loads(response.read())
+
+        while api("status")["state"] == "running":
+            time.sleep(0.1)
+        assert api("summary")["summary"]["minima"] == lcscan_json["4"]["minima"]
+        second = lcscan_json["4"]["minima"][1]
+        fold = api("fold?period=%r" % second["period_h"])
+        assert same_float32(fold["dsp"], second["dsp"]) and fold["settings_line"] == second["settings_line"]
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
+def test_the_module_runs_as_lcexplore():
+    import sys
+    done = run([sys.executable, "-m", "lcfit.explore", "--help"])
+    assert done.returncode == 0 and done.stdout.startswith("Usage: lcexplore INPUT")
+    lcscan_help = run([binary("lcscan"), "--help"]).stdout
+    assert done.stdout.endswith(lcscan_help)

@@ -155,6 +155,20 @@ async function drawPeriodogram() {
              type: state.log ? "log" : "linear", exponentformat: "none" },
     yaxis: { title: "DSP", autorange: true }, hovermode: "closest", dragmode: "zoom",
   };
+  if (state.log) {
+    // Whole numbers on a log axis: 1, 2 and 5 in each decade (plotly's own labels are bare digits).
+    const xs = view.x.filter((x) => x > 0);
+    const range = state.view ? state.view.map((v) => 10 ** v) : [Math.min(...xs), Math.max(...xs)];
+    const ticks = [];
+    for (let decade = Math.floor(Math.log10(Math.min(...range))); decade <= Math.ceil(Math.log10(Math.max(...range))); decade++)
+      for (const m of [1, 2, 5]) ticks.push(Number((m * 10 ** decade).toPrecision(1)));
+    const inside = ticks.filter((v) => v >= Math.min(...range) && v <= Math.max(...range));
+    if (inside.length >= 3) {
+      layout.xaxis.tickmode = "array";
+      layout.xaxis.tickvals = inside;
+      layout.xaxis.ticktext = inside.map((v) => String(v));
+    }
+  }
   if (state.view) {
     layout.xaxis.range = state.view.slice();
     // The DSP range of what is in view (plotly's own would span every point of every trace).

@@ -152,7 +152,9 @@ class Session:
             self.picture_input = observations.source
             self.picture_reading = list(picture_reading or [])
         self._input_set = input_set
-        self.lcplot = lcplot or _paths.LCPLOT
+        # The installed lcplot beside lcexplore; else the one on the PATH (a package installed
+        # under another prefix than the one it was built for).
+        self.lcplot = lcplot or (_paths.LCPLOT if os.access(_paths.LCPLOT, os.X_OK) else shutil.which("lcplot"))
         self.lock = threading.Lock()
         self.search = None
         self.periodogram = None
@@ -307,8 +309,8 @@ class Session:
     def _picture(self, what, period_h, frequency, log, view):
         if self.picture_input is None:
             raise ValueError("pictures are drawn by lcplot from a file named on the command line")
-        if not os.access(self.lcplot, os.X_OK):
-            raise ValueError("lcplot is not at %s" % self.lcplot)
+        if not self.lcplot or not os.access(self.lcplot, os.X_OK):
+            raise ValueError("lcplot is not at %s nor on the PATH" % _paths.LCPLOT)
         kind, extension = what.split("-")
         common = ["--order", str(self.settings["order"]), "--zero-points", self.settings["zero_points"]]
         common += self.picture_reading
@@ -334,6 +336,3 @@ class Session:
             with open(picture, "rb") as drawn:
                 return drawn.read()
 
-
-def lcplot_found(path):
-    return bool(path) and (os.access(path, os.X_OK) or shutil.which(path) is not None)
