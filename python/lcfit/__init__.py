@@ -449,6 +449,6 @@ class Observations:
     def explore(self, *arguments, port=0, browser=True, block=True):
         """lcscan's search of these observations in the browser (lcexplore): ``arguments`` are
         lcscan's options ("--periods", "2:20", ...). Prints the address; serves until Ctrl-C, or
-        with ``block=False`` returns the server (``url``, ``shutdown()``)."""
+        with ``block=False`` returns the server (``url``, ``close()``)."""
         from .explore import explore
         return explore(self, *arguments, port=port, browser=browser, block=block)

@@ -381,8 +381,7 @@ def test_obs_explore_serves_the_same_search_from_python(lcscan_json, capsys):
         fold = api("fold?period=%r" % second["period_h"])
         assert same_float32(fold["dsp"], second["dsp"]) and fold["settings_line"] == second["settings_line"]
     finally:
-        server.shutdown()
-        server.server_close()
+        server.close()
 
 
 def test_the_module_runs_as_lcexplore():
@@ -391,3 +390,13 @@ def test_the_module_runs_as_lcexplore():
     assert done.returncode == 0 and done.stdout.startswith("Usage: lcexplore INPUT")
     lcscan_help = run([binary("lcscan"), "--help"]).stdout
     assert done.stdout.endswith(lcscan_help)
+
+
+def test_ctrl_c_during_a_search_ends_the_server_cleanly(tmp_path):
+    server = Explorer(tmp_path, [str(STAR), "--periods", "1:300", "--oversample", "40"])
+    while server.api("status")["done"] == 0:
+        time.sleep(0.05)
+    assert server.api("status")["state"] == "running"
+    code, err = server.end()
+    assert code == 0 and err == "lcexplore: ended\n"
+    assert list(tmp_path.iterdir()) == []

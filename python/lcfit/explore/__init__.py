@@ -12,11 +12,11 @@ def explore(observations, *arguments, port=0, browser=True, block=True, out=None
     """Serves the explorer for ``observations`` (an lcfit.Observations) searched with lcscan's
     ``arguments`` ("--periods", "2:20", "--order", "3", ...). Prints the address. With
     ``block`` (the default) it serves until Ctrl-C; otherwise it returns the server (its ``url``;
-    ``shutdown()`` ends it)."""
+    ``close()`` ends it)."""
     import sys
     import webbrowser
 
-    from .server import ExploreServer, serve_in_thread
+    from .server import ExploreServer, serve_in_thread, serve_until_interrupted
     from .. import _option_pairs
 
     name = observations.source or observations.name or "arrays"
@@ -32,11 +32,5 @@ def explore(observations, *arguments, port=0, browser=True, block=True, out=None
     if not block:
         serve_in_thread(server)
         return server
-    try:
-        server.serve_forever()
-    except KeyboardInterrupt:
-        pass
-    finally:
-        session.stop()
-        server.server_close()
+    serve_until_interrupted(server)
     return None

@@ -29,6 +29,10 @@ lcscan's options (one INPUT; -o, --scn, --summary, --object-column, --json are n
 """
 
 
+def _terminated(signum, frame):
+    raise KeyboardInterrupt
+
+
 def main(argv=None):
     argv = list(sys.argv[1:] if argv is None else argv)
     from .. import _explore
@@ -57,7 +61,7 @@ def main(argv=None):
             rest.append(token)
         i += 1
 
-    from .server import ExploreServer
+    from .server import ExploreServer, serve_until_interrupted
     from .session import Session, UsageError
     try:
         session = Session(rest)
@@ -76,7 +80,7 @@ def main(argv=None):
         sys.stderr.write("lcexplore: cannot listen on 127.0.0.1:%d: %s\n" % (port, error.strerror))
         return 1
     # A termination ends the server as Ctrl-C does.
-    signal.signal(signal.SIGTERM, lambda *_: (_ for _ in ()).throw(KeyboardInterrupt()))
+    signal.signal(signal.SIGTERM, _terminated)
     try:
         print("lcexplore: %s" % server.url, flush=True)
         print("lcexplore: Ctrl-C ends it", flush=True)
@@ -85,13 +89,7 @@ def main(argv=None):
         return 1
     if browser and (os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY") or sys.platform == "darwin"):
         threading.Thread(target=webbrowser.open, args=(server.url,), daemon=True).start()
-    try:
-        server.serve_forever()
-    except KeyboardInterrupt:
-        pass
-    finally:
-        session.stop()
-        server.server_close()
+    serve_until_interrupted(server)
     sys.stderr.write("lcexplore: ended\n")
     return 0
 

@@ -134,6 +134,12 @@ class ExploreServer(http.server.ThreadingHTTPServer):
         self.token = secrets.token_urlsafe(24)
         self.verbose = verbose
 
+    def close(self):
+        """Ends a server that serves on a thread (serve_in_thread): the serving, the search, the socket."""
+        self.shutdown()
+        self.session.close()
+        self.server_close()
+
     @property
     def url(self):
         return "http://127.0.0.1:%d/?token=%s" % (self.server_port, self.token)
@@ -189,3 +195,14 @@ def serve_in_thread(server):
     thread = threading.Thread(target=server.serve_forever, name="lcexplore server", daemon=True)
     thread.start()
     return thread
+
+
+def serve_until_interrupted(server):
+    """Serves until Ctrl-C; then stops the session's search and closes the socket."""
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    finally:
+        server.session.close()
+        server.server_close()

@@ -192,6 +192,14 @@ class Session:
             if self.search is not None:
                 self.search.stop()
 
+    def close(self):
+        """Stops the search and waits for its thread, which holds the engine's workers: the
+        interpreter must not end under them."""
+        self.stop()
+        search = self.search
+        if search is not None:
+            search.wait()
+
     def status(self):
         """Where the search stands; when it has ended, its result is taken in first."""
         search = self.search
