@@ -176,6 +176,23 @@ def test_a_click_on_the_second_minimum_folds_it_with_lcscans_dsp(page, lcscan_js
     assert unit == "h" and float(sigma) == pytest.approx(second["sigma_h"], rel=1e-3)
 
 
+def test_a_click_on_the_periodogram_at_the_second_minimum_folds_it(page, lcscan_json):
+    from selenium.webdriver.common.action_chains import ActionChains
+    second = lcscan_json["4"]["minima"][1]
+    page.find_element(By.CSS_SELECTOR, "#minima tbody tr[data-rank='1']").click()
+    wait_for(page, "return window.lcexplore.state.period === %r" % lcscan_json["4"]["minima"][0]["period_h"])
+    plot = page.find_element(By.ID, "periodogram")
+    x, y = page.execute_script("""const gd = document.getElementById('periodogram'), L = gd._fullLayout;
+        const t = gd.data.find(t => t.name === 'minima'), i = t.text.indexOf('2');
+        return [L.xaxis.l2p(t.x[i]) + L._size.l, L.yaxis.l2p(t.y[i]) + L._size.t];""")
+    before = fold_serial(page)
+    ActionChains(page).move_to_element_with_offset(plot, x - plot.size["width"] / 2,
+                                                   y - plot.size["height"] / 2).click().perform()
+    wait_for(page, "return window.lcexplore.state.foldSerial > %d" % before)
+    assert page.execute_script("return window.lcexplore.state.period") == second["period_h"]
+    assert same_float32(page.find_element(By.ID, "fold-dsp").get_attribute("data-value"), second["dsp"])
+
+
 def test_keys_jump_to_twice_and_half_the_period_and_step_by_sigma(page, lcscan_json):
     best = lcscan_json["4"]["minima"][0]
     for key, expected in ((None, best["period_h"]), ("2", 2 * best["period_h"]), ("h", best["period_h"]),

@@ -100,6 +100,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self._refuse(refusal.status, str(refusal))
         except (ValueError, KeyError, TypeError) as error:
             self._refuse(400, str(error))
+        except Exception as error:  # a fault of ours: said to the page, and the server goes on
+            self._refuse(500, "%s: %s" % (type(error).__name__, error))
 
     do_HEAD = do_GET
 
@@ -122,6 +124,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self._refuse(refusal.status, str(refusal))
         except (ValueError, KeyError, TypeError) as error:
             self._refuse(400, str(error))
+        except Exception as error:  # a fault of ours: said to the page, and the server goes on
+            self._refuse(500, "%s: %s" % (type(error).__name__, error))
 
 
 class ExploreServer(http.server.ThreadingHTTPServer):
@@ -183,6 +187,9 @@ class ExploreServer(http.server.ThreadingHTTPServer):
             session.stop()
             return session.status()
         if call == "export":
+            session.status()
+            if session.result is None:
+                raise Refused(409, "no search has ended yet")
             view = body.get("view")
             written = session.export(str(body.get("what")), body.get("name"), period_h=body.get("period_h"),
                                      replace=bool(body.get("replace")), frequency=bool(body.get("frequency")),
