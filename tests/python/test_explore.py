@@ -18,11 +18,11 @@ import pytest
 
 from conftest import BUILD_DIR, REALDATA, binary, run
 
-selenium = pytest.importorskip("selenium", reason="python3-selenium (tools/ensure-deps.sh test installs it)")
-from selenium import webdriver  # noqa: E402
-from selenium.webdriver.chrome.service import Service  # noqa: E402
-from selenium.webdriver.common.by import By  # noqa: E402
-from selenium.webdriver.common.keys import Keys  # noqa: E402
+# python3-selenium, chromium and chromium-driver: tools/ensure-deps.sh test installs them.
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 ARTEFACTS = BUILD_DIR / "test-artefacts" / "explore"
 STAR = REALDATA / "CEP0227.V"
@@ -290,6 +290,13 @@ def test_exports_of_the_scan_table_and_pictures_are_lcscans_and_lcplots(page, ex
     refused = explorer_post(explorer, "export", {"what": "settings", "name": "link.txt", "replace": True,
                                                  "period_h": 10.0}, expect=400)
     assert "link" in refused["error"] and (folder / "target").read_text() == "kept\n"
+    # Replaced when asked, the earlier file kept as NAME~.
+    second = lcscan_json["4"]["minima"][1]
+    explorer_post(explorer, "export", {"what": "settings", "name": "star.scan.csv", "replace": True,
+                                       "period_h": second["period_h"]})
+    assert (folder / "star.scan.csv").read_text() == second["settings_line"] + "\n"
+    assert (folder / "star.scan.csv~").read_text() == lcscan_json["4-table"]
+    assert not [p for p in folder.iterdir() if p.name.endswith(".tmp")]
 
 
 def test_a_change_of_order_runs_the_search_again(page, explorer, lcscan_json):
