@@ -74,9 +74,10 @@ class Explorer:
 def lcscan_json():
     """lcscan's own result for the star, order 4 and 3."""
     found = {}
-    for order in ("4", "3"):
+    # The page's second search: another order, zero points and range.
+    for order, options in (("4", SEARCH), ("3", ["--zero-points", "one", "--periods", "2:150"])):
         with tempfile.TemporaryDirectory() as folder:
-            done = run([binary("lcscan"), str(STAR), *SEARCH, "--order", order, "--json", "-o",
+            done = run([binary("lcscan"), str(STAR), *options, "--order", order, "--json", "-o",
                         str(Path(folder) / "scan.csv")])
             assert done.returncode == 0, done.stderr
             found[order] = json.loads(done.stdout)
@@ -193,10 +194,13 @@ def test_a_click_on_the_periodogram_at_the_second_minimum_folds_it(page, lcscan_
     assert same_float32(page.find_element(By.ID, "fold-dsp").get_attribute("data-value"), second["dsp"])
 
 
-def test_keys_jump_to_twice_and_half_the_period_and_step_by_sigma(page, lcscan_json):
+def test_keys_jump_to_twice_and_half_the_period_the_aliases_and_step_by_sigma(page, explorer, lcscan_json):
     best = lcscan_json["4"]["minima"][0]
+    aliases = explorer.api("fold?period=%r" % best["period_h"])["aliases"]
     for key, expected in ((None, best["period_h"]), ("2", 2 * best["period_h"]), ("h", best["period_h"]),
-                          (Keys.ARROW_RIGHT, best["period_h"] + 0.1 * best["sigma_h"])):
+                          (Keys.ARROW_RIGHT, best["period_h"] + 0.1 * best["sigma_h"]),
+                          (Keys.ARROW_RIGHT, best["period_h"] + 0.2 * best["sigma_h"]),
+                          (None, best["period_h"]), ("a", aliases[0]["period_h"]), ("a", aliases[1]["period_h"])):
         before = fold_serial(page)
         if key is None:
             page.find_element(By.CSS_SELECTOR, "#minima tbody tr[data-rank='1']").click()
@@ -299,11 +303,14 @@ def test_exports_of_the_scan_table_and_pictures_are_lcscans_and_lcplots(page, ex
     assert not [p for p in folder.iterdir() if p.name.endswith(".tmp")]
 
 
-def test_a_change_of_order_runs_the_search_again(page, explorer, lcscan_json):
+def test_a_change_of_order_zero_points_and_range_runs_the_search_again(page, explorer, lcscan_json):
+    from selenium.webdriver.support.ui import Select
     searches = page.execute_script("return window.lcexplore.state.searchSerial")
-    order = page.find_element(By.ID, "order")
-    order.clear()
-    order.send_keys("3")
+    for field, value in (("order", "3"), ("periods", "2:150")):
+        box = page.find_element(By.ID, field)
+        box.clear()
+        box.send_keys(value)
+    Select(page.find_element(By.ID, "zero-points")).select_by_value("one")
     page.find_element(By.ID, "rerun").click()
     wait_for(page, "return window.lcexplore.state.searchSerial > %d && window.lcexplore.state.foldSerial" % searches)
     wait_for(page, "return window.lcexplore.state.fold && window.lcexplore.state.fold.order === 3")
@@ -312,6 +319,8 @@ def test_a_change_of_order_runs_the_search_again(page, explorer, lcscan_json):
     rows = page.find_elements(By.CSS_SELECTOR, "#minima tbody tr")
     assert [float(r.get_attribute("data-period")) for r in rows] == [m["period_h"] for m in expected]
     assert same_float32(page.find_element(By.ID, "fold-dsp").get_attribute("data-value"), expected[0]["dsp"])
+    assert "order 3, zero points one" in page.find_element(By.ID, "facts").text
+    assert page.execute_script("return window.lcexplore.state.summary.grid.trials") == lcscan_json["3"]["grid"]["trials"]
 
 
 def test_a_search_can_be_cancelled(tmp_path, browser):
