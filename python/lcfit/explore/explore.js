@@ -48,7 +48,8 @@ async function followSearch() {
     const total = Math.max(status.total, 1);
     $("progress").max = total;
     $("progress").value = status.done;
-    $("progress-text").textContent = status.done + " of " + status.total + " trials";
+    $("progress-text").textContent = status.done + " of " + status.total + " trials" +
+      (status.state === "running" && status.total > 0 && status.done === status.total ? ", refining the minima" : "");
     if (status.state === "running") {
       await new Promise((resolve) => setTimeout(resolve, 150));
       continue;
