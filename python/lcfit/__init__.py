@@ -63,7 +63,9 @@ def read_observations(path, **import_options):
     if os.path.isdir(path):
         raise IsADirectoryError("%s: a folder, not an observation file" % path)
     engine_set = _engine.read_observations(path, _option_pairs(import_options))
-    return Observations._from_engine(engine_set, _engine.stem(path), path)
+    observations = Observations._from_engine(engine_set, _engine.stem(path), path)
+    observations._import_options = dict(import_options)
+    return observations
 
 
 def read_observation_text(text, name, **import_options):
@@ -443,3 +445,10 @@ class Observations:
     def plot_phased(self, solution, ax=None, **kwargs):
         from . import plot
         return plot.phased(self, solution, ax=ax, **kwargs)
+
+    def explore(self, *arguments, port=0, browser=True, block=True):
+        """lcscan's search of these observations in the browser (lcexplore): ``arguments`` are
+        lcscan's options ("--periods", "2:20", ...). Prints the address; serves until Ctrl-C, or
+        with ``block=False`` returns the server (``url``, ``close()``)."""
+        from .explore import explore
+        return explore(self, *arguments, port=port, browser=browser, block=block)
