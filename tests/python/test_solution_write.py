@@ -42,7 +42,7 @@ def test_write_names_and_fills_the_files_as_the_dialogues_menu(tmp_path, realdat
     assert {name: (tmp_path / "py" / name).read_bytes() for name in entries(tmp_path / "py")} == expected
 
 
-def test_write_refuses_the_observation_file_and_its_earlier_name(tmp_path, realdata):
+def test_write_refuses_the_observation_file(tmp_path, realdata):
     shutil.copy(realdata / "EROS.V", tmp_path / "EROS.V")
     observations = (tmp_path / "EROS.V").read_bytes()
     fit = lcfit.read_observations(tmp_path / "EROS.V").fit(5.25807698, 4)
