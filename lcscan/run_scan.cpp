@@ -25,8 +25,8 @@
 #include "import/observation_input.h"
 #include "lcscan/command_line.h"
 #include "lcscan/progress_bar.h"
-#include "records/output_clash.h"
 #include "records/fatal_error.h"
+#include "records/output_clash.h"
 #include "records/replacement_file.h"
 #include "records/sink.h"
 
