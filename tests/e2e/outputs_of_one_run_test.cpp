@@ -4,6 +4,7 @@
 // and the temporaries a killed run left.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,6 +169,29 @@ TEST(LcscanScanFile, IsRefusedWhileAnotherProcessHoldsIt) {
   const RunResult free = runIn(dir, lcscan("EROS.V --scn S.SCN --force --no-compare" + kGrid));
   EXPECT_EQ(free.status, 0) << free.stderrText;
   EXPECT_EQ(readFile(dir / "S.SCN~"), "the dialogue's records\r\n");
+}
+
+// The real holder: a dialogue that has loaded the star holds EROS.SCN while it waits at its
+// prompt. lcscan waits for that prompt (the dialogue's own output), is refused, and the dialogue
+// then ends as usual, its scan file untouched.
+TEST(LcscanScanFile, IsRefusedWhileADialogueHoldsIt) {
+  TempDir temp;
+  const fs::path dir = preparedFolder(temp);
+  ASSERT_EQ(::mkfifo((dir / "keys").c_str(), 0600), 0);
+  const std::string script =
+      "'" + kBuild + "/lcfit' < keys > console 2>&1 & dialogue=$!; exec 3> keys; echo EROS >&3; "
+      "until grep -q 'Enter fit order' console || ! kill -0 $dialogue 2>/dev/null; do :; done; " +
+      lcscan("EROS.V --scn EROS.SCN --force --no-compare -o t.csv" + kGrid) +
+      "; echo \"lcscan $?\" > lcscan-status; echo X >&3; exec 3>&-; wait $dialogue";
+  const RunResult run = runIn(dir, script);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(splitLines(run.stderrText).back(), "lcscan: EROS.SCN is in use by another program; nothing scanned");
+  EXPECT_EQ(readFile(dir / "lcscan-status"), "lcscan 1\n");
+  EXPECT_EQ(readFile(dir / "EROS.SCN"), "");
+  EXPECT_FALSE(fs::exists(dir / "EROS.SCN~"));
+  EXPECT_FALSE(fs::exists(dir / "t.csv"));
+  const std::string console = readFile(dir / "console");
+  EXPECT_TRUE(console.ends_with("Stop - Program terminated.\n")) << console;
 }
 
 // The temporaries a killed run left (SIGKILL gives it no chance to remove them) are removed by
