@@ -76,6 +76,7 @@ Input formats (recognised by the first line that is not blank or a # comment):
 Options:
   -o, --output NAME     output file (default: INPUT's name up to its first "." plus .V)
   --force               replace an existing output file, keeping the earlier one as NAME~
+                        (a device or a pipe, /dev/stdout among them, is written into)
   --title TEXT          title (columns 1-9 of each header, no control characters);
                         default: from the ALCDEF metadata, or INPUT's name up to its
                         first "."
@@ -112,7 +113,8 @@ column of a header must not read as an observation, skipped or end record.
 A bad line (a missing column, text where a number goes, a value that does not fit its
 field), an unknown column name, an empty file or a file in neither format stops the
 import with a message naming the file, line and column; nothing is written.
-Exit status: 0 written, 1 bad input or the output file exists, 2 bad command line.
+Exit status: 0 written, 1 bad input or the output file exists, 2 bad command line or an
+output that is the input (or with --force would keep its earlier file over it).
 )";
 }
 

@@ -25,8 +25,9 @@ bool isFolder(const std::string& name) {
 
 void writeObservationFile(const std::string& name, const std::vector<std::string>& records, bool force) {
   const std::string backup = earlierVersionName(name);
-  // Every refusal comes before anything is renamed or created.
-  if (entryExists(name)) {
+  // Every refusal comes before anything is renamed or created. A device or a pipe (or a link to
+  // one, as /dev/stdout) is written into: it holds no earlier file to keep.
+  if (entryExists(name) && !isDeviceOrPipe(name)) {
     if (!force) {
       throw ImportError(name + " exists; nothing written (--force replaces it and keeps the earlier file as " +
                         backup + ")");
@@ -37,7 +38,7 @@ void writeObservationFile(const std::string& name, const std::vector<std::string
                         "; nothing written");
     }
   }
-  if (force && entryExists(name)) {
+  if (force && entryExists(name) && !isDeviceOrPipe(name)) {
     try {
       checkReplaceable(name);
     } catch (const FatalError&) {
@@ -53,7 +54,7 @@ void writeObservationFile(const std::string& name, const std::vector<std::string
   try {
     file = std::make_unique<ReplacementFile>(name);
   } catch (const FatalError& error) {
-    throw ImportError("cannot create " + name + ": " + systemError(error.systemError()));
+    throw ImportError(outputFailureText(error));
   }
   try {
     for (const std::string& record : records) file->sink().putRecord(record, false);

@@ -10,6 +10,8 @@
 #include "import/import_text.h"
 #include "import/observation_records.h"
 #include "lcimport/output_file.h"
+#include "records/output_clash.h"
+#include "records/replacement_file.h"
 
 namespace lcfit::import {
 
@@ -48,11 +50,17 @@ int runImport(std::span<const std::string> arguments, std::ostream& out, std::os
     return summaryWritten(out, err) ? 0 : 1;
   }
   const std::string output = options.output.empty() ? observationFileName(options.input) : options.output;
+  // Before anything is read or written: an output over its own input would lose the input.
+  const NamedOutput named{options.output.empty() ? "the output" : "-o", output, options.force};
+  if (const auto clash = outputClash(std::span(&options.input, 1), std::span(&named, 1))) {
+    err << "lcimport: " << *clash << "; nothing read or written\n";
+    return 2;
+  }
   try {
     const ImportedSet set = importText(readInputFile(options.input), options);
     writeObservationFile(output, observationFileRecords(set), options.force);
     out << importSummary(set, options.input, output);
-    if (!lcfitCanOpen(output)) {
+    if (!lcfitCanOpen(output) && !isDeviceOrPipe(output)) {
       out << "note: lcfit's file-name prompt takes at most 12 characters before the extension and no blank; "
              "rename "
           << output << " before loading it\n";

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lcplot/input_error.h"
+#include "records/fatal_error.h"
 
 namespace lcfit::lcplot {
 
@@ -148,28 +149,24 @@ Picture::Picture(std::string outputName, PictureFormat format)
   fs::path target(outputName_);
   std::error_code ignored;
   if (fs::is_directory(target, ignored)) throw InputError(outputName_, "is a directory");
-  const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string hidden = ".";
-  hidden.append(target.filename().string()).append(".XXXXXX");
-  std::string pattern = (directory / hidden).string();
-  descriptor_ = ::mkstemp(pattern.data());
-  if (descriptor_ < 0)
-    throw InputError(outputName_, std::string("cannot be written: ") + std::strerror(errno));
-  temporaryName_ = pattern;
-  pending_ = std::make_unique<PendingRemoval>(temporaryName_);
-  ::fchmod(descriptor_, 0644);
+  // A picture is drawn again from its inputs: an earlier one is replaced, not kept as NAME~.
+  try {
+    file_ = std::make_unique<ReplacementFile>(outputName_, EarlierFile::Replaced);
+  } catch (const FatalError& error) {
+    throw InputError(outputName_, std::string("cannot be written: ") +
+                                      std::strerror(error.systemError() != 0 ? error.systemError() : EIO));
+  }
 
   // PLplot closes the stream it is given; the descriptor kept here reads the result back.
-  const int handed = ::dup(descriptor_);
+  const int handed = ::dup(file_->descriptor());
   std::FILE* file = handed >= 0 ? ::fdopen(handed, "wb") : nullptr;
   if (!file) {
-    if (handed >= 0) ::close(handed);
     const int error = errno;
-    ::close(descriptor_);
-    ::unlink(temporaryName_.c_str());
+    if (handed >= 0) ::close(handed);
+    file_.reset();
     throw InputError(outputName_, std::string("cannot be written: ") + std::strerror(error));
   }
-  pendingTemporary = temporaryName_;
+  pendingTemporary = file_->temporaryName();
   pendingOutput = outputName_;
   plsexit(onPlplotExit);
 
@@ -195,26 +192,26 @@ Picture::Picture(std::string outputName, PictureFormat format)
 
 Picture::~Picture() {
   stream_.reset();
-  if (descriptor_ >= 0) ::close(descriptor_);
-  if (!temporaryName_.empty()) ::unlink(temporaryName_.c_str());
+  file_.reset();  // removes the temporary unless it took the name
   pendingTemporary.clear();
-  pending_.reset();
 }
 
 void Picture::finish() {
   stream_.reset();  // ends the page and writes the file
-  const std::string written = contents(descriptor_);
-  const bool synced = ::fsync(descriptor_) == 0;
-  const int closed = ::close(descriptor_);
-  descriptor_ = -1;
-  if (!synced || closed != 0 || !complete(format_, written))
-    throw InputError(outputName_,
-                     "the picture could not be written completely (is the disk full?)");
-  if (std::rename(temporaryName_.c_str(), outputName_.c_str()) != 0)
-    throw InputError(outputName_, std::string("cannot be written: ") + std::strerror(errno));
-  temporaryName_.clear();
+  // A device or a pipe cannot be read back: what PLplot made goes out as it is.
+  const bool whole = file_->direct() || complete(format_, contents(file_->descriptor()));
+  try {
+    if (!whole) throw fileError(FileErrorCause::DeviceFull, outputName_);
+    file_->finish();
+    file_->commit();
+  } catch (const FatalError& error) {
+    file_.reset();
+    pendingTemporary.clear();
+    if (whole && error.systemError() != 0)
+      throw InputError(outputName_, std::string("cannot be written: ") + std::strerror(error.systemError()));
+    throw InputError(outputName_, "the picture could not be written completely (is the disk full?)");
+  }
   pendingTemporary.clear();
-  pending_.reset();
 }
 
 }  // namespace lcfit::lcplot

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "records/pending_removal.h"
+#include "records/replacement_file.h"
 
 class plstream;
 
@@ -51,11 +51,9 @@ class Picture {
 
  private:
   std::string outputName_;
-  std::string temporaryName_;
   PictureFormat format_;
-  int descriptor_ = -1;
+  std::unique_ptr<ReplacementFile> file_;  // Ctrl-C meanwhile removes its temporary
   std::unique_ptr<plstream> stream_;
-  std::unique_ptr<PendingRemoval> pending_;  // Ctrl-C meanwhile removes the temporary
 };
 
 }  // namespace lcfit::lcplot

@@ -23,7 +23,7 @@
 #include "lcplot/result_file.h"
 #include "lcplot/scan_file.h"
 #include "lcplot/text_periodogram.h"
-#include "records/file_identity.h"
+#include "records/output_clash.h"
 
 namespace lcfit::lcplot {
 
@@ -45,7 +45,7 @@ PictureFormat outputFormat(const std::string& output) {
 // The picture replaces the file under its name: never one that this command reads.
 void refuseToReplace(const std::string& output, std::initializer_list<std::string> inputs) {
   for (const std::string& input : inputs) {
-    if (sameFile(output, input))
+    if (oneFile(output, input))
       throw UsageError("-o " + output + " would replace " + input + ", which lcplot reads");
   }
 }

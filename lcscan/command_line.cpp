@@ -231,7 +231,7 @@ Zero points:
 Results:
   -o, --output FILE     the scan table (default: INPUT's name up to its first "." plus
                         .scan.csv); columns period_h,frequency_per_day,dsp,pe
-  --scn FILE.SCN        lcfit's scan records as well
+  --scn FILE.SCN        lcfit's scan records as well (refused while a dialogue holds it)
   --force               replace existing output files, keeping the earlier ones as NAME~
   --minima N            deepest minima to report (default 10)
   --no-refine           no fine scans around the minima
@@ -252,8 +252,11 @@ Reading CSV and ALCDEF (as lcimport): --columns T,M,E  --band COL[=a,b]  --group
 A progress bar with rate and time left goes to standard error when it is a terminal.
 Ctrl-C ends the scan at once, keeps the table of what was scanned, and reports its minima;
 during --bootstrap it ends the bootstrap and reports the scans made.
+No output may be an input, another output, or (with --force) keep its earlier file over
+one; nor may two inputs have one table (obs.a.V and obs.b.V both make obs.scan.csv): such a
+run is refused before it starts, naming both.
 Exit status: 0 done, 1 a bad or unreadable input or an output that exists, 2 a bad command
-line, 130 stopped by Ctrl-C.
+line or outputs that clash, 130 stopped by Ctrl-C.
 )";
 }
 

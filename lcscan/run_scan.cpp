@@ -25,7 +25,9 @@
 #include "import/observation_input.h"
 #include "lcscan/command_line.h"
 #include "lcscan/progress_bar.h"
-#include "lcscan/replaced_file.h"
+#include "records/fatal_error.h"
+#include "records/output_clash.h"
+#include "records/replacement_file.h"
 #include "records/sink.h"
 
 #ifndef LCFIT_VERSION
@@ -195,10 +197,16 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
   std::vector<analysis::ScanPoint> scan;
   scan.reserve(grid.size());
   try {
-    std::optional<ReplacedFile> tableFile;
-    if (table) tableFile.emplace(*table);
-    std::optional<ReplacedFile> scnFile;
-    if (options.scanRecords) scnFile.emplace(*options.scanRecords);
+    std::optional<ReplacementFile> tableFile;
+    std::optional<ReplacementFile> scnFile;
+    try {
+      if (table) tableFile.emplace(*table);
+      // Locked as the dialogue locks its scan file: replacing it under a running dialogue would
+      // send that dialogue's later fits to NAME~.
+      if (options.scanRecords) scnFile.emplace(*options.scanRecords, EarlierFile::KeptAsBackup, FileLock::LikeHeldFile);
+    } catch (const FatalError& error) {
+      throw ObjectFailure(outputFailureText(error) + "; nothing scanned", 1);
+    }
     if (tableFile) tableFile->write("period_h,frequency_per_day,dsp,pe\n");
     ProgressBar progress(err, progressShown, static_cast<std::int64_t>(grid.size()));
     analysis::scanTrials(searched, grid, order, analysis::searchWorkers(search), [&](const analysis::ScanPoint& point) {
@@ -212,6 +220,8 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
     run.stopped = scan.size() < grid.size();
     if (tableFile) tableFile->commit();
     if (scnFile) scnFile->commit();
+  } catch (const FatalError& error) {
+    throw ObjectFailure(outputFailureText(error), 1);
   } catch (const std::runtime_error& error) {
     if (dynamic_cast<const ObjectFailure*>(&error)) throw;
     throw ObjectFailure(error.what(), 1);
@@ -245,6 +255,18 @@ int runScan(std::span<const std::string> arguments, std::ostream& out, std::ostr
   if (options.version) {
     out << "lcscan " << LCFIT_VERSION << "\n" << std::flush;
     return out ? 0 : 1;
+  }
+  // Before anything is read or written: no output over an input, nor over another output.
+  {
+    std::vector<NamedOutput> outputs;
+    for (const std::string& input : options.objectColumn ? std::vector<std::string>{} : options.inputs)
+      outputs.push_back({options.table ? "-o" : "the table of " + input, tableName(options, input), options.force});
+    if (options.scanRecords) outputs.push_back({"--scn", *options.scanRecords, options.force});
+    if (options.summary) outputs.push_back({"--summary", *options.summary, options.force && !options.resume});
+    if (const auto clash = outputClash(options.inputs, outputs)) {
+      err << "lcscan: " << *clash << "; nothing read or written\n";
+      return 2;
+    }
   }
   // The objects: each input, or the objects of the one input split by --object-column.
   std::vector<import::ObjectText> split;

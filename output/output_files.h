@@ -1,12 +1,15 @@
 #pragma once
 // Writing the output file set for the answer typed at the post-fit menu.
 
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fit/fit_solution.h"
 #include "input/observation_set.h"
+#include "output/output_names.h"
 #include "output/reported_fit.h"
 #include "records/sink.h"
 
@@ -29,5 +32,19 @@ enum class OutputOutcome {
 OutputOutcome writeOutputFiles(std::string_view nameField, ConsoleSink& console,
                                const ObservationSet& set, const FitSolution& solution,
                                ReportedFit fit, const std::vector<std::string>& filesInUse);
+
+// Why the files cannot be written under `names` with filesInUse open, as the console message
+// (its text, then the name it ends with), or nothing.
+struct OutputFilesRefusal {
+  std::string_view text;
+  std::string name;
+};
+std::optional<OutputFilesRefusal> outputFilesRefusal(const OutputNames& names,
+                                                    const std::vector<std::string>& filesInUse);
+
+// The records of both files (CR LF after each), written as writeOutputFiles writes them, once
+// outputFilesRefusal has found nothing: for Python's Solution.write.
+void writeOutputRecords(const OutputNames& names, std::span<const std::string> resultRecords,
+                        std::span<const std::string> summaryRecords);
 
 }  // namespace lcfit

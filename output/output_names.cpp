@@ -27,11 +27,26 @@ std::size_t nameStart(const std::string& field) {
   return slash == std::string::npos ? 0 : slash + 1;
 }
 
-// The first dot or blank of the name (0-based).
-std::size_t extensionPoint(const std::string& field) {
+// The first dot or blank of the name (0-based), looked for before `lastPoint`.
+std::size_t extensionPoint(const std::string& field, std::size_t lastPoint) {
   std::size_t point = nameStart(field);
-  while (point + 1 < kLastExtensionPoint && field[point] != '.' && field[point] != ' ') ++point;
+  while (point + 1 < lastPoint && field[point] != '.' && field[point] != ' ') ++point;
   return point;
+}
+
+OutputNames namesFromField(std::string field, std::size_t lastPoint) {
+  const std::size_t point = extensionPoint(field, lastPoint);
+  if (field[point] != '.') field.replace(point, 4, ".CMP");
+  std::string summary = field;
+  summary.replace(point + 1, 3, "FAZ");
+  return OutputNames{withoutTrailingBlanks(field), withoutTrailingBlanks(summary)};
+}
+
+// A name of any length in a field with room for ".CMP" after it, searched to its end.
+std::string wideField(std::string_view name) {
+  std::string field(name);
+  field.resize(name.size() + 4, ' ');
+  return field;
 }
 
 }  // namespace
@@ -43,18 +58,19 @@ std::optional<std::string_view> outputNameRefusal(std::string_view typedAnswer, 
     return kNameTooLongMessage;
   }
   const std::string field = filledField(nameField);
-  if (extensionPoint(field) == nameStart(field)) return kNoFileNameMessage;
+  if (extensionPoint(field, kLastExtensionPoint) == nameStart(field)) return kNoFileNameMessage;
   return std::nullopt;
 }
 
 OutputNames makeOutputNames(std::string_view nameField) {
-  std::string field = filledField(nameField);
-  const std::size_t point = extensionPoint(field);
-
-  if (field[point] != '.') field.replace(point, 4, ".CMP");
-  std::string summary = field;
-  summary.replace(point + 1, 3, "FAZ");
-
-  return OutputNames{withoutTrailingBlanks(field), withoutTrailingBlanks(summary)};
+  return namesFromField(filledField(nameField), kLastExtensionPoint);
 }
+
+std::optional<std::string_view> wholeNameRefusal(std::string_view name) {
+  const std::string field = wideField(name);
+  if (extensionPoint(field, name.size() + 1) == nameStart(field)) return kNoFileNameMessage;
+  return std::nullopt;
+}
+
+OutputNames outputNamesOf(std::string_view name) { return namesFromField(wideField(name), name.size() + 1); }
 }  // namespace lcfit

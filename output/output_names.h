@@ -27,6 +27,13 @@ OutputNames makeOutputNames(std::string_view nameField);
 //   "sub/.x"): the files would be hidden files named by the extension alone, or a folder.
 std::optional<std::string_view> outputNameRefusal(std::string_view typedAnswer, std::string_view nameField);
 
+// The same rules for a name given whole, as Python's Solution.write takes it: no cut to the
+// menu's 12 characters, the extension point looked for up to the name's end. For a name the
+// menu takes whole (12 characters or fewer) the names are those of makeOutputNames.
+OutputNames outputNamesOf(std::string_view name);
+// outputNameRefusal's second rule for such a name.
+std::optional<std::string_view> wholeNameRefusal(std::string_view name);
+
 inline constexpr std::string_view kNameTooLongMessage =
     "File name too long: at most 12 characters, directory included";
 inline constexpr std::string_view kNoFileNameMessage = "No file name before the extension - not written.";

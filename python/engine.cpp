@@ -33,11 +33,16 @@
 #include "import/observation_input.h"
 #include "lcscan/command_line.h"
 #include "output/fitted_model.h"
+#include "output/output_files.h"
+#include "output/output_names.h"
 #include "output/observation_lines.h"
 #include "output/output_pass.h"
 #include "output/solution_report.h"
+#include "records/fatal_error.h"
+#include "records/replacement_file.h"
 #include "records/rounding.h"
 #include "records/sink.h"
+#include "records/text.h"
 
 namespace py = pybind11;
 using namespace lcfit;
@@ -352,6 +357,31 @@ py::dict fit(const ObservationSet& set, double period, std::int32_t order) {
   return out;
 }
 
+// Solution.write: the files named by the dialogue's menu rules (for the name whole), its
+// refusals, and the one writer every command uses. Returns the two names written.
+py::tuple writeSolution(const std::string& typed, const std::vector<std::string>& resultRecords,
+                        const std::vector<std::string>& summaryRecords, const std::vector<std::string>& filesInUse) {
+  const std::string name = withoutTrailingBlanks(typed);
+  if (name.find('\0') != std::string::npos) throw py::value_error("a file name holds no NUL character");
+  if (const auto refusal = wholeNameRefusal(name)) throw py::value_error(std::string(*refusal) + " (" + name + ")");
+  const OutputNames names = outputNamesOf(name);
+  if (const auto refusal = outputFilesRefusal(names, filesInUse))
+    throw py::value_error(std::string(refusal->text) + refusal->name);
+  try {
+    writeOutputRecords(names, resultRecords, summaryRecords);
+  } catch (const FatalError& error) {
+    const std::string message = outputFailureText(error);
+    if (error.systemError() == 0) {
+      PyErr_SetString(PyExc_OSError, message.c_str());
+    } else {
+      PyErr_SetObject(PyExc_OSError,
+                      py::make_tuple(error.systemError(), message, error.fileName()).ptr());
+    }
+    throw py::error_already_set();
+  }
+  return py::make_tuple(names.resultFile, names.summaryFile);
+}
+
 // The model at phases (cycles from T0): the zero point of `curve` plus the Fourier series, as the
 // output pass evaluates it (phase angle and every harmonic rounded to 32 bits).
 py::array_t<float> modelAt(const std::vector<float>& coefficients, std::int32_t lightCurves, std::int32_t order,
@@ -579,6 +609,8 @@ PYBIND11_MODULE(_engine, m) {
         py::arg("oversample"), py::arg("step"), py::arg("minima"), py::arg("refine"), py::arg("compare"),
         py::arg("zero_points"), py::arg("night_gap"), py::arg("bootstrap"), py::arg("seed"), py::arg("workers"),
         py::arg("max_trials"));
+  m.def("write_solution", &writeSolution, py::arg("name"), py::arg("result_records"), py::arg("summary_records"),
+        py::arg("files_in_use"));
   m.def("fit", &fit, py::arg("set"), py::arg("period"), py::arg("order"));
   m.def("model", &modelAt, py::arg("coefficients"), py::arg("light_curves"), py::arg("order"), py::arg("period"),
         py::arg("phases"), py::arg("curve"));

@@ -42,7 +42,8 @@ FatalError fileError(FileErrorCause cause, std::string_view fileName) {
   std::string message(causeText(cause));
   message += " error in file ";
   message += withoutTrailingBlanks(fileName);
-  return FatalError(std::move(message), kFileErrorBase + static_cast<int>(cause), cause);
+  return FatalError(std::move(message), kFileErrorBase + static_cast<int>(cause), cause)
+      .withFileName(withoutTrailingBlanks(fileName));
 }
 
 FileErrorCause causeFromErrno(int errorCode) {

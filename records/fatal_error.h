@@ -54,6 +54,13 @@ class FatalError : public std::runtime_error {
     withCode.systemError_ = code;
     return withCode;
   }
+  // The file of a file failure ("" otherwise), for a command's own one-line message.
+  const std::string& fileName() const { return fileName_; }
+  FatalError withFileName(std::string name) const {
+    FatalError named = *this;
+    named.fileName_ = std::move(name);
+    return named;
+  }
   // Where the failure happened, shown as a third line of the report when set.
   const std::string& location() const { return location_; }
   FatalError withLocation(std::string location) const {
@@ -66,6 +73,7 @@ class FatalError : public std::runtime_error {
   int errorNumber_;
   std::optional<FileErrorCause> cause_;
   int systemError_ = 0;
+  std::string fileName_;
   std::string location_;
 };
 

@@ -52,6 +52,8 @@ Descriptor lockExisting(const std::string& name) {
 
 }  // namespace
 
+int lockFileUnder(const std::string& name) { return lockExisting(name).release(); }
+
 std::unique_ptr<FileSink> createHeldFile(const std::string& typed) {
   const std::string name = withoutTrailingBlanks(typed);
   // A NUL would make the system create a shorter name than the one asked for.

@@ -18,4 +18,10 @@ namespace lcfit {
 // its name back.
 std::unique_ptr<FileSink> createHeldFile(const std::string& name);
 
+// The lock createHeldFile takes on the regular file now under `name`, for a writer that
+// replaces that file by a rename: the open descriptor holding it (the caller closes it), or -1
+// when there is no such file. A file locked by another process ends the run with "File in use"
+// for `name` (FatalError).
+int lockFileUnder(const std::string& name);
+
 }  // namespace lcfit

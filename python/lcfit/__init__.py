@@ -257,22 +257,44 @@ class Solution:
         return values.reshape(phase.shape)
 
     def write(self, name):
-        """Writes the result file and the summary file as the dialogue names and writes them
-        (``STARFIT``: STARFIT.CMP and STARFIT.FAZ; ``STARFIT.DAT``: STARFIT.DAT and STARFIT.FAZ;
-        CR LF records), each under a temporary name renamed into place; an earlier file is kept
-        as NAME~."""
-        folder, _, file_name = name.rpartition("/")
-        stem, dot, extension = file_name.rpartition(".")
-        prefix = folder + "/" if folder else ""
-        result = name if dot and extension else name + ".CMP"
-        summary = prefix + (stem if dot and extension else file_name) + ".FAZ"
-        for path, lines in ((result, self.result_file_lines), (summary, self.summary_file_lines)):
-            temporary = "%s.tmp%d" % (path, os.getpid())
-            with open(temporary, "x", newline="", encoding="ascii") as out:
-                out.write("".join(line + "\r\n" for line in lines))
-            if os.path.isfile(path) and not os.path.islink(path):
-                os.replace(path, path + "~")
-            os.replace(temporary, path)
+        """Writes the result file and the summary file, named as the dialogue's menu names them.
+
+        Parameters
+        ----------
+        name : str or path-like
+            The answer the dialogue's menu would take, whole (not cut to the menu's 12
+            characters). The first dot or blank after the last ``/`` is the extension point:
+            at a dot the name is the result file as given, at a blank or the end ``.CMP`` is put
+            there; the summary file is the result name with the three characters after the
+            point replaced by ``FAZ`` (``STAR``: STAR.CMP and STAR.FAZ; ``STAR.DAT``: STAR.DAT
+            and STAR.FAZ; ``A.B.C``: A.B.C and A.FAZ).
+
+        Returns
+        -------
+        tuple of str
+            The result file's name and the summary file's name.
+
+        Raises
+        ------
+        ValueError
+            With the dialogue's message, before anything is written: no name before the
+            extension; both names one file (``OLD.FAZ``); either name, or the ``NAME~`` an
+            existing file would be kept as, the observation file these observations were
+            read from.
+        OSError
+            A file that cannot be written (a folder under the name, a full disk); both names
+            and their ``NAME~`` are then as they were.
+
+        Notes
+        -----
+        Each file is written as every lcfit command writes its output: under a hidden
+        temporary name in the same folder, renamed into place once both are complete, an
+        earlier entry under the name (a link itself, never its target) kept as ``NAME~``; a
+        device or a pipe (or a link to one) is written into. CR LF ends every record.
+        """
+        source = self.observations.source
+        in_use = [os.fspath(source)] if source is not None else []
+        return _engine.write_solution(os.fspath(name), self.result_file_lines, self.summary_file_lines, in_use)
 
     def __repr__(self):
         return "Solution(period_h=%.10g, order=%d, dsp=%.8g, pe=%.8g)" % (self.period_h, self.order, self.dsp,

@@ -114,3 +114,38 @@ TEST(OutputNameRefusal, PathsCutByTheFieldAndNamesWithoutAName) {
 
 }  // namespace
 }  // namespace lcfit
+
+namespace lcfit {
+namespace {
+
+// A name given whole (Python's Solution.write): the menu's names for every answer the menu takes
+// whole, and the same rules, uncut, for a longer one.
+TEST(OutputNamesOfAWholeName, AreTheMenusForWhatTheMenuTakesAndUncutBeyond) {
+  for (const std::string typed : {"STAR", "STAR.DAT", "A.B.C", "STAR.", "STAR.LONGX", "AB CD", "AB CDEFG",
+                                  "ABCDEFGHIJKL", "../OUT", "d/STAR.LONGX", "A.B/STAR"}) {
+    const OutputNames menu = makeOutputNames(menuField(typed));
+    const OutputNames whole = outputNamesOf(typed);
+    EXPECT_EQ(whole.resultFile, menu.resultFile) << typed;
+    EXPECT_EQ(whole.summaryFile, menu.summaryFile) << typed;
+    EXPECT_EQ(wholeNameRefusal(typed), std::nullopt) << typed;
+  }
+  struct LongCase {
+    std::string typed, resultFile, summaryFile;
+  };
+  const LongCase cases[] = {
+      {"ABCDEFGHIJKLMN", "ABCDEFGHIJKLMN.CMP", "ABCDEFGHIJKLMN.FAZ"},
+      {"/home/observer/results/EROS-2027", "/home/observer/results/EROS-2027.CMP",
+       "/home/observer/results/EROS-2027.FAZ"},
+      {"results.d/EROS.fit.txt", "results.d/EROS.fit.txt", "results.d/EROS.FAZ.txt"},
+  };
+  for (const LongCase& c : cases) {
+    const OutputNames names = outputNamesOf(c.typed);
+    EXPECT_EQ(names.resultFile, c.resultFile) << c.typed;
+    EXPECT_EQ(names.summaryFile, c.summaryFile) << c.typed;
+  }
+  for (const std::string typed : {".x", "sub/.x", "d/", " X"})
+    EXPECT_EQ(wholeNameRefusal(typed), kNoFileNameMessage) << typed;
+}
+
+}  // namespace
+}  // namespace lcfit

@@ -1,4 +1,4 @@
-// Which existing entries lcscan replaces under --force: files and links, never a folder; a
+// Which existing entries a command replaces under --force: files and links, never a folder; a
 // device or a pipe is written into (a rename would put a plain file in the place of /dev/null).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <fstream>
 #include <string>
 
-#include "lcscan/replaced_file.h"
+#include "records/replacement_file.h"
 
-namespace lcfit::lcscan {
+namespace lcfit {
 namespace {
 
 TEST(RefusalToWrite, ReplacesFilesAndLinksUnderForceAndWritesIntoDevices) {
