@@ -4,15 +4,17 @@
     python3 -m lcfit.survey STARS.csv --object-column id -o RESULT.csv --scheduler HOST:8786
 
 Each task runs lcscan's search of one object in the C++ engine; the client writes each result as
-one whole row of lcscan's summary columns as soon as it arrives. A worker that dies takes its
-tasks with it, and Dask runs them again on another worker; the client writes every object's row
-once. ``--resume`` skips the objects whose rows are already in RESULT.csv.
+one whole row of lcscan's summary (the same file type as lcscan's, held locked by the client) as
+soon as it arrives. A worker that dies takes its tasks with it, and Dask runs them again on
+another worker; the client writes every object's row once. An object the cluster could not run
+(cancelled, killed on every worker, the scheduler lost) gets no row: the survey says what
+happened and exits 1, and ``--resume`` runs those objects; it skips the objects whose rows are
+already in RESULT.csv and refuses a RESULT.csv made with other search options.
 """
 
 import argparse
 import errno
 import os
-import stat
 import sys
 import time
 
@@ -22,13 +24,20 @@ __all__ = ["run", "objects_of", "local_cluster", "main"]
 
 OBSERVATION_SUFFIXES = (".v", ".csv", ".tsv", ".txt", ".dat", ".alcdef")
 
-def objects_of(source, object_column=None):
+def objects_of(source, object_column=None, skipped=None):
     """The survey's objects: (object, input, text, lines) for each, in a stable order.
 
     ``source`` is a folder (each observation file in it, sorted by name, is one object) or a
     file: with ``object_column``, a delimited file holding many objects told apart by that column;
-    without, a single object."""
+    without, a single object. The project's own files in a folder (scan tables, summaries,
+    results, pictures: told by their first bytes) are not objects; each is added to ``skipped``
+    (a list, when given) as (path, what it is). Two files of one object name are refused
+    (ValueError naming both)."""
     source = os.fspath(source)
+    if os.path.isfile(source):
+        kind = _engine.project_file_kind(source)
+        if kind is not None:
+            raise ValueError("%s: %s, not observations" % (source, kind))
     if object_column is not None:
         if os.path.isdir(source):
             raise ValueError("%s: --object-column takes one delimited file, not a folder" % source)
@@ -37,9 +46,23 @@ def objects_of(source, object_column=None):
         names = sorted(name for name in os.listdir(source)
                        if name.lower().endswith(OBSERVATION_SUFFIXES) and not name.startswith(".")
                        and os.path.isfile(os.path.join(source, name)))
-        if not names:
+        objects, inputs = [], {}
+        for name in names:
+            path = os.path.join(source, name)
+            kind = _engine.project_file_kind(path)
+            if kind is not None:
+                if skipped is not None:
+                    skipped.append((path, kind))
+                continue
+            object_name = _engine.stem(name)
+            if object_name in inputs:
+                raise ValueError("%s and %s are both the object %s; give each object one file"
+                                 % (inputs[object_name], path, object_name))
+            inputs[object_name] = path
+            objects.append((object_name, path, None, []))
+        if not objects:
             raise ValueError("%s: no observation files (%s) in the folder" % (source, ", ".join(OBSERVATION_SUFFIXES)))
-        return [(_engine.stem(name), os.path.join(source, name), None, []) for name in names]
+        return objects
     if not os.path.exists(source):
         raise OSError(errno.ENOENT, "cannot open %s" % source)
     return [(_engine.stem(source), source, None, [])]
@@ -50,83 +73,8 @@ def search_object(object_name, input_name, text, lines, arguments, threads):
     return _engine.survey_object(object_name, input_name, text, lines, list(arguments), int(threads))
 
 
-def _csv_fields(line):
-    """The fields of one row of the result file (quotes as csvField writes them)."""
-    fields, field, quoted, i = [], "", False, 0
-    while i < len(line):
-        c = line[i]
-        if quoted:
-            if c == '"' and i + 1 < len(line) and line[i + 1] == '"':
-                field += '"'
-                i += 1
-            elif c == '"':
-                quoted = False
-            else:
-                field += c
-        elif c == '"':
-            quoted = True
-        elif c == ",":
-            fields.append(field)
-            field = ""
-        else:
-            field += c
-        i += 1
-    fields.append(field)
-    return fields
-
-
-class ResultFile:
-    """The result CSV, grown one whole row at a time by a single append."""
-
-    def __init__(self, name, resume, force):
-        self.name = name
-        self.done = set()
-        flags = os.O_WRONLY | os.O_CREAT | os.O_APPEND | os.O_NOFOLLOW | os.O_CLOEXEC
-        if os.path.islink(name):
-            raise OSError("%s is a link: not written through" % name)
-        if os.path.lexists(name) and not stat.S_ISREG(os.lstat(name).st_mode):
-            raise OSError("%s is not a regular file: not used as the result" % name)
-        if resume and os.path.lexists(name):
-            self._read_done()
-        elif os.path.lexists(name):
-            if not force:
-                raise OSError("%s exists: give --resume to go on with it or --force to replace it (kept as %s~)"
-                              % (name, name))
-            os.replace(name, name + "~")
-            flags |= os.O_EXCL
-        else:
-            flags |= os.O_EXCL
-        self.descriptor = os.open(name, flags, 0o666)
-        if os.lseek(self.descriptor, 0, os.SEEK_END) == 0:
-            self.append(_engine.summary_header())
-
-    def _read_done(self):
-        with open(self.name, "rb") as existing:
-            content = existing.read()
-        # A row cut short (a machine that stopped mid-write) is not a row: it is run again.
-        whole = content[:content.rfind(b"\n") + 1]
-        if len(whole) != len(content):
-            with open(self.name, "r+b") as existing:
-                existing.truncate(len(whole))
-        lines = whole.decode("utf-8", "replace").split("\n")
-        if lines and lines[0] and lines[0] + "\n" != _engine.summary_header():
-            raise ValueError("%s: not a survey result (its first line is not the header %s)"
-                             % (self.name, _engine.summary_header().strip()))
-        for line in lines[1:]:
-            if line:
-                fields = _csv_fields(line)
-                if len(fields) >= 2:
-                    self.done.add((fields[0], fields[1]))
-
-    def append(self, row):
-        data = row.encode("utf-8")
-        written = os.write(self.descriptor, data)
-        if written != len(data):
-            raise OSError(errno.ENOSPC, "cannot write %s: only %d of %d bytes of a row written"
-                          % (self.name, written, len(data)))
-
-    def close(self):
-        os.close(self.descriptor)
+class ClusterError(RuntimeError):
+    """The cluster could not run the survey (no workers, say); the rows written stay."""
 
 
 class Progress:
@@ -182,98 +130,202 @@ def local_cluster(workers):
                         scheduler_kwargs={"dashboard_address": ":0"})
 
 
+DEFAULT_TIMEOUT = 180.0
+
+
+def _opening(resume, force):
+    return "resume" if resume else "replace" if force else "create"
+
+
 def run(source, output, options=(), object_column=None, workers=None, scheduler=None, resume=False, force=False,
-        progress=None, client=None, threads=None, window=None):
+        progress=None, client=None, threads=None, window=None, timeout=DEFAULT_TIMEOUT, skipped=None):
     """Searches every object of ``source`` (see objects_of) and writes one row per object to
-    ``output``. ``options``: lcscan's search and reading options as on its command line (e.g.
+    ``output``, lcscan's summary (the same file type: locked while the survey runs, its options
+    recorded; ``resume`` goes on with it, ``force`` keeps an earlier file as OUTPUT~).
+    ``options``: lcscan's search and reading options as on its command line (e.g.
     ["--periods", "2:20", "--order", "3"]). The cluster: ``client`` (a distributed.Client), else
     ``scheduler`` ("HOST:PORT" of a running scheduler), else a local cluster of ``workers``
     processes (default: one per 2 CPUs, at least 1). ``threads``: fit workers per task (default: the
     CPUs shared among the local workers; on a cluster, each worker's LCFIT_THREADS or CPUs).
     ``window``: tasks in flight at a time (default: 8 per worker thread, at least 256).
+    ``timeout``: seconds to wait for a worker (at the start, and whenever the cluster has none)
+    before giving up on the objects left. ``skipped``: a list given the project's own files of a
+    folder, (path, what it is).
 
-    Returns {"objects", "skipped", "written", "failed"}."""
+    An object that cannot be searched has its row with the error ("failed"). An object the
+    cluster lost (a task cancelled, a worker killed too often, the scheduler gone, no workers
+    left) has no row, so that ``resume`` runs it: "lost" counts them and "lost_because" says
+    what happened.
+
+    Returns {"objects", "skipped", "written", "failed", "lost", "lost_because"}."""
     options = [str(option) for option in options]
     message = _engine.check_survey_options(options)
     if message is not None:
         raise ValueError(message)
-    objects = objects_of(source, object_column)
-    result = ResultFile(os.fspath(output), resume, force)
+    objects = objects_of(source, object_column, skipped)
+    summary = _engine.Summary(os.fspath(output), options, _opening(resume, force))
     try:
-        pending = [item for item in objects if (item[0], item[1]) not in result.done]
-        counts = {"objects": len(objects), "skipped": len(objects) - len(pending), "written": 0, "failed": 0}
+        pending = [item for item in objects if not summary.done(item[0], item[1])]
+        counts = {"objects": len(objects), "skipped": len(objects) - len(pending), "written": 0, "failed": 0,
+                  "lost": 0, "lost_because": ""}
         if not pending:
             return counts
         from distributed import Client, as_completed
 
         owned = []
-        if client is None:
-            if scheduler is not None:
-                client = Client(scheduler)
-                owned.append(client)
-                task_threads = 0 if threads is None else threads
-            else:
-                if workers is None:
-                    workers = default_local_workers()
-                cluster = local_cluster(int(workers))
-                client = Client(cluster)
-                owned += [client, cluster]
-                task_threads = _local_threads(int(workers)) if threads is None else threads
-        else:
-            task_threads = 0 if threads is None else threads
         try:
-            # A window of tasks in flight, refilled as results arrive: the scheduler and this
-            # client hold a few thousand objects at a time, however large the survey.
-            threads = sum(client.nthreads().values()) if hasattr(client, "nthreads") else 0
-            window = int(window) if window is not None else max(256, 8 * threads)
-            if window < 1:
-                raise ValueError("window must be 1 or more")
-            queue = iter(pending)
-            futures = {}
-
-            def submit_next():
-                item = next(queue, None)
-                if item is None:
-                    return None
-                object_name, input_name, text, lines = item
-                future = client.submit(search_object, object_name, input_name, text, lines, options, task_threads,
-                                       pure=False)
-                futures[future] = (object_name, input_name)
-                return future
-
-            arriving = as_completed()
-            for _ in range(window):
-                future = submit_next()
-                if future is None:
-                    break
-                arriving.add(future)
-            bar = Progress(len(pending), sys.stderr.isatty() if progress is None else progress)
-            done = 0
-            for future in arriving:
-                object_name, input_name = futures.pop(future)
-                try:
-                    row = future.result()
-                except Exception as error:  # the task itself failed: its worker died too often
-                    row = _engine.failure_row(object_name, input_name,
-                                              "%s: %s: %s" % (input_name, type(error).__name__, error))
-                result.append(row)
-                counts["written"] += 1
-                if not row.rstrip("\n").endswith(","):
-                    counts["failed"] += 1
-                done += 1
-                bar.update(done)
-                future.release()
-                following = submit_next()
-                if following is not None:
-                    arriving.add(following)
-            bar.update(done, final=True)
+            if client is None:
+                if scheduler is not None:
+                    client = Client(scheduler, timeout=timeout)
+                    owned.append(client)
+                    task_threads = 0 if threads is None else threads
+                else:
+                    if workers is None:
+                        workers = default_local_workers()
+                    cluster = local_cluster(int(workers))
+                    owned.append(cluster)
+                    client = Client(cluster)
+                    owned.insert(0, client)
+                    task_threads = _local_threads(int(workers)) if threads is None else threads
+            else:
+                task_threads = 0 if threads is None else threads
+            _wait_for_workers(client, timeout)
+            _survey(client, pending, options, task_threads, window, timeout, summary, counts, progress)
         finally:
             for thing in owned:
-                thing.close()
+                try:
+                    thing.close()
+                except Exception:  # a scheduler already gone has nothing left to close
+                    pass
         return counts
     finally:
-        result.close()
+        summary.close()
 
+
+def _scheduler_name(client):
+    try:
+        return client.scheduler.address
+    except Exception:
+        return "the scheduler"
+
+
+def _wait_for_workers(client, timeout):
+    if client.nthreads():
+        return
+    print("lcfit.survey: %s has no workers; waiting %g s for one (--timeout)" % (_scheduler_name(client), timeout),
+          file=sys.stderr, flush=True)
+    try:
+        client.wait_for_workers(1, timeout=timeout)
+    except Exception:
+        raise ClusterError("no worker joined %s in %g s; nothing searched (--timeout)" % (_scheduler_name(client), timeout))
+
+
+def _lost_reason(error):
+    name = type(error).__name__
+    text = str(error)
+    if name == "KilledWorker":
+        return "a worker died on every try of the task (%s)" % text
+    if "cancel" in name.lower():
+        return "the task was cancelled (the scheduler lost, or the survey stopped)"
+    return "the cluster failed: %s: %s" % (name, text)
+
+
+def _survey(client, pending, options, task_threads, window, timeout, summary, counts, progress):
+    """The tasks in flight, their rows as they arrive; the counts updated in place."""
+    import threading
+    from distributed import as_completed
+
+    # A window of tasks in flight, refilled as results arrive: the scheduler and this client
+    # hold a few thousand objects at a time, however large the survey.
+    threads = sum(client.nthreads().values())
+    window = int(window) if window is not None else max(256, 8 * threads)
+    if window < 1:
+        raise ValueError("window must be 1 or more")
+    queue = iter(pending)
+    futures = {}
+    guard = threading.Lock()
+    state = {"last": time.monotonic(), "stalled": "", "finished": False}
+
+    def submit_next():
+        item = next(queue, None)
+        if item is None:
+            return None
+        object_name, input_name, text, lines = item
+        future = client.submit(search_object, object_name, input_name, text, lines, options, task_threads,
+                               pure=False)
+        with guard:
+            futures[future] = (object_name, input_name)
+        return future
+
+    # A cluster whose workers are all gone runs nothing and says nothing: after `timeout` with
+    # no worker and no result, the tasks left are cancelled (and counted lost).
+    def watch():
+        while not state["finished"]:
+            time.sleep(min(1.0, timeout / 4))
+            if state["finished"] or time.monotonic() - state["last"] < timeout:
+                continue
+            try:
+                idle = not client.nthreads()
+            except Exception:
+                idle = True
+            if idle:
+                state["stalled"] = "no worker for %g s (--timeout)" % timeout
+                with guard:
+                    left = list(futures)
+                try:
+                    client.cancel(left)
+                except Exception:
+                    pass
+                return
+
+    arriving = as_completed()
+    for _ in range(window):
+        future = submit_next()
+        if future is None:
+            break
+        arriving.add(future)
+    watcher = threading.Thread(target=watch, daemon=True)
+    watcher.start()
+    bar = Progress(len(pending), sys.stderr.isatty() if progress is None else progress)
+    done = 0
+    reasons = []
+    try:
+        for future in arriving:
+            state["last"] = time.monotonic()
+            with guard:
+                object_name, input_name = futures.pop(future)
+            try:
+                row = future.result()
+            except Exception as error:
+                # The cluster's failure, not the object's: no row, so that a resume runs it.
+                counts["lost"] += 1
+                reason = state["stalled"] or _lost_reason(error)
+                if reason not in reasons:
+                    reasons.append(reason)
+                if state["stalled"] or "cancel" in type(error).__name__.lower():
+                    # Nothing more will run: the objects not yet submitted are lost too.
+                    for _ in queue:
+                        counts["lost"] += 1
+                else:
+                    following = submit_next()
+                    if following is not None:
+                        arriving.add(following)
+                continue
+            finally:
+                future.release()
+            summary.append(row, object_name, input_name)
+            counts["written"] += 1
+            if not row.rstrip("\n").endswith(","):
+                counts["failed"] += 1
+            done += 1
+            bar.update(done)
+            following = submit_next()
+            if following is not None:
+                arriving.add(following)
+        bar.update(done, final=True)
+    finally:
+        state["finished"] = True
+        counts["lost_because"] = "; ".join(reasons)
 
 def _parser():
     parser = argparse.ArgumentParser(
@@ -292,6 +344,9 @@ def _parser():
     parser.add_argument("--threads", type=int, help="fit workers per task")
     parser.add_argument("--resume", action="store_true", help="skip the objects already in the result")
     parser.add_argument("--force", action="store_true", help="replace an existing result (kept as RESULT.csv~)")
+    parser.add_argument("--timeout", type=float, default=DEFAULT_TIMEOUT,
+                        help="seconds to wait for a worker of the cluster before giving up (default %g)"
+                             % DEFAULT_TIMEOUT)
     return parser
 
 
@@ -307,21 +362,32 @@ def main(argv=None):
     message = _engine.check_survey_options(rest)
     if message is not None:
         parser.error(message)
+    if not arguments.timeout > 0:
+        parser.error("--timeout takes a number of seconds above 0")
+    skipped = []
     try:
         counts = run(arguments.source, arguments.output, rest, object_column=arguments.object_column,
                      workers=arguments.workers, scheduler=arguments.scheduler, resume=arguments.resume,
-                     force=arguments.force, threads=arguments.threads)
-    except (OSError, ValueError) as error:
+                     force=arguments.force, threads=arguments.threads, timeout=arguments.timeout, skipped=skipped)
+    except (OSError, ValueError, ClusterError) as error:
+        for path, kind in skipped:
+            print("lcfit.survey: %s: %s, not observations; skipped" % (path, kind), file=sys.stderr)
         print("lcfit.survey: %s" % (error.strerror if isinstance(error, OSError) and error.strerror else error),
               file=sys.stderr)
         return 1
     except KeyboardInterrupt:
         print("lcfit.survey: stopped; the rows written so far stay (--resume goes on)", file=sys.stderr)
         return 130
+    for path, kind in skipped:
+        print("lcfit.survey: %s: %s, not observations; skipped" % (path, kind), file=sys.stderr)
     print("%d objects: %d written (%d with an error), %d already in %s"
           % (counts["objects"], counts["written"], counts["failed"], counts["skipped"], arguments.output),
           file=sys.stderr)
-    return 0
+    if counts["lost"]:
+        print("lcfit.survey: %d objects not searched: %s; --resume runs them"
+              % (counts["lost"], counts["lost_because"]), file=sys.stderr)
+    # As lcscan: any object not searched, for its own reason or the cluster's, is a failure.
+    return 1 if counts["failed"] or counts["lost"] else 0
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 """Surveys on a local Dask cluster of two workers."""
 
+import csv
 import os
 import signal
 import subprocess
@@ -17,7 +18,9 @@ import lcfit.survey  # noqa: E402
 
 OPTIONS = ["--order", "1", "--periods", "1.5:8", "--oversample", "3"]
 HEADER = ("object,input,observations,light_curves,baseline_days,best_period_h,sigma_h,dsp,pe,second_period_h,"
-          "second_relation,settings_line,error")
+          "second_relation,settings_line,error,path,options")
+# The options text the summary records for OPTIONS (lcscan's defaults filled in).
+OPTIONS_TEXT = ("--periods 1.5:8 --order 1 --oversample 3 --max-trials 10000000 --zero-points curves --minima 10")
 
 
 @pytest.fixture(scope="module")
@@ -40,7 +43,7 @@ def test_folder_survey_is_complete_right_and_equals_lcscan_summary(tmp_path, clu
     periods, _ = write_objects(tmp_path, 8)
     result = tmp_path / "result.csv"
     counts = lcfit.survey.run(tmp_path, result, OPTIONS, client=cluster, threads=1)
-    assert counts == {"objects": 8, "skipped": 0, "written": 8, "failed": 0}
+    assert counts == {"objects": 8, "skipped": 0, "written": 8, "failed": 0, "lost": 0, "lost_because": ""}
     header, by_object = read_result(result)
     assert header == HEADER
     check_periods(by_object, periods)
@@ -75,12 +78,12 @@ def test_one_csv_split_by_object_column_and_failing_objects_get_their_row(tmp_pa
     result = tmp_path / "result.csv"
     counts = lcfit.survey.run(survey_csv, result, OPTIONS + ["--columns", "jd,mag,err"], object_column="id",
                               client=cluster, threads=1)
-    assert counts == {"objects": 6, "skipped": 0, "written": 6, "failed": 2}
+    assert counts == {"objects": 6, "skipped": 0, "written": 6, "failed": 2, "lost": 0, "lost_because": ""}
     _, by_object = read_result(result)
     tiny, broken = by_object.pop("TINY"), by_object.pop("BROKEN")
     check_periods(by_object, periods)
     assert tiny[0].endswith('"%s (TINY): 2 observations are too few for 1 zero points and order 1 (--order, --zero-points)"'
-                            % survey_csv)
+                            ',%s,"%s --columns jd,mag,err"' % (survey_csv, survey_csv.resolve(), OPTIONS_TEXT))
     assert tiny[0].startswith("TINY,%s,,,,,,,,,,," % survey_csv)
     assert ("%s, line %d, column 3 (mag):" % (survey_csv, bad_line)) in broken[0]
     # lcscan --object-column gives the same rows, and its --resume runs none of them again.
@@ -98,7 +101,8 @@ def test_one_csv_split_by_object_column_and_failing_objects_get_their_row(tmp_pa
     lcfit.survey.run(folder, folder_result, OPTIONS, client=cluster, threads=1)
     _, from_files = read_result(folder_result)
     for name in periods:
-        assert by_object[name][0].split(",")[2:] == from_files[name][0].split(",")[2:]
+        # The numbers and the error; the input, path and options columns name where they came from.
+        assert next(csv.reader([by_object[name][0]]))[2:13] == next(csv.reader([from_files[name][0]]))[2:13]
 
 
 def survey_command(folder, result, *extra):
@@ -213,18 +217,31 @@ def test_command_line_refusals(tmp_path):
                               capture_output=True, text=True, timeout=120)
         assert done.returncode == status and message in done.stderr, done.stderr
         assert not result.exists()
-    # Never through a link, never over a file that is not a regular one (a device, say).
-    target = tmp_path / "elsewhere.csv"
+    # Never through a link: --force keeps the link itself as NAME~ and leaves its target, a resume
+    # refuses it; a pipe is written into (lcscan's summary does the same).
+    outputs = tmp_path / "outputs"
+    outputs.mkdir()
+    target = outputs / "elsewhere.csv"
     target.write_text("kept\n")
-    link = tmp_path / "link.csv"
+    link = outputs / "link.csv"
     link.symlink_to(target)
-    fifo = tmp_path / "fifo.csv"
+    survey = [sys.executable, "-m", "lcfit.survey", str(tmp_path), *OPTIONS, "-o"]
+    done = subprocess.run(survey + [str(link), "--force"], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    assert target.read_text() == "kept\n" and (outputs / "link.csv~").is_symlink() and not link.is_symlink()
+    assert link.read_text().splitlines()[0] == HEADER and link.read_text().count("\n") == 2
+    again = outputs / "again.csv"
+    again.symlink_to(target)
+    done = subprocess.run(survey + [str(again), "--resume"], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 1 and "again.csv is a link: a summary is not written through one" in done.stderr
+    assert target.read_text() == "kept\n" and again.is_symlink()
+    fifo = outputs / "fifo.csv"
     os.mkfifo(fifo)
-    for name, message in [(link, "is a link: not written through"), (fifo, "is not a regular file")]:
-        done = subprocess.run([sys.executable, "-m", "lcfit.survey", str(tmp_path), "-o", str(name), "--force",
-                               *OPTIONS], capture_output=True, text=True, timeout=120)
-        assert done.returncode == 1 and message in done.stderr, done.stderr
-    assert target.read_text() == "kept\n" and link.is_symlink() and fifo.exists()
+    reader = subprocess.Popen(["cat", str(fifo)], stdout=subprocess.PIPE, text=True)
+    done = subprocess.run(survey + [str(fifo)], capture_output=True, text=True, timeout=120)
+    through = reader.communicate(timeout=60)[0].splitlines()
+    assert done.returncode == 0, done.stderr
+    assert through[0] == HEADER and len(through) == 2 and fifo.exists()
     result.write_text("something\n")
     done = subprocess.run([sys.executable, "-m", "lcfit.survey", str(tmp_path), "-o", str(result), *OPTIONS],
                           capture_output=True, text=True, timeout=120)
