@@ -227,6 +227,8 @@ def _lost_reason(error):
         return "a worker died on every try of the task (%s)" % text
     if "cancel" in name.lower():
         return "the task was cancelled (the scheduler lost, or the survey stopped)"
+    if name in ("CommClosedError", "StreamClosedError") or isinstance(error, OSError):
+        return "the connection to the scheduler was lost (%s)" % name
     return "the cluster failed: %s: %s" % (name, text)
 
 
