@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/search.h"
+#include "records/csv_row.h"
 
 namespace lcfit::analysis {
 
@@ -33,10 +34,8 @@ std::string summaryRow(const std::string& input, const SearchResult* result, con
 std::string summaryRow(const std::string& object, const std::string& input, const SearchResult* result,
                        const std::string& error);
 
-// A CSV field: quoted when it holds a comma, a quote or a line end (line ends become blanks).
-std::string csvField(const std::string& text);
-
-// The fields of a row whose fields csvField wrote.
-std::vector<std::string> csvFieldsOf(const std::string& line);
+// The summary's CSV fields (records/csv_row.h), under the names the analysis has used.
+using ::lcfit::csvField;
+using ::lcfit::csvFieldsOf;
 
 }  // namespace lcfit::analysis

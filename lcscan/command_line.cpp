@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
+#include "analysis/grouping.h"
 #include "import/observation_fields.h"
 
 namespace lcfit::lcscan {
@@ -75,6 +77,10 @@ ParsedOptions parseOptions(std::span<const std::string> arguments) {
       options.json = true;
     } else if (name == "--resume") {
       options.resume = true;
+    } else if (name == "--table") {
+      options.tables = true;
+    } else if (name == "--no-table") {
+      options.tables = false;
     } else if (name == "--compare") {
       options.compare = true;
     } else if (name == "--no-compare") {
@@ -192,6 +198,7 @@ ParsedOptions parseOptions(std::span<const std::string> arguments) {
   (void)rangeGiven;
   if (options.help || options.version) return options;
   if (options.inputs.empty()) return std::string("no input file given");
+  if (options.table && options.tables == false) return std::string("-o names a table that --no-table says not to write");
   if (options.table && options.inputs.size() > 1) return std::string("-o names the table of one input; give --summary for several");
   if (options.scanRecords && options.inputs.size() > 1) return std::string("--scn names the scan file of one input");
   if (options.resume && !options.summary) return std::string("--resume needs --summary FILE.csv");
@@ -231,6 +238,8 @@ Zero points:
 Results:
   -o, --output FILE     the scan table (default: INPUT's name up to its first "." plus
                         .scan.csv); columns period_h,frequency_per_day,dsp,pe
+  --no-table, --table   no scan table, or one for each input even under --summary (default:
+                        a table for each input, none under --summary with several inputs)
   --scn FILE.SCN        lcfit's scan records as well (refused while a dialogue holds it)
   --force               replace existing output files, keeping the earlier ones as NAME~
   --minima N            deepest minima to report (default 10)
@@ -244,8 +253,13 @@ Results:
 Many objects:
   --object-column COL   the one input is a delimited file of many objects, each row's named
                         in column COL (a header name or a number); no scan tables are written
-  --summary FILE.csv    one row per object, written as each object ends
-  --resume              skip the objects already in the summary
+  --summary FILE.csv    one row per object, written as each object ends; its last columns
+                        are the input's full path and the search options
+  --resume              skip the objects already in the summary (the same input and object);
+                        refused when the summary was made with other search options or
+                        another run holds it; a cut last row is dropped and its object run
+                        again, and so is an object whose run was broken off (its table is
+                        replaced)
 Reading CSV and ALCDEF (as lcimport): --columns T,M,E  --band COL[=a,b]  --group-by KEY
   --blocks N,...  --time-offset D  --night-gap HOURS  --skip-bad
 
@@ -254,10 +268,63 @@ Ctrl-C ends the scan at once, keeps the table of what was scanned, and reports i
 during --bootstrap it ends the bootstrap and reports the scans made.
 No output may be an input, another output, or (with --force) keep its earlier file over
 one; nor may two inputs have one table (obs.a.V and obs.b.V both make obs.scan.csv): such a
-run is refused before it starts, naming both.
+run is refused before it starts, naming both. Files the project writes (scan tables,
+summaries, results, pictures) are not observations: such an input is skipped with a note,
+and two inputs of one object name are refused.
 Exit status: 0 done, 1 a bad or unreadable input or an output that exists, 2 a bad command
 line or outputs that clash, 130 stopped by Ctrl-C.
 )";
+}
+
+}  // namespace lcfit::lcscan
+
+namespace lcfit::lcscan {
+
+namespace {
+
+std::string numberText(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+std::string listText(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) text += (i ? "," : "") + items[i];
+  return text;
+}
+
+}  // namespace
+
+std::string searchOptionsText(const ScanOptions& options) {
+  const analysis::SearchOptions& search = options.search;
+  const import::ImportOptions& reading = options.reading;
+  std::string text = "--periods " + numberText(search.grid.shortestPeriod) + ":" +
+                     numberText(search.grid.longestPeriod) + " --order " + std::to_string(search.grid.order);
+  text += search.grid.periodStep ? " --step " + numberText(*search.grid.periodStep)
+                                 : " --oversample " + numberText(search.grid.oversample);
+  text += " --max-trials " + std::to_string(options.maxTrials);
+  text += " --zero-points " + std::string(analysis::groupingName(search.grouping));
+  if (search.grouping == analysis::Grouping::Nights) text += " --night-gap " + numberText(search.nightGapHours);
+  text += " --minima " + std::to_string(search.minima);
+  if (!search.refine) text += " --no-refine";
+  if (search.bootstrap > 0)
+    text += " --bootstrap " + std::to_string(search.bootstrap) + " --seed " + std::to_string(search.seed);
+  if (!reading.columns.empty()) text += " --columns " + listText(reading.columns);
+  if (reading.bandColumn) {
+    text += " --band " + *reading.bandColumn;
+    if (!reading.bandOrder.empty()) text += "=" + listText(reading.bandOrder);
+  }
+  if (reading.groupBy) text += " --group-by " + *reading.groupBy;
+  if (!reading.blocks.empty()) {
+    std::vector<std::string> blocks;
+    for (const int block : reading.blocks) blocks.push_back(std::to_string(block));
+    text += " --blocks " + listText(blocks);
+  }
+  if (reading.timeOffset != 0.0) text += " --time-offset " + numberText(reading.timeOffset);
+  if (reading.errorFloor) text += " --error-floor " + numberText(*reading.errorFloor);
+  if (reading.skipBad) text += " --skip-bad";
+  return text;
 }
 
 }  // namespace lcfit::lcscan

@@ -22,6 +22,7 @@ struct ScanOptions {
   std::optional<std::string> summary;
   std::optional<std::string> objectColumn;  // one delimited input of many objects
   bool resume = false;
+  std::optional<bool> tables;  // --table/--no-table; default: on, off under --summary with several objects
   bool force = false;
   bool json = false;
   bool help = false;
@@ -38,5 +39,12 @@ ParsedOptions parseOptions(std::span<const std::string> arguments);
 std::optional<double> parseHours(const std::string& text);
 
 std::string_view helpText();
+
+// The options that decide a search's rows, as a command line (the summary records it, and a
+// resume with other options is refused): grid, zero points, minima, refinement, bootstrap and
+// how inputs are read. Not the outputs, threads, --force, nor the model comparison (which is
+// in no column, and on by default for one input only, so that a resume of the last object
+// left takes the same text).
+std::string searchOptionsText(const ScanOptions& options);
 
 }  // namespace lcfit::lcscan

@@ -1,6 +1,5 @@
 #include "lcscan/run_scan.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,11 +11,11 @@
 #include <fstream>
 #include <optional>
 #include <ostream>
-#include <set>
 #include <stdexcept>
 #include <vector>
 
 #include "analysis/numbers.h"
+#include "analysis/project_files.h"
 #include "analysis/search_report.h"
 #include "fit/fit_text.h"
 #include "import/import_error.h"
@@ -29,6 +28,7 @@
 #include "records/output_clash.h"
 #include "records/replacement_file.h"
 #include "records/sink.h"
+#include "records/summary_file.h"
 
 #ifndef LCFIT_VERSION
 #define LCFIT_VERSION "unknown"
@@ -41,10 +41,38 @@ namespace {
 std::atomic<bool> stopRequested{false};
 
 // An object that cannot be searched: its one-line message and the exit status it gives.
+// `recorded`: the object's own fault (its input, or the options for it), which the summary
+// records as its row; an output that could not be written is this run's, and a resume tries
+// the object again.
 struct ObjectFailure : std::runtime_error {
-  ObjectFailure(const std::string& message, int status) : std::runtime_error(message), status(status) {}
+  ObjectFailure(const std::string& message, int status, bool recorded = true)
+      : std::runtime_error(message), status(status), recorded(recorded) {}
   int status;
+  bool recorded;
 };
+
+// A table this program wrote (its header row), which a resume replaces: the table of an object
+// whose run was broken off before its summary row.
+bool isScanTable(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::string head(analysis::kScanTableHeader.size(), '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  return in && head == analysis::kScanTableHeader;
+}
+
+std::string sizeText(double bytes) {
+  char text[40];
+  if (bytes < 1e3) {
+    std::snprintf(text, sizeof text, "%.0f bytes", bytes);
+  } else if (bytes < 1e6) {
+    std::snprintf(text, sizeof text, "%.0f kB", bytes / 1e3);
+  } else if (bytes < 1e9) {
+    std::snprintf(text, sizeof text, "%.0f MB", bytes / 1e6);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
+  }
+  return text;
+}
 
 std::string tableName(const ScanOptions& options, const std::string& input) {
   if (options.table) return *options.table;
@@ -66,13 +94,34 @@ std::string scanRecordText(const analysis::ScanPoint& point) {
   return text;
 }
 
-// Seconds for the scan, from three fits timed on this thread.
-double estimatedSeconds(const ObservationSet& set, const analysis::SearchOptions& options, std::int64_t trials) {
+struct Estimate {
+  double seconds = 0.0;
+  double tableBytes = 0.0;
+};
+
+// Seconds for the scan, from three fits timed on this thread, and the table's size from the
+// rows of trial periods across the grid (their lengths vary with the digits each number takes).
+Estimate estimated(const ObservationSet& set, const analysis::SearchOptions& options, const std::vector<double>& grid) {
+  Estimate estimate;
   const auto start = std::chrono::steady_clock::now();
   const double period = (options.grid.shortestPeriod + options.grid.longestPeriod) / 2;
   for (int i = 0; i < 3; ++i) analysis::fitAt(set, period, options.grid.order);
   const double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 3;
-  return each * static_cast<double>(trials) / analysis::searchWorkers(options);
+  estimate.seconds = each * static_cast<double>(grid.size()) / analysis::searchWorkers(options);
+  if (!grid.empty()) {
+    const std::size_t samples = std::min<std::size_t>(grid.size(), 64);
+    double bytes = 0.0;
+    for (std::size_t i = 0; i < samples; ++i) {
+      analysis::ScanPoint point;
+      point.period = grid[i * (grid.size() - 1) / std::max<std::size_t>(samples - 1, 1)];
+      point.dsp = 1.2345678f;
+      point.pe = 0.012345678f;
+      bytes += static_cast<double>(tableRow(point).size());
+    }
+    estimate.tableBytes =
+        static_cast<double>(analysis::kScanTableHeader.size()) + bytes / samples * static_cast<double>(grid.size());
+  }
+  return estimate;
 }
 
 // One object to search: a whole input, or the rows of one object in a file of many.
@@ -82,70 +131,13 @@ struct SearchedObject {
   const import::ObjectText* rows = nullptr;
 };
 
-// The summary grows a whole row at a time (one write on a file opened for appending), so that
-// an interrupted survey leaves only whole rows for --resume.
-class SummaryFile {
- public:
-  SummaryFile(const std::string& name, bool resume, bool force) : name_(name) {
-    int flags = O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
-    if (isDeviceOrPipe(name)) {
-      flags = O_WRONLY | O_APPEND | O_CLOEXEC;
-    } else if (!resume) {
-      const std::string refusal = refusalToWrite(name, force);
-      if (!refusal.empty()) throw ObjectFailure(refusal, 1);
-      // lstat: a link under the name, dangling or not, is put aside itself.
-      struct stat existing {};
-      if (force && ::lstat(name.c_str(), &existing) == 0 && ::rename(name.c_str(), (name + "~").c_str()) != 0)
-        throw ObjectFailure("cannot keep the earlier " + name + " as " + name + "~: " + std::strerror(errno), 1);
-      flags |= O_EXCL;
-    } else {
-      readDone();
-    }
-    descriptor_ = ::open(name.c_str(), flags, 0666);
-    if (descriptor_ < 0) throw ObjectFailure("cannot write " + name + ": " + std::strerror(errno), 1);
-    if (::lseek(descriptor_, 0, SEEK_END) == 0) append(analysis::summaryHeader());
-  }
-  ~SummaryFile() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  SummaryFile(const SummaryFile&) = delete;
-  SummaryFile& operator=(const SummaryFile&) = delete;
-
-  bool done(const std::string& object, const std::string& input) const { return done_.count({object, input}) > 0; }
-  void append(const std::string& row) {
-    const ssize_t written = ::write(descriptor_, row.data(), row.size());
-    if (written != static_cast<ssize_t>(row.size()))
-      throw ObjectFailure("cannot write " + name_ + ": " + std::strerror(written < 0 ? errno : ENOSPC), 1);
-  }
-
- private:
-  // The object and input columns of every whole row already there.
-  void readDone() {
-    std::ifstream in(name_);
-    std::string line;
-    bool header = true;
-    while (std::getline(in, line)) {
-      if (header) {
-        header = false;
-        continue;
-      }
-      const std::vector<std::string> fields = analysis::csvFieldsOf(line);
-      if (fields.size() >= 2) done_.insert({fields[0], fields[1]});
-    }
-  }
-
-  std::string name_;
-  int descriptor_ = -1;
-  std::set<std::pair<std::string, std::string>> done_;
-};
-
 struct ObjectRun {
   analysis::SearchResult result;
   bool stopped = false;
 };
 
-ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object, bool compare, std::ostream& err,
-                       bool progressShown) {
+ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object, bool compare, bool tables,
+                       std::ostream& err, bool progressShown) {
   const std::string& input = object.input;
   ObservationSet set;
   try {
@@ -172,20 +164,23 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
   const double baseline = analysis::baselineDays(searched);
   // The objects of one file write no scan tables: their rows go to the summary.
   const std::optional<std::string> table =
-      object.rows ? std::nullopt : std::optional<std::string>(tableName(options, input));
+      object.rows || !tables ? std::nullopt : std::optional<std::string>(tableName(options, input));
+  // An object a resume runs has no row: a table of lcscan's under its name is what its broken-
+  // off run left, and is replaced (kept as NAME~ as --force keeps it).
+  const bool replaceOwn = options.resume && table && isScanTable(*table);
   for (const std::optional<std::string>& name : {table, options.scanRecords}) {
     if (!name) continue;
-    const std::string refusal = refusalToWrite(*name, options.force);
-    if (!refusal.empty()) throw ObjectFailure(refusal + "; nothing scanned", 1);
+    const std::string refusal = refusalToWrite(*name, options.force || (replaceOwn && name == table));
+    if (!refusal.empty()) throw ObjectFailure(refusal + "; nothing scanned", 1, false);
   }
 
   const std::vector<double> grid = analysis::makeGrid(search.grid, baseline);
-  const double seconds = estimatedSeconds(searched, search, static_cast<std::int64_t>(grid.size()));
-  char estimate[200];
-  std::snprintf(estimate, sizeof estimate, "%s: %zu trial periods on %d cores, %s\n", shown.c_str(), grid.size(),
-                analysis::searchWorkers(search),
-                seconds < 1 ? "under a second" : ("about " + std::to_string(std::lround(seconds)) + " s").c_str());
-  err << estimate;
+  const Estimate estimate = estimated(searched, search, grid);
+  const double seconds = estimate.seconds;
+  err << shown << ": " << grid.size() << " trial periods on " << analysis::searchWorkers(search) << " cores, "
+      << (seconds < 1 ? std::string("under a second") : "about " + std::to_string(std::lround(seconds)) + " s");
+  if (table) err << "; a table of about " << sizeText(estimate.tableBytes) << " (" << *table << ")";
+  err << "\n";
   if (search.bootstrap > 0) {
     const double more = seconds * search.bootstrap;
     err << input << ": then " << search.bootstrap << " bootstrap scans of the same grid, "
@@ -224,7 +219,7 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
     throw ObjectFailure(outputFailureText(error), 1);
   } catch (const std::runtime_error& error) {
     if (dynamic_cast<const ObjectFailure*>(&error)) throw;
-    throw ObjectFailure(error.what(), 1);
+    throw ObjectFailure(error.what(), 1, false);
   }
   if (run.stopped) search.bootstrap = 0;
   // Ctrl-C during the bootstrap ends it: the report gives the scans made.
@@ -273,6 +268,10 @@ int runScan(std::span<const std::string> arguments, std::ostream& out, std::ostr
   std::vector<SearchedObject> objects;
   if (options.objectColumn) {
     const std::string& input = options.inputs[0];
+    if (const auto kind = analysis::projectFileKindOf(input)) {
+      err << "lcscan: " << input << ": " << *kind << ", not observations\n";
+      return 1;
+    }
     try {
       split = import::splitByObject(import::readInputFile(input), *options.objectColumn, input);
     } catch (const import::ImportError& error) {
@@ -281,42 +280,73 @@ int runScan(std::span<const std::string> arguments, std::ostream& out, std::ostr
     }
     for (const import::ObjectText& rows : split) objects.push_back({rows.name, input, &rows});
   } else {
-    for (const std::string& input : options.inputs) objects.push_back({import::stemOf(input), input, nullptr});
+    for (const std::string& input : options.inputs) {
+      // A table or summary of a run over these files, taken up by a glob: not a star.
+      if (const auto kind = analysis::projectFileKindOf(input)) {
+        err << "lcscan: " << input << ": " << *kind << ", not observations; skipped\n";
+        continue;
+      }
+      objects.push_back({import::stemOf(input), input, nullptr});
+    }
+    if (objects.empty()) {
+      err << "lcscan: no observations among the inputs\n";
+      return 1;
+    }
+    // One object name, one row and one table: two inputs under it would overwrite each other.
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (objects[j].name == objects[i].name) {
+          err << "lcscan: " << objects[j].input << " and " << objects[i].input << " are both the object "
+              << objects[i].name << "; give each object one input\n(lcscan --help shows the options)\n";
+          return 2;
+        }
+      }
+    }
   }
   const bool many = objects.size() > 1 || options.objectColumn;
   const bool compare = options.compare.value_or(!many);
+  // A table for every star of a survey is gigabytes no one reads: under --summary only when asked.
+  const bool tables = options.tables.value_or(!(options.summary && many));
   int status = 0;
-  std::optional<SummaryFile> summary;
+  std::optional<AppendOnlySummary> summary;
   try {
-    if (options.summary) summary.emplace(*options.summary, options.resume, options.force);
-  } catch (const ObjectFailure& failure) {
-    err << "lcscan: " << failure.what() << "\n";
-    return failure.status;
+    if (options.summary) {
+      const auto opening = options.resume ? AppendOnlySummary::Opening::Resume
+                           : options.force ? AppendOnlySummary::Opening::Replace
+                                           : AppendOnlySummary::Opening::Create;
+      summary.emplace(*options.summary, analysis::summaryHeader(), searchOptionsText(options), opening);
+    }
+  } catch (const SummaryRefusal& refusal) {
+    err << "lcscan: " << refusal.what() << "\n";
+    return 1;
   }
   std::vector<std::string> documents;
   for (const SearchedObject& object : objects) {
     const std::string& input = object.input;
     if (summary && summary->done(object.name, input)) continue;
     try {
-      ObjectRun run = searchObject(options, object, compare, err, progressShown);
+      ObjectRun run = searchObject(options, object, compare, tables, err, progressShown);
       if (options.json) {
         documents.push_back(analysis::searchJson(run.result));
       } else {
         if (many) out << "\n";
         out << analysis::searchReport(run.result);
       }
-      if (summary && !run.stopped) summary->append(analysis::summaryRow(object.name, input, &run.result, ""));
+      if (summary && !run.stopped) summary->append(analysis::summaryRow(object.name, input, &run.result, ""), object.name, input);
       if (run.stopped) {
         status = 130;
         break;
       }
+    } catch (const SummaryRefusal& write) {
+      err << "lcscan: " << write.what() << "\n";
+      return 1;
     } catch (const ObjectFailure& failure) {
       err << "lcscan: " << failure.what() << "\n";
       status = std::max(status, failure.status);
-      if (summary) {
+      if (summary && failure.recorded) {
         try {
-          summary->append(analysis::summaryRow(object.name, input, nullptr, failure.what()));
-        } catch (const ObjectFailure& write) {
+          summary->append(analysis::summaryRow(object.name, input, nullptr, failure.what()), object.name, input);
+        } catch (const SummaryRefusal& write) {
           err << "lcscan: " << write.what() << "\n";
           return 1;
         }

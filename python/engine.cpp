@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -43,6 +44,8 @@
 #include "records/rounding.h"
 #include "records/sink.h"
 #include "records/text.h"
+#include "records/summary_file.h"
+#include "analysis/project_files.h"
 
 namespace py = pybind11;
 using namespace lcfit;
@@ -550,6 +553,21 @@ py::list splitObjects(const std::string& path, const std::string& column) {
   return out;
 }
 
+// The survey's summary: lcscan's, with the options text of the survey's arguments.
+std::unique_ptr<AppendOnlySummary> openSummary(const std::string& name, const std::vector<std::string>& arguments,
+                                               const std::string& opening) {
+  const lcscan::ScanOptions options = surveyOptions(arguments, "object");
+  AppendOnlySummary::Opening how = AppendOnlySummary::Opening::Create;
+  if (opening == "resume") {
+    how = AppendOnlySummary::Opening::Resume;
+  } else if (opening == "replace") {
+    how = AppendOnlySummary::Opening::Replace;
+  } else if (opening != "create") {
+    throw py::value_error("opening takes create, replace or resume, not '" + opening + "'");
+  }
+  return std::make_unique<AppendOnlySummary>(name, analysis::summaryHeader(), lcscan::searchOptionsText(options), how);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_engine, m) {
@@ -559,8 +577,23 @@ PYBIND11_MODULE(_engine, m) {
       if (error) std::rethrow_exception(error);
     } catch (const import::ImportError& e) {
       PyErr_SetString(PyExc_ValueError, e.what());
+    } catch (const SummaryRefusal& e) {
+      // The file's or the system's: the survey reports it as it reports a file it cannot open.
+      PyErr_SetString(PyExc_OSError, e.what());
     }
   });
+
+  py::class_<AppendOnlySummary>(m, "Summary",
+                                "lcscan's summary of many objects (records/summary_file.h): locked for this "
+                                "process, checked and cut back to its whole rows on resume.")
+      .def(py::init(&openSummary), py::arg("name"), py::arg("arguments"), py::arg("opening"))
+      .def("done", &AppendOnlySummary::done, py::arg("object"), py::arg("input"))
+      .def("append", &AppendOnlySummary::append, py::arg("row"), py::arg("object"), py::arg("input"))
+      .def("close", &AppendOnlySummary::close)
+      .def_property_readonly("name", &AppendOnlySummary::name)
+      .def_property_readonly("header", &AppendOnlySummary::header)
+      .def_property_readonly("options", &AppendOnlySummary::options);
+  m.def("project_file_kind", &analysis::projectFileKindOf, py::arg("path"));
 
   py::class_<ObservationSet>(m, "ObservationSet")
       .def_property_readonly("ntot", &ObservationSet::NTOT)
@@ -615,9 +648,6 @@ PYBIND11_MODULE(_engine, m) {
   m.def("model", &modelAt, py::arg("coefficients"), py::arg("light_curves"), py::arg("order"), py::arg("period"),
         py::arg("phases"), py::arg("curve"));
   m.def("summary_header", &analysis::summaryHeader);
-  m.def("failure_row", [](const std::string& object, const std::string& input, const std::string& error) {
-    return analysis::summaryRow(object, input, nullptr, error);
-  });
   m.def("worker_count", &fitWorkerCount);
   m.def("check_survey_options", &checkSurveyOptions, py::arg("arguments"));
   m.def("survey_object", &surveyObject, py::arg("object"), py::arg("input"), py::arg("text"), py::arg("lines"),

@@ -163,7 +163,8 @@ class SearchResult:
         return self._report
 
     def summary_row(self, input_name):
-        """lcscan's --summary row for this object (a whole CSV line)."""
+        """lcscan's --summary row for this object (a whole CSV line) up to its ``error`` column;
+        a summary file adds the input's resolved ``path`` and the search ``options``."""
         return self._summary.summary_row(input_name)
 
     def __str__(self):

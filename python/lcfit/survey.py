@@ -6,18 +6,20 @@
 Each task runs lcscan's search of a batch of objects in the C++ engine, sized from the measured
 cost of the objects so far so that a task lasts seconds (one task per object would leave the
 scheduler, not the fits, setting the pace); the client writes each object's result as one whole
-row of lcscan's summary columns as its batch arrives. The inputs are read on the workers: the
-client lists a folder's names, or indexes a one-file survey (where each object's rows lie), and
-never holds the observations. A worker that dies takes its batch with it, and Dask runs the batch
-again on another worker; the client writes every object's row once. ``--resume`` skips the
-objects whose rows are already in RESULT.csv.
+row of lcscan's summary (the same file type as lcscan's, held locked by the client) as its batch
+arrives. The inputs are read on the workers: the client lists a folder's names, or indexes a
+one-file survey (where each object's rows lie), and never holds the observations. A worker that
+dies takes its batch with it, and Dask runs the batch again on another worker; the client writes
+every object's row once. An object the cluster could not run (cancelled, killed on every worker,
+the scheduler lost) gets no row: the survey says what happened and exits 1, and ``--resume``
+runs those objects; it skips the objects whose rows are already in RESULT.csv and refuses a
+RESULT.csv made with other search options.
 """
 
 import argparse
 import array
 import errno
 import os
-import stat
 import sys
 import time
 
@@ -27,26 +29,28 @@ __all__ = ["run", "objects_of", "local_cluster", "main"]
 
 OBSERVATION_SUFFIXES = (".v", ".csv", ".tsv", ".txt", ".dat", ".alcdef")
 
-def objects_of(source, object_column=None):
+def objects_of(source, object_column=None, skipped=None):
     """The survey's objects: (object, input, text, lines) for each, in a stable order.
 
     ``source`` is a folder (each observation file in it, sorted by name, is one object) or a
     file: with ``object_column``, a delimited file holding many objects told apart by that column;
-    without, a single object."""
+    without, a single object. The project's own files in a folder (scan tables, summaries,
+    results, pictures: told by their first bytes) are not objects; each is added to ``skipped``
+    (a list, when given) as (path, what it is). Two files of one object name are refused
+    (ValueError naming both)."""
     source = os.fspath(source)
+    if os.path.isfile(source):
+        kind = _engine.project_file_kind(source)
+        if kind is not None:
+            raise ValueError("%s: %s, not observations" % (source, kind))
     if object_column is not None:
         if os.path.isdir(source):
             raise ValueError("%s: --object-column takes one delimited file, not a folder" % source)
         return [(name, source, text, list(lines)) for name, text, lines in _engine.split_objects(source, object_column)]
     if os.path.isdir(source):
-        names = sorted(name for name in os.listdir(source)
-                       if name.lower().endswith(OBSERVATION_SUFFIXES) and not name.startswith(".")
-                       and os.path.isfile(os.path.join(source, name)))
-        if not names:
-            raise ValueError("%s: no observation files (%s) in the folder" % (source, ", ".join(OBSERVATION_SUFFIXES)))
-        return [(_engine.stem(name), os.path.join(source, name), None, []) for name in names]
+        return [(name, path, None, []) for name, path in _folder_observation_files(source, skipped)]
     if not os.path.exists(source):
-        raise OSError(errno.ENOENT, "cannot open %s" % source)
+        raise OSError(errno.ENOENT, "cannot open %s: %s" % (source, os.strerror(errno.ENOENT)))
     return [(_engine.stem(source), source, None, [])]
 
 
@@ -58,9 +62,9 @@ def search_object(object_name, input_name, text, lines, arguments, threads, time
 class _FolderObjects:
     """A folder's observation files, by name only: each worker reads its own."""
 
-    def __init__(self, folder, names):
-        self.paths = [os.path.join(folder, name) for name in names]
-        self.names = [_engine.stem(name) for name in names]
+    def __init__(self, files):
+        self.names = [name for name, _ in files]
+        self.paths = [path for _, path in files]
 
     def __len__(self):
         return len(self.paths)
@@ -105,26 +109,48 @@ class _IndexedObjects:
         return [self.path]
 
 
-def _survey_objects(source, object_column=None):
+def _folder_observation_files(source, skipped):
+    """A folder's observation files as (object, path), sorted by name, without the project's own
+    files (each added to ``skipped`` as (path, what it is)); two files of one object name are
+    refused."""
+    names = sorted(name for name in os.listdir(source)
+                   if name.lower().endswith(OBSERVATION_SUFFIXES) and not name.startswith(".")
+                   and os.path.isfile(os.path.join(source, name)))
+    files, inputs = [], {}
+    for name in names:
+        path = os.path.join(source, name)
+        kind = _engine.project_file_kind(path)
+        if kind is not None:
+            if skipped is not None:
+                skipped.append((path, kind))
+            continue
+        object_name = _engine.stem(name)
+        if object_name in inputs:
+            raise ValueError("%s and %s are both the object %s; give each object one file"
+                             % (inputs[object_name], path, object_name))
+        inputs[object_name] = path
+        files.append((object_name, path))
+    if not files:
+        raise ValueError("%s: no observation files (%s) in the folder" % (source, ", ".join(OBSERVATION_SUFFIXES)))
+    return files
+
+
+def _survey_objects(source, object_column=None, skipped=None):
     """The survey's objects without their observations (see objects_of for the rules)."""
     source = os.fspath(source)
+    if os.path.isfile(source):
+        kind = _engine.project_file_kind(source)
+        if kind is not None:
+            raise ValueError("%s: %s, not observations" % (source, kind))
     if object_column is not None:
         if os.path.isdir(source):
             raise ValueError("%s: --object-column takes one delimited file, not a folder" % source)
         return _IndexedObjects(source, object_column)
     if os.path.isdir(source):
-        names = sorted(name for name in os.listdir(source)
-                       if name.lower().endswith(OBSERVATION_SUFFIXES) and not name.startswith(".")
-                       and os.path.isfile(os.path.join(source, name)))
-        if not names:
-            raise ValueError("%s: no observation files (%s) in the folder" % (source, ", ".join(OBSERVATION_SUFFIXES)))
-        return _FolderObjects(source, names)
+        return _FolderObjects(_folder_observation_files(source, skipped))
     if not os.path.exists(source):
         raise OSError(errno.ENOENT, "cannot open %s: %s" % (source, os.strerror(errno.ENOENT)))
-    folder, name = os.path.split(source)
-    objects = _FolderObjects(folder, [name])
-    objects.paths = [source]
-    return objects
+    return _FolderObjects([(_engine.stem(source), source)])
 
 
 def search_batch(tasks, arguments, threads, timeout=0.0):
@@ -225,83 +251,8 @@ class _BatchPlanner:
         return rate * (self.waiting_bytes + running_bytes) / slots
 
 
-def _csv_fields(line):
-    """The fields of one row of the result file (quotes as csvField writes them)."""
-    fields, field, quoted, i = [], "", False, 0
-    while i < len(line):
-        c = line[i]
-        if quoted:
-            if c == '"' and i + 1 < len(line) and line[i + 1] == '"':
-                field += '"'
-                i += 1
-            elif c == '"':
-                quoted = False
-            else:
-                field += c
-        elif c == '"':
-            quoted = True
-        elif c == ",":
-            fields.append(field)
-            field = ""
-        else:
-            field += c
-        i += 1
-    fields.append(field)
-    return fields
-
-
-class ResultFile:
-    """The result CSV, grown one whole row at a time by a single append."""
-
-    def __init__(self, name, resume, force):
-        self.name = name
-        self.done = set()
-        flags = os.O_WRONLY | os.O_CREAT | os.O_APPEND | os.O_NOFOLLOW | os.O_CLOEXEC
-        if os.path.islink(name):
-            raise OSError("%s is a link: not written through" % name)
-        if os.path.lexists(name) and not stat.S_ISREG(os.lstat(name).st_mode):
-            raise OSError("%s is not a regular file: not used as the result" % name)
-        if resume and os.path.lexists(name):
-            self._read_done()
-        elif os.path.lexists(name):
-            if not force:
-                raise OSError("%s exists: give --resume to go on with it or --force to replace it (kept as %s~)"
-                              % (name, name))
-            os.replace(name, name + "~")
-            flags |= os.O_EXCL
-        else:
-            flags |= os.O_EXCL
-        self.descriptor = os.open(name, flags, 0o666)
-        if os.lseek(self.descriptor, 0, os.SEEK_END) == 0:
-            self.append(_engine.summary_header())
-
-    def _read_done(self):
-        with open(self.name, "rb") as existing:
-            content = existing.read()
-        # A row cut short (a machine that stopped mid-write) is not a row: it is run again.
-        whole = content[:content.rfind(b"\n") + 1]
-        if len(whole) != len(content):
-            with open(self.name, "r+b") as existing:
-                existing.truncate(len(whole))
-        lines = whole.decode("utf-8", "replace").split("\n")
-        if lines and lines[0] and lines[0] + "\n" != _engine.summary_header():
-            raise ValueError("%s: not a survey result (its first line is not the header %s)"
-                             % (self.name, _engine.summary_header().strip()))
-        for line in lines[1:]:
-            if line:
-                fields = _csv_fields(line)
-                if len(fields) >= 2:
-                    self.done.add((fields[0], fields[1]))
-
-    def append(self, row):
-        data = row.encode("utf-8")
-        written = os.write(self.descriptor, data)
-        if written != len(data):
-            raise OSError(errno.ENOSPC, "cannot write %s: only %d of %d bytes of a row written"
-                          % (self.name, written, len(data)))
-
-    def close(self):
-        os.close(self.descriptor)
+class ClusterError(RuntimeError):
+    """The cluster could not run the survey (no workers, say); the rows written stay."""
 
 
 class Progress:
@@ -366,23 +317,37 @@ def _on_any_port(host):
     return "[%s]:0" % host if ":" in host else "%s:0" % host
 
 
+DEFAULT_TIMEOUT = 180.0
+
+
+def _opening(resume, force):
+    return "resume" if resume else "replace" if force else "create"
+
+
 def run(source, output, options=(), object_column=None, workers=None, scheduler=None, resume=False, force=False,
-        progress=None, client=None, threads=None, window=None, object_timeout=None, batch_seconds=2.0,
-        batch_size=None, listen="127.0.0.1"):
+        progress=None, client=None, threads=None, window=None, timeout=DEFAULT_TIMEOUT, skipped=None,
+        object_timeout=None, batch_seconds=2.0, batch_size=None, listen="127.0.0.1"):
     """Searches every object of ``source`` (see objects_of) and writes one row per object to
-    ``output``. ``options``: lcscan's search and reading options as on its command line (e.g.
+    ``output``, lcscan's summary (the same file type: locked while the survey runs, its options
+    recorded; ``resume`` goes on with it, ``force`` keeps an earlier file as OUTPUT~).
+    ``options``: lcscan's search and reading options as on its command line (e.g.
     ["--periods", "2:20", "--order", "3"]). The cluster: ``client`` (a distributed.Client), else
     ``scheduler`` ("HOST:PORT" of a running scheduler), else a local cluster of ``workers``
     processes (default: one per 2 CPUs, at least 1) listening on ``listen`` only. ``threads``:
     fit workers per task (default: the CPUs shared among the local workers; on a cluster, each
     worker's LCFIT_THREADS or CPUs). ``window``: batches in flight at a time (default: 2 per
-    worker thread, at least 4). ``object_timeout``: seconds one object's search may take before
-    it ends with an error row. ``batch_seconds``: the time a batch should take by the cost
-    measured so far; ``batch_size`` fixes the number of objects a batch instead (1: one task per
-    object).
-
-    Returns {"objects", "skipped", "written", "failed", "lost", "tasks"}: ``lost`` counts the
-    objects whose batch the cluster lost (no rows; ``resume`` runs them), ``tasks`` the batches."""
+    worker thread, at least 4). ``timeout``: seconds to wait for a worker (at the start, and
+    whenever the cluster has none) before giving up on the objects left. ``skipped``: a list
+    given the project's own files of a folder, (path, what it is). ``object_timeout``: seconds
+    one object's search may take before it ends with an error row. ``batch_seconds``: the time a
+    batch should take by the cost measured so far; ``batch_size`` fixes the number of objects a
+    batch instead (1: one task per object).
+    An object that cannot be searched has its row with the error ("failed"). An object the
+    cluster lost (a batch cancelled, a worker killed too often, the scheduler gone, no workers
+    left) has no row, so that ``resume`` runs it: "lost" counts them and "lost_because" says
+    what happened.
+    Returns {"objects", "skipped", "written", "failed", "lost", "lost_because", "tasks"}, "tasks"
+    the batches submitted."""
     options = [str(option) for option in options]
     message = _engine.check_survey_options(options)
     if message is not None:
@@ -391,101 +356,196 @@ def run(source, output, options=(), object_column=None, workers=None, scheduler=
         raise ValueError("object_timeout takes a number of seconds above 0")
     if batch_size is not None and int(batch_size) < 1:
         raise ValueError("batch_size takes a number from 1 up")
-    objects = _survey_objects(source, object_column)
-    result = ResultFile(os.fspath(output), resume, force)
+    objects = _survey_objects(source, object_column, skipped)
+    summary = _engine.Summary(os.fspath(output), options, _opening(resume, force))
     try:
-        pending = [i for i in range(len(objects)) if objects.key(i) not in result.done]
+        pending = [i for i in range(len(objects)) if not summary.done(*objects.key(i))]
         counts = {"objects": len(objects), "skipped": len(objects) - len(pending), "written": 0, "failed": 0,
-                  "lost": 0, "tasks": 0}
+                  "lost": 0, "lost_because": "", "tasks": 0}
         if not pending:
             return counts
-        from distributed import Client, as_completed
+        from distributed import Client
 
         owned = []
-        if client is None:
-            if scheduler is not None:
-                client = Client(scheduler)
-                owned.append(client)
-                task_threads = 0 if threads is None else threads
-            else:
-                if workers is None:
-                    workers = default_local_workers()
-                cluster = local_cluster(int(workers), listen)
-                client = Client(cluster)
-                owned += [client, cluster]
-                task_threads = _local_threads(int(workers)) if threads is None else threads
-        else:
-            task_threads = 0 if threads is None else threads
         try:
+            if client is None:
+                if scheduler is not None:
+                    client = Client(scheduler, timeout=timeout)
+                    owned.append(client)
+                    task_threads = 0 if threads is None else threads
+                else:
+                    if workers is None:
+                        workers = default_local_workers()
+                    cluster = local_cluster(int(workers), listen)
+                    owned.append(cluster)
+                    client = Client(cluster)
+                    owned.insert(0, client)
+                    task_threads = _local_threads(int(workers)) if threads is None else threads
+            else:
+                task_threads = 0 if threads is None else threads
+            _wait_for_workers(client, timeout)
             _check_shared_inputs(client, objects)
-            slots = sum(client.nthreads().values()) if hasattr(client, "nthreads") else 0
-            window = int(window) if window is not None else max(4, 2 * slots)
-            if window < 1:
-                raise ValueError("window must be 1 or more")
             planner = _BatchPlanner(objects, pending, float(batch_seconds),
                                     None if batch_size is None else int(batch_size))
-            timeout = 0.0 if object_timeout is None else float(object_timeout)
-            futures = {}
-            running_bytes = [0]
-
-            def submit_next():
-                taken = planner.take(slots)
-                if taken is None:
-                    return None
-                batch, size = taken
-                future = client.submit(search_batch, [objects.task(i) for i in batch], options, task_threads,
-                                       timeout, pure=False)
-                futures[future] = (batch, size)
-                running_bytes[0] += size
-                counts["tasks"] += 1
-                return future
-
-            arriving = as_completed()
-            for _ in range(window):
-                future = submit_next()
-                if future is None:
-                    break
-                arriving.add(future)
-            bar = Progress(len(pending), sys.stderr.isatty() if progress is None else progress)
-            done = 0
-            for future in arriving:
-                batch, size = futures.pop(future)
-                running_bytes[0] -= size
-                try:
-                    rows, seconds = future.result()
-                except Exception as error:  # the cluster lost the batch (its workers died too often)
-                    print("lcfit.survey: the cluster lost a batch of %d objects from %s on (%s: %s); "
-                          "--resume runs them" % (len(batch), objects.key(batch[0])[0], type(error).__name__, error),
-                          file=sys.stderr)
-                    counts["lost"] += len(batch)
-                    rows = None
-                if rows is not None:
-                    planner.record(size, seconds)
-                    for row in rows:
-                        result.append(row)
-                        counts["written"] += 1
-                        if not row.rstrip("\n").endswith(","):
-                            counts["failed"] += 1
-                    done += len(batch)
-                bar.update(done, left=planner.seconds_left(running_bytes[0], max(1, slots)))
-                future.release()
-                following = submit_next()
-                if following is not None:
-                    arriving.add(following)
-            bar.update(done, final=True, left=0.0)
+            _survey(client, objects, planner, options, task_threads, window, timeout,
+                    0.0 if object_timeout is None else float(object_timeout), summary, counts, progress)
         finally:
             for thing in owned:
-                thing.close()
+                try:
+                    thing.close()
+                except Exception:  # a scheduler already gone has nothing left to close
+                    pass
         return counts
     finally:
-        result.close()
+        summary.close()
+
+
+def _scheduler_name(client):
+    try:
+        return client.scheduler.address
+    except Exception:
+        return "the scheduler"
+
+
+def _wait_for_workers(client, timeout):
+    if client.nthreads():
+        return
+    print("lcfit.survey: %s has no workers; waiting %g s for one (--timeout)" % (_scheduler_name(client), timeout),
+          file=sys.stderr, flush=True)
+    try:
+        client.wait_for_workers(1, timeout=timeout)
+    except Exception:
+        raise ClusterError("no worker joined %s in %g s; nothing searched (--timeout)" % (_scheduler_name(client), timeout))
+
+
+def _lost_reason(error):
+    name = type(error).__name__
+    text = str(error)
+    if name == "KilledWorker":
+        return "a worker died on every try of the task (%s)" % text
+    if "cancel" in name.lower():
+        return "the task was cancelled (the scheduler lost, or the survey stopped)"
+    if name in ("CommClosedError", "StreamClosedError") or isinstance(error, OSError):
+        return "the connection to the scheduler was lost (%s)" % name
+    return "the cluster failed: %s: %s" % (name, text)
+
+
+def _survey(client, objects, planner, options, task_threads, window, timeout, object_timeout, summary, counts,
+            progress):
+    """The batches in flight, their rows as they arrive; the counts updated in place."""
+    import threading
+    from distributed import as_completed
+
+    # A window of batches in flight, refilled as results arrive: the scheduler and this client
+    # hold a few dozen batches at a time, however large the survey.
+    slots = sum(client.nthreads().values())
+    window = int(window) if window is not None else max(4, 2 * slots)
+    if window < 1:
+        raise ValueError("window must be 1 or more")
+    futures = {}
+    running = {"bytes": 0}
+    guard = threading.Lock()
+    state = {"last": time.monotonic(), "stalled": "", "finished": False}
+
+    def submit_next():
+        taken = planner.take(slots)
+        if taken is None:
+            return None
+        batch, size = taken
+        future = client.submit(search_batch, [objects.task(i) for i in batch], options, task_threads,
+                               object_timeout, pure=False)
+        with guard:
+            futures[future] = (batch, size)
+            running["bytes"] += size
+        counts["tasks"] += 1
+        return future
+
+    # A cluster whose workers are all gone runs nothing and says nothing: after `timeout` with
+    # no worker and no result, the batches left are cancelled (and their objects counted lost).
+    def watch():
+        while not state["finished"]:
+            time.sleep(min(1.0, timeout / 4))
+            if state["finished"] or time.monotonic() - state["last"] < timeout:
+                continue
+            try:
+                idle = not client.nthreads()
+            except Exception:
+                idle = True
+            if idle:
+                state["stalled"] = "no worker for %g s (--timeout)" % timeout
+                with guard:
+                    left = list(futures)
+                try:
+                    client.cancel(left)
+                except Exception:
+                    pass
+                return
+
+    arriving = as_completed()
+    for _ in range(window):
+        future = submit_next()
+        if future is None:
+            break
+        arriving.add(future)
+    watcher = threading.Thread(target=watch, daemon=True)
+    watcher.start()
+    total = len(planner.queue)
+    bar = Progress(total, sys.stderr.isatty() if progress is None else progress)
+    done = 0
+    reasons = []
+    try:
+        for future in arriving:
+            state["last"] = time.monotonic()
+            with guard:
+                batch, size = futures.pop(future)
+                running["bytes"] -= size
+            try:
+                rows, seconds = future.result()
+            except Exception as error:
+                # The cluster's failure, not the objects': no rows, so that a resume runs them.
+                counts["lost"] += len(batch)
+                reason = state["stalled"] or _lost_reason(error)
+                if reason not in reasons:
+                    reasons.append(reason)
+                if state["stalled"] or "cancel" in type(error).__name__.lower():
+                    # Nothing more will run: the objects not yet submitted are lost too.
+                    while True:
+                        rest = planner.take(slots)
+                        if rest is None:
+                            break
+                        counts["lost"] += len(rest[0])
+                else:
+                    following = submit_next()
+                    if following is not None:
+                        arriving.add(following)
+                continue
+            finally:
+                future.release()
+            planner.record(size, seconds)
+            for i, row in zip(batch, rows):
+                object_name, input_name = objects.key(i)
+                summary.append(row, object_name, input_name)
+                counts["written"] += 1
+                if not row.rstrip("\n").endswith(","):
+                    counts["failed"] += 1
+            done += len(batch)
+            with guard:
+                running_bytes = running["bytes"]
+            bar.update(done, left=planner.seconds_left(running_bytes, max(1, slots)))
+            following = submit_next()
+            if following is not None:
+                arriving.add(following)
+        bar.update(done, final=True, left=0.0)
+    finally:
+        state["finished"] = True
+        counts["lost_because"] = "; ".join(reasons)
 
 
 def _parser():
     parser = argparse.ArgumentParser(
         prog="python3 -m lcfit.survey",
         description="lcscan's period search of every object of a folder (or of a CSV with an object column) on "
-                    "a Dask cluster, one row of lcscan's summary columns per object.",
+                    "a Dask cluster, one row of lcscan's summary columns per object, many objects a task.",
         epilog="Every other option is lcscan's (--order, --periods, --frequencies, --oversample, --step, "
                "--max-trials, --minima, --no-refine, --zero-points, --bootstrap, --seed, --columns, --band, "
                "--group-by, --blocks, --time-offset, --night-gap, --skip-bad); see lcscan --help.")
@@ -498,6 +558,9 @@ def _parser():
     parser.add_argument("--threads", type=int, help="fit workers per task")
     parser.add_argument("--resume", action="store_true", help="skip the objects already in the result")
     parser.add_argument("--force", action="store_true", help="replace an existing result (kept as RESULT.csv~)")
+    parser.add_argument("--timeout", type=float, default=DEFAULT_TIMEOUT,
+                        help="seconds to wait for a worker of the cluster before giving up (default %g)"
+                             % DEFAULT_TIMEOUT)
     parser.add_argument("--object-timeout", type=float, metavar="SECONDS",
                         help="end an object's search after SECONDS with an error row, and go on")
     parser.add_argument("--listen", default="127.0.0.1", metavar="HOST",
@@ -514,27 +577,37 @@ def main(argv=None):
         parser.error("--threads takes a number from 1 up")
     if arguments.workers is not None and arguments.scheduler is not None:
         parser.error("--workers is for the local cluster; --scheduler names a running one")
-    if arguments.object_timeout is not None and not arguments.object_timeout > 0:
-        parser.error("--object-timeout takes a number of seconds above 0")
     message = _engine.check_survey_options(rest)
     if message is not None:
         parser.error(message)
+    if not arguments.timeout > 0:
+        parser.error("--timeout takes a number of seconds above 0")
+    if arguments.object_timeout is not None and not arguments.object_timeout > 0:
+        parser.error("--object-timeout takes a number of seconds above 0")
+    skipped = []
     try:
         counts = run(arguments.source, arguments.output, rest, object_column=arguments.object_column,
                      workers=arguments.workers, scheduler=arguments.scheduler, resume=arguments.resume,
-                     force=arguments.force, threads=arguments.threads, object_timeout=arguments.object_timeout,
-                     listen=arguments.listen)
-    except (OSError, ValueError) as error:
+                     force=arguments.force, threads=arguments.threads, timeout=arguments.timeout, skipped=skipped,
+                     object_timeout=arguments.object_timeout, listen=arguments.listen)
+    except (OSError, ValueError, ClusterError) as error:
+        for path, kind in skipped:
+            print("lcfit.survey: %s: %s, not observations; skipped" % (path, kind), file=sys.stderr)
         print("lcfit.survey: %s" % (error.strerror if isinstance(error, OSError) and error.strerror else error),
               file=sys.stderr)
         return 1
     except KeyboardInterrupt:
         print("lcfit.survey: stopped; the rows written so far stay (--resume goes on)", file=sys.stderr)
         return 130
+    for path, kind in skipped:
+        print("lcfit.survey: %s: %s, not observations; skipped" % (path, kind), file=sys.stderr)
     print("%d objects: %d written (%d with an error), %d already in %s"
-          % (counts["objects"], counts["written"], counts["failed"], counts["skipped"], arguments.output)
-          + (", %d lost by the cluster (--resume runs them)" % counts["lost"] if counts["lost"] else ""),
+          % (counts["objects"], counts["written"], counts["failed"], counts["skipped"], arguments.output),
           file=sys.stderr)
+    if counts["lost"]:
+        print("lcfit.survey: %d objects not searched: %s; --resume runs them"
+              % (counts["lost"], counts["lost_because"]), file=sys.stderr)
+    # As lcscan: any object not searched, for its own reason or the cluster's, is a failure.
     return 1 if counts["failed"] or counts["lost"] else 0
 
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "records/csv_row.h"
 #include "records/edit.h"
 #include "run_binary.h"
 #include "tests/case_names.h"
@@ -334,12 +335,14 @@ TEST(Lcscan, SummaryOfManyObjectsWithResume) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0],
             "object,input,observations,light_curves,baseline_days,best_period_h,sigma_h,dsp,pe,second_period_h,"
-            "second_relation,settings_line,error");
+            "second_relation,settings_line,error,path,options");
   EXPECT_EQ(rows[1].substr(0, 22), "EROS,EROS.V,215,2,0.28");
-  EXPECT_EQ(rows[1].back(), ',');  // no error
+  EXPECT_EQ(csvFieldsOf(rows[1]).size(), 15u);
+  EXPECT_EQ(csvFieldsOf(rows[1])[12], "");  // no error
   EXPECT_EQ(rows[2].substr(0, 10), "BAD,BAD.V,");
   EXPECT_NE(rows[2].find("BAD.V: "), std::string::npos);
-  EXPECT_TRUE(fs::exists(temp.path() / "EROS.scan.csv"));
+  // Several inputs under --summary write no tables unless asked (--table).
+  EXPECT_FALSE(fs::exists(temp.path() / "EROS.scan.csv"));
 
   const RunResult again = runIn(temp.path(), lcscan("EROS.V BAD.V CEP0002.V --resume" + grid));
   EXPECT_EQ(again.status, 0) << again.stderrText;

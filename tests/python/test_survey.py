@@ -1,5 +1,6 @@
 """Surveys on a local Dask cluster of two workers."""
 
+import csv
 import os
 import signal
 import subprocess
@@ -17,7 +18,9 @@ import lcfit.survey  # noqa: E402
 
 OPTIONS = ["--order", "1", "--periods", "1.5:8", "--oversample", "3"]
 HEADER = ("object,input,observations,light_curves,baseline_days,best_period_h,sigma_h,dsp,pe,second_period_h,"
-          "second_relation,settings_line,error")
+          "second_relation,settings_line,error,path,options")
+# The options text the summary records for OPTIONS (lcscan's defaults filled in).
+OPTIONS_TEXT = ("--periods 1.5:8 --order 1 --oversample 3 --max-trials 10000000 --zero-points curves --minima 10")
 
 
 @pytest.fixture(scope="module")
@@ -45,7 +48,7 @@ def test_folder_survey_is_complete_right_and_equals_lcscan_summary(tmp_path, clu
     periods, _ = write_objects(tmp_path, 8)
     result = tmp_path / "result.csv"
     counts = lcfit.survey.run(tmp_path, result, OPTIONS, client=cluster, threads=1)
-    assert counted(counts) == {"objects": 8, "skipped": 0, "written": 8, "failed": 0, "lost": 0}
+    assert counted(counts) == {"objects": 8, "skipped": 0, "written": 8, "failed": 0, "lost": 0, "lost_because": ""}
     header, by_object = read_result(result)
     assert header == HEADER
     check_periods(by_object, periods)
@@ -80,12 +83,12 @@ def test_one_csv_split_by_object_column_and_failing_objects_get_their_row(tmp_pa
     result = tmp_path / "result.csv"
     counts = lcfit.survey.run(survey_csv, result, OPTIONS + ["--columns", "jd,mag,err"], object_column="id",
                               client=cluster, threads=1)
-    assert counted(counts) == {"objects": 6, "skipped": 0, "written": 6, "failed": 2, "lost": 0}
+    assert counted(counts) == {"objects": 6, "skipped": 0, "written": 6, "failed": 2, "lost": 0, "lost_because": ""}
     _, by_object = read_result(result)
     tiny, broken = by_object.pop("TINY"), by_object.pop("BROKEN")
     check_periods(by_object, periods)
     assert tiny[0].endswith('"%s (TINY): 2 observations are too few for 1 zero points and order 1 (--order, --zero-points)"'
-                            % survey_csv)
+                            ',%s,"%s --columns jd,mag,err"' % (survey_csv, survey_csv.resolve(), OPTIONS_TEXT))
     assert tiny[0].startswith("TINY,%s,,,,,,,,,,," % survey_csv)
     assert ("%s, line %d, column 3 (mag):" % (survey_csv, bad_line)) in broken[0]
     # lcscan --object-column gives the same rows, and its --resume runs none of them again.
@@ -103,7 +106,8 @@ def test_one_csv_split_by_object_column_and_failing_objects_get_their_row(tmp_pa
     lcfit.survey.run(folder, folder_result, OPTIONS, client=cluster, threads=1)
     _, from_files = read_result(folder_result)
     for name in periods:
-        assert by_object[name][0].split(",")[2:] == from_files[name][0].split(",")[2:]
+        # The numbers and the error; the input, path and options columns name where they came from.
+        assert next(csv.reader([by_object[name][0]]))[2:13] == next(csv.reader([from_files[name][0]]))[2:13]
 
 
 def survey_command(folder, result, *extra):
@@ -218,20 +222,183 @@ def test_command_line_refusals(tmp_path):
                               capture_output=True, text=True, timeout=120)
         assert done.returncode == status and message in done.stderr, done.stderr
         assert not result.exists()
-    # Never through a link, never over a file that is not a regular one (a device, say).
-    target = tmp_path / "elsewhere.csv"
+    # Never through a link: --force keeps the link itself as NAME~ and leaves its target, a resume
+    # refuses it; a pipe is written into (lcscan's summary does the same).
+    outputs = tmp_path / "outputs"
+    outputs.mkdir()
+    target = outputs / "elsewhere.csv"
     target.write_text("kept\n")
-    link = tmp_path / "link.csv"
+    link = outputs / "link.csv"
     link.symlink_to(target)
-    fifo = tmp_path / "fifo.csv"
+    survey = [sys.executable, "-m", "lcfit.survey", str(tmp_path), *OPTIONS, "-o"]
+    done = subprocess.run(survey + [str(link), "--force"], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    assert target.read_text() == "kept\n" and (outputs / "link.csv~").is_symlink() and not link.is_symlink()
+    assert link.read_text().splitlines()[0] == HEADER and link.read_text().count("\n") == 2
+    again = outputs / "again.csv"
+    again.symlink_to(target)
+    done = subprocess.run(survey + [str(again), "--resume"], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 1 and "again.csv is a link: a summary is not written through one" in done.stderr
+    assert target.read_text() == "kept\n" and again.is_symlink()
+    fifo = outputs / "fifo.csv"
     os.mkfifo(fifo)
-    for name, message in [(link, "is a link: not written through"), (fifo, "is not a regular file")]:
-        done = subprocess.run([sys.executable, "-m", "lcfit.survey", str(tmp_path), "-o", str(name), "--force",
-                               *OPTIONS], capture_output=True, text=True, timeout=120)
-        assert done.returncode == 1 and message in done.stderr, done.stderr
-    assert target.read_text() == "kept\n" and link.is_symlink() and fifo.exists()
+    reader = subprocess.Popen(["cat", str(fifo)], stdout=subprocess.PIPE, text=True)
+    done = subprocess.run(survey + [str(fifo)], capture_output=True, text=True, timeout=120)
+    through = reader.communicate(timeout=60)[0].splitlines()
+    assert done.returncode == 0, done.stderr
+    assert through[0] == HEADER and len(through) == 2 and fifo.exists()
     result.write_text("something\n")
     done = subprocess.run([sys.executable, "-m", "lcfit.survey", str(tmp_path), "-o", str(result), *OPTIONS],
                           capture_output=True, text=True, timeout=120)
     assert done.returncode == 1 and "exists: give --resume" in done.stderr
     assert result.read_text() == "something\n"
+
+
+def start_scheduler(env, workers):
+    """A scheduler of Dask's own command with `workers` workers of one thread: its address and
+    the processes (each in a session of its own, to be killed with its children)."""
+    import socket
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+    address = "127.0.0.1:%d" % port
+    processes = [subprocess.Popen([sys.executable, "-m", "distributed.cli.dask_scheduler", "--host", "127.0.0.1",
+                                   "--port", str(port), "--no-dashboard"], env=env, start_new_session=True,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
+    for _ in range(workers):
+        processes.append(subprocess.Popen([sys.executable, "-m", "distributed.cli.dask_worker", "tcp://" + address,
+                                           "--nthreads", "1", "--no-dashboard"], env=env, start_new_session=True,
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+    with distributed.Client(address, timeout=60) as client:
+        if workers:
+            client.wait_for_workers(workers, timeout=60)
+    return address, processes
+
+
+def stop(processes):
+    for process in processes:
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGKILL)
+        process.wait(timeout=60)
+
+
+def test_a_lost_scheduler_is_no_row_and_resume_runs_the_objects_it_took(tmp_path):
+    """The scheduler killed mid-run: once one error row per object left, exit 0, and a resume
+    that ran nothing. Now: no rows for them, a message, exit 1, and the resume searches them."""
+    folder = tmp_path / "objects"
+    folder.mkdir()
+    periods, _ = write_objects(folder, 12, seed=5, observations_per_night=150)
+    result = tmp_path / "result.csv"
+    env = dict(os.environ, LCFIT_THREADS="1")
+    address, processes = start_scheduler(env, 1)
+    try:
+        command, env = survey_command(folder, result, "--scheduler", address)
+        survey = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        wait_for_rows(result, 2)
+        os.killpg(processes[0].pid, signal.SIGKILL)
+        _, err = survey.communicate(timeout=300)
+    finally:
+        stop(processes)
+    assert survey.returncode == 1, err
+    header, by_object = read_result(result)
+    assert header == HEADER
+    written = len(by_object)
+    assert 2 <= written < 12, "the scheduler must be lost mid-run"
+    assert all(next(csv.reader([rows[0]]))[12] == "" for rows in by_object.values()), "a cluster failure as a row"
+    assert "12 objects: %d written (0 with an error)" % written in err
+    assert "lcfit.survey: %d objects not searched: " % (12 - written) in err and "--resume runs them" in err
+    command, env = survey_command(folder, result, "--workers", "2", "--resume")
+    resumed = subprocess.run(command, env=env, capture_output=True, text=True, timeout=300)
+    assert resumed.returncode == 0, resumed.stderr
+    assert "12 objects: %d written (0 with an error), %d already in" % (12 - written, written) in resumed.stderr
+    _, by_object = read_result(result)
+    check_periods(by_object, periods)
+
+
+def test_a_scheduler_without_workers_is_said_and_given_up_after_the_timeout(tmp_path):
+    write_objects(tmp_path, 2)
+    result = tmp_path / "result.csv"
+    address, processes = start_scheduler(dict(os.environ), 0)
+    try:
+        done = subprocess.run([sys.executable, "-m", "lcfit.survey", str(tmp_path), "-o", str(result), *OPTIONS,
+                               "--scheduler", address, "--timeout", "2"], capture_output=True, text=True, timeout=120)
+    finally:
+        stop(processes)
+    assert done.returncode == 1, done.stderr
+    assert "has no workers; waiting 2 s for one (--timeout)" in done.stderr
+    assert "no worker joined" in done.stderr and "nothing searched (--timeout)" in done.stderr
+    assert result.read_text() == HEADER + "\n"
+
+
+def test_any_failed_object_fails_the_survey(tmp_path):
+    write_objects(tmp_path, 2)
+    (tmp_path / "BAD.csv").write_text("jd,mag,err\n50000.1,x,0.01\n")
+    result = tmp_path / "result.csv"
+    done = subprocess.run([sys.executable, "-m", "lcfit.survey", str(tmp_path), "-o", str(result), *OPTIONS,
+                           "--workers", "1"], capture_output=True, text=True, timeout=300)
+    assert done.returncode == 1, done.stderr
+    assert "3 objects: 3 written (1 with an error)" in done.stderr
+    _, by_object = read_result(result)
+    assert "BAD.csv, line 2, column 2 (mag):" in by_object["BAD"][0]
+
+
+def test_resume_refuses_a_file_that_is_no_summary_and_one_another_run_holds(tmp_path):
+    folder = tmp_path / "objects"
+    folder.mkdir()
+    write_objects(folder, 2)
+    result = tmp_path / "result.csv"
+    survey = [sys.executable, "-m", "lcfit.survey", str(folder), "-o", str(result), *OPTIONS, "--workers", "1",
+              "--resume"]
+    # Once its last line was cut before it was refused.
+    for content, message in [("id,mag\n1,2\n3", "result.csv: not a summary (its first line is not the header"),
+                             (HEADER + "\nA,A.V,,,,,,,,,,,,/A.V,--order 3\n",
+                              "result.csv line 2: made with other search options (--order 3)")]:
+        result.write_text(content)
+        done = subprocess.run(survey, capture_output=True, text=True, timeout=300)
+        assert done.returncode == 1 and message in done.stderr, done.stderr
+        assert result.read_text() == content
+    # lcscan on the same summary, stopped while it holds it: the survey is refused, and each
+    # object has one row once lcscan goes on (the same options: one summary for both).
+    result.unlink()
+    inputs = sorted(str(path) for path in folder.iterdir())
+    holder = subprocess.Popen([binary("lcscan"), *inputs, *OPTIONS, "--step", "0.00002", "--summary", str(result),
+                               "--resume"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        while not (result.exists() and result.stat().st_size > 0):
+            time.sleep(0.01)
+        holder.send_signal(signal.SIGSTOP)
+        step = [argument for argument in survey if argument != "--resume"] + ["--step", "0.00002", "--resume"]
+        done = subprocess.run(step, capture_output=True, text=True, timeout=300)
+        assert done.returncode == 1 and "result.csv is in use by another run" in done.stderr, done.stderr
+    finally:
+        holder.send_signal(signal.SIGCONT)
+        holder.wait(timeout=300)
+    assert holder.returncode == 0
+    _, by_object = read_result(result)
+    assert sorted(by_object) == ["OBJ00", "OBJ01"] and all(len(rows) == 1 for rows in by_object.values())
+
+
+def test_the_projects_own_files_are_not_objects_and_one_name_is_one_file(tmp_path):
+    """After lcscan over a folder, its tables and summary sit beside the stars: a survey of the
+    folder once searched each table as a star of thousands of observations."""
+    periods, _ = write_objects(tmp_path, 2)
+    inputs = sorted(str(tmp_path / (name + ".csv")) for name in periods)
+    done = run([binary("lcscan"), *inputs, *OPTIONS, "--summary", str(tmp_path / "lcscan.csv"), "--table"])
+    assert done.returncode == 0, done.stderr
+    result = tmp_path / "result.csv"
+    survey = [sys.executable, "-m", "lcfit.survey", str(tmp_path), "-o", str(result), *OPTIONS, "--workers", "1"]
+    done = subprocess.run(survey, capture_output=True, text=True, timeout=300)
+    assert done.returncode == 0, done.stderr
+    for name in periods:
+        assert ("lcfit.survey: %s: lcscan's scan table, not observations; skipped"
+                % (tmp_path / (name + ".scan.csv"))) in done.stderr
+    assert "lcscan.csv: a summary of many objects, not observations; skipped" in done.stderr
+    _, by_object = read_result(result)
+    check_periods(by_object, periods)
+    # Two files of one object name: refused, naming both, before anything is written.
+    (tmp_path / "OBJ00.V").write_text((tmp_path / "OBJ00.csv").read_text())
+    again = tmp_path / "again.csv"
+    done = subprocess.run(survey[:5] + [str(again)] + survey[6:], capture_output=True, text=True, timeout=300)
+    assert done.returncode == 1
+    assert "%s and %s are both the object OBJ00" % (tmp_path / "OBJ00.V", tmp_path / "OBJ00.csv") in done.stderr
+    assert not again.exists()
