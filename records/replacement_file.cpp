@@ -6,11 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cerrno>
-#include <cstdlib>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -65,7 +66,8 @@ std::optional<long> writerOf(std::string_view entry) {
 }
 
 bool processGone(long pid) {
-  if (pid <= 0 || pid == static_cast<long>(::getpid())) return false;
+  // Beyond what a process number can be, the name is not one this program made.
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == static_cast<long>(::getpid())) return false;
   // EPERM: a process of another user runs under that number.
   return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }

@@ -174,6 +174,7 @@ TEST(OutputWriter, TemporariesOfEndedProcessesAreRemovedByTheNextWriter) {
       "A.CMP.tmp-" + gone + "-abc123",   // nor without the leading dot
       ".A.CMP.tmp-" + gone + "-ABC123",  // nor with capitals
       ".tmp-" + gone + "-abc123",        // nor without a name
+      ".A.CMP.tmp-9999999999-abc123",    // nor a number no process can have
   };
   for (const std::string& name : stale) directory.write(name, "left");
   for (const std::string& name : kept) directory.write(name, "mine");
