@@ -232,6 +232,20 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
   return run;
 }
 
+// Before any observation is read or anything written: no output over an input, nor over
+// another output. The project's own files among the inputs are not inputs here (the table of an
+// earlier run over the same files is this run's table), and tables count only where written.
+std::optional<std::string> clashOfOutputs(const ScanOptions& options, const std::vector<std::string>& inputs,
+                                          bool tables) {
+  std::vector<NamedOutput> outputs;
+  if (tables)
+    for (const std::string& input : inputs)
+      outputs.push_back({options.table ? "-o" : "the table of " + input, tableName(options, input), options.force});
+  if (options.scanRecords) outputs.push_back({"--scn", *options.scanRecords, options.force});
+  if (options.summary) outputs.push_back({"--summary", *options.summary, options.force && !options.resume});
+  return outputClash(inputs, outputs);
+}
+
 }  // namespace
 
 void requestStop() { stopRequested.store(true); }
@@ -251,14 +265,9 @@ int runScan(std::span<const std::string> arguments, std::ostream& out, std::ostr
     out << "lcscan " << LCFIT_VERSION << "\n" << std::flush;
     return out ? 0 : 1;
   }
-  // Before anything is read or written: no output over an input, nor over another output.
-  {
-    std::vector<NamedOutput> outputs;
-    for (const std::string& input : options.objectColumn ? std::vector<std::string>{} : options.inputs)
-      outputs.push_back({options.table ? "-o" : "the table of " + input, tableName(options, input), options.force});
-    if (options.scanRecords) outputs.push_back({"--scn", *options.scanRecords, options.force});
-    if (options.summary) outputs.push_back({"--summary", *options.summary, options.force && !options.resume});
-    if (const auto clash = outputClash(options.inputs, outputs)) {
+  // The one input of many objects is read whole to split it: the outputs are checked first.
+  if (options.objectColumn) {
+    if (const auto clash = clashOfOutputs(options, options.inputs, false)) {
       err << "lcscan: " << *clash << "; nothing read or written\n";
       return 2;
     }
@@ -307,6 +316,14 @@ int runScan(std::span<const std::string> arguments, std::ostream& out, std::ostr
   const bool compare = options.compare.value_or(!many);
   // A table for every star of a survey is gigabytes no one reads: under --summary only when asked.
   const bool tables = options.tables.value_or(!(options.summary && many));
+  if (!options.objectColumn) {
+    std::vector<std::string> inputs;
+    for (const SearchedObject& object : objects) inputs.push_back(object.input);
+    if (const auto clash = clashOfOutputs(options, inputs, tables)) {
+      err << "lcscan: " << *clash << "; nothing read or written\n";
+      return 2;
+    }
+  }
   int status = 0;
   std::optional<AppendOnlySummary> summary;
   try {

@@ -12,6 +12,13 @@ import pytest
 
 from survey_objects import read_result, write_objects
 
+ERROR = 12  # the error column of a summary row (the summary's own columns follow it)
+
+
+def error_of(row):
+    import csv
+    return next(csv.reader([row]))[ERROR]
+
 distributed = pytest.importorskip("distributed")
 import lcfit.survey  # noqa: E402
 
@@ -75,7 +82,7 @@ def test_a_worker_killed_mid_batch_loses_nothing(tmp_path):
     assert counts["tasks"] == 4
     _, by_object = read_result(result)
     assert sorted(by_object) == sorted(periods)
-    assert all(len(rows) == 1 and rows[0].endswith(",") for rows in by_object.values())
+    assert all(len(rows) == 1 and error_of(rows[0]) == "" for rows in by_object.values())
 
 
 def test_a_one_file_survey_is_read_on_the_workers(tmp_path):
@@ -84,18 +91,20 @@ def test_a_one_file_survey_is_read_on_the_workers(tmp_path):
     write_survey(survey, 100000, 40, seed=3)
     assert survey.stat().st_size > 120e6
     result = tmp_path / "result.csv"
-    script = ("import resource, sys, lcfit.survey\n"
+    # The peak of this process's own memory (VmHWM: getrusage's maxrss would keep the peak of the
+    # test's process, which it was forked from).
+    script = ("import sys, lcfit.survey\n"
               "counts = lcfit.survey.run(sys.argv[1], sys.argv[2], sys.argv[3:], object_column='id', workers=4)\n"
-              "print(counts['written'], counts['failed'], counts['lost'],\n"
-              "      resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024)\n")
+              "peak = [line for line in open('/proc/self/status') if line.startswith('VmHWM:')][0]\n"
+              "print(counts['written'], counts['failed'], counts['lost'], int(peak.split()[1]) // 1024)\n")
     options = ["--order", "1", "--periods", "2:2.1", "--no-refine", "--columns", "jd,mag,err"]
     done = subprocess.run([sys.executable, "-c", script, str(survey), str(result), *options],
                           capture_output=True, text=True, timeout=900)
     assert done.returncode == 0, done.stderr[-2000:]
     written, failed, lost, megabytes = (int(field) for field in done.stdout.split())
     assert (written, failed, lost) == (100000, 0, 0)
-    print("client's largest resident size: %d MB for a %.0f MB survey" % (megabytes, survey.stat().st_size / 1e6))
-    assert megabytes < 200
+    assert megabytes < 200, "the client's largest resident size: %d MB for a %.0f MB survey" % (
+        megabytes, survey.stat().st_size / 1e6)
     assert result.read_text().count("\n") == 100001
 
 
@@ -116,9 +125,9 @@ def test_an_object_past_the_timeout_gets_its_row_and_the_survey_ends(tmp_path):
     assert done.returncode == 1, done.stderr
     assert "4 objects: 4 written (1 with an error)" in done.stderr
     _, by_object = read_result(result)
-    assert by_object["HUGE"][0].endswith("HUGE.csv: stopped at the object timeout of 1 s (--object-timeout)")
+    assert error_of(by_object["HUGE"][0]).endswith("HUGE.csv: stopped at the object timeout of 1 s (--object-timeout)")
     for name in periods:
-        assert by_object[name][0].endswith(","), by_object[name]
+        assert error_of(by_object[name][0]) == "", by_object[name]
 
 
 def listening_addresses(pids):
