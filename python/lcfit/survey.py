@@ -295,8 +295,10 @@ def _survey(client, pending, options, task_threads, window, timeout, summary, co
         for future in arriving:
             state["last"] = time.monotonic()
             with guard:
-                object_name, input_name = futures.pop(future)
+                object_name, input_name = futures[future]
             try:
+                # Still among the futures the watch cancels: a result whose worker died before it
+                # was fetched is computed again, and waits for a worker like any task.
                 row = future.result()
             except Exception as error:
                 # The cluster's failure, not the object's: no row, so that a resume runs it.
@@ -314,6 +316,8 @@ def _survey(client, pending, options, task_threads, window, timeout, summary, co
                         arriving.add(following)
                 continue
             finally:
+                with guard:
+                    del futures[future]
                 future.release()
             summary.append(row, object_name, input_name)
             counts["written"] += 1
