@@ -212,7 +212,9 @@ def test_command_line_refusals(tmp_path):
     result = tmp_path / "result.csv"
     for extra, status, message in [(["--periods", "5:2"], 2, "--periods: the first value must be below the second, not '5:2'"),
                                    (["--summary", "x.csv"], 2, "--summary (the survey's -o is its summary) is not"),
-                                   (["--workers", "0"], 2, "--workers takes a number from 1 up")]:
+                                   (["--workers", "0"], 2, "--workers takes a number from 1 up"),
+                                   (["--table"], 2, "--table or --no-table (a survey writes no tables) is not"),
+                                   (["--timeout", "0"], 2, "--timeout takes a number of seconds above 0")]:
         done = subprocess.run([sys.executable, "-m", "lcfit.survey", str(tmp_path), "-o", str(result), *extra],
                               capture_output=True, text=True, timeout=120)
         assert done.returncode == status and message in done.stderr, done.stderr
