@@ -420,6 +420,7 @@ lcscan::ScanOptions surveyOptions(const std::vector<std::string>& arguments, con
   if (options.inputs.size() != 1) throw py::value_error("unexpected argument '" + options.inputs[0] + "'");
   for (const auto& [given, name] : {std::pair{options.table.has_value(), "-o (the survey's -o names its result)"},
                                     std::pair{options.scanRecords.has_value(), "--scn"},
+                                    std::pair{options.tables.has_value(), "--table or --no-table (a survey writes no tables)"},
                                     std::pair{options.summary.has_value(), "--summary (the survey's -o is its summary)"},
                                     std::pair{options.json, "--json"}, std::pair{options.help, "--help"},
                                     std::pair{options.objectColumn.has_value(), "--object-column here (the survey's own: object_column=)"},

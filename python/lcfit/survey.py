@@ -497,9 +497,11 @@ def _survey(client, objects, planner, options, task_threads, window, timeout, ob
         for future in arriving:
             state["last"] = time.monotonic()
             with guard:
-                batch, size = futures.pop(future)
+                batch, size = futures[future]
                 running["bytes"] -= size
             try:
+                # Still among the futures the watch cancels: a result whose worker died before it
+                # was fetched is computed again, and waits for a worker like any task.
                 rows, seconds = future.result()
             except Exception as error:
                 # The cluster's failure, not the objects': no rows, so that a resume runs them.
@@ -520,6 +522,8 @@ def _survey(client, objects, planner, options, task_threads, window, timeout, ob
                         arriving.add(following)
                 continue
             finally:
+                with guard:
+                    del futures[future]
                 future.release()
             planner.record(size, seconds)
             for i, row in zip(batch, rows):

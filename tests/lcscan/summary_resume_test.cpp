@@ -170,10 +170,11 @@ TEST(LcscanSummary, TwoResumeRunsAtOnceWriteEachObjectOnce) {
   expectEachOnceWithoutError(temp.path() / "S.csv", letters);
 }
 
-// Ctrl-C in an object's scan, then --resume: the object is searched again and its partial table
-// replaced (the broken-off one kept as NAME~); it was refused ("exists ... nothing scanned"),
-// and the refusal became its row. An output refusal is this run's, not the object's: no row.
-TEST(LcscanSummary, ResumeAfterCtrlCSearchesTheInterruptedObjectAgain) {
+// Ctrl-C in an object's scan or a closed pipe, then --resume: the object is searched again and
+// its table replaced (the broken-off one kept as NAME~); it was refused ("exists ... nothing
+// scanned"), and the refusal became its row. An output refusal is this run's, not the object's:
+// no row.
+TEST(LcscanSummary, ResumeAfterCtrlCOrAClosedPipeSearchesTheObjectAgain) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a scan long enough to be interrupted: run in the release build";
 #endif
@@ -200,6 +201,19 @@ TEST(LcscanSummary, ResumeAfterCtrlCSearchesTheInterruptedObjectAgain) {
   EXPECT_NE(resumed.stderrText.find("CEP0002.V: " + std::to_string(table.size() - 1) + " trial periods"),
             std::string::npos)
       << resumed.stderrText;
+
+  // A closed pipe ends the run while the report is written, after the table and before the row:
+  // the next resume searches the object again and replaces its table.
+  fs::remove(temp.path() / "S.csv");
+  const RunResult piped = runIn(temp.path(), "{ " + run + "; echo $? > status; } | exit 0");
+  EXPECT_EQ(readFile(temp.path() / "status"), "141\n") << piped.stderrText;
+  EXPECT_TRUE(rowsOf(temp.path() / "S.csv").empty());
+  const RunResult afterPipe = runIn(temp.path(), run);
+  EXPECT_EQ(afterPipe.status, 0) << afterPipe.stderrText;
+  rows = rowsOf(temp.path() / "S.csv");
+  ASSERT_EQ(rows["CEP0002"].size(), 1u);
+  EXPECT_EQ(rows["CEP0002"][0][12], "");
+  EXPECT_EQ(readFile(temp.path() / "CEP0002.scan.csv~"), readFile(temp.path() / "CEP0002.scan.csv"));
 
   // A file of the user's under the table's name is not replaced, and not recorded either.
   TempDir other;

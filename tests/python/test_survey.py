@@ -217,7 +217,9 @@ def test_command_line_refusals(tmp_path):
     result = tmp_path / "result.csv"
     for extra, status, message in [(["--periods", "5:2"], 2, "--periods: the first value must be below the second, not '5:2'"),
                                    (["--summary", "x.csv"], 2, "--summary (the survey's -o is its summary) is not"),
-                                   (["--workers", "0"], 2, "--workers takes a number from 1 up")]:
+                                   (["--workers", "0"], 2, "--workers takes a number from 1 up"),
+                                   (["--table"], 2, "--table or --no-table (a survey writes no tables) is not"),
+                                   (["--timeout", "0"], 2, "--timeout takes a number of seconds above 0")]:
         done = subprocess.run([sys.executable, "-m", "lcfit.survey", str(tmp_path), "-o", str(result), *extra],
                               capture_output=True, text=True, timeout=120)
         assert done.returncode == status and message in done.stderr, done.stderr
@@ -269,9 +271,13 @@ def start_scheduler(env, workers):
         processes.append(subprocess.Popen([sys.executable, "-m", "distributed.cli.dask_worker", "tcp://" + address,
                                            "--nthreads", "1", "--no-dashboard"], env=env, start_new_session=True,
                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-    with distributed.Client(address, timeout=60) as client:
-        if workers:
-            client.wait_for_workers(workers, timeout=60)
+    try:
+        with distributed.Client(address, timeout=60) as client:
+            if workers:
+                client.wait_for_workers(workers, timeout=60)
+    except BaseException:
+        stop(processes)
+        raise
     return address, processes
 
 
@@ -402,3 +408,26 @@ def test_the_projects_own_files_are_not_objects_and_one_name_is_one_file(tmp_pat
     assert done.returncode == 1
     assert "%s and %s are both the object OBJ00" % (tmp_path / "OBJ00.V", tmp_path / "OBJ00.csv") in done.stderr
     assert not again.exists()
+
+
+def test_every_worker_gone_mid_run_is_given_up_after_the_timeout(tmp_path):
+    """The scheduler stays, its only worker is killed: once the survey waited for ever in silence."""
+    folder = tmp_path / "objects"
+    folder.mkdir()
+    write_objects(folder, 12, seed=5, observations_per_night=150)
+    result = tmp_path / "result.csv"
+    env = dict(os.environ, LCFIT_THREADS="1")
+    address, processes = start_scheduler(env, 1)
+    try:
+        command, env = survey_command(folder, result, "--scheduler", address, "--timeout", "3")
+        survey = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        wait_for_rows(result, 2)
+        os.killpg(processes[1].pid, signal.SIGKILL)
+        _, err = survey.communicate(timeout=300)
+    finally:
+        stop(processes)
+    assert survey.returncode == 1, err
+    _, by_object = read_result(result)
+    written = len(by_object)
+    assert written < 12
+    assert "lcfit.survey: %d objects not searched: no worker for 3 s (--timeout); --resume runs them" % (12 - written) in err
