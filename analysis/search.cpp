@@ -34,6 +34,8 @@ SearchResult analyseScan(const ObservationSet& input, const SearchOptions& optio
   result.complete = complete;
   const std::int32_t workers = searchWorkers(options);
   const double nu = result.degreesOfFreedom;
+  result.variability = variabilityOf(set);
+  if (!result.variability.varies) return result;  // the deepest dip would be rounding noise
 
   MinimaRequest request;
   request.order = options.grid.order;

@@ -87,10 +87,18 @@ std::string minimaTable(const SearchResult& result) {
   for (const FoundMinimum& m : result.minima) {
     const std::string sigma = m.sigma ? format("%13.3e", *m.sigma) : std::string(13, ' ');
     const std::string pe = std::isfinite(m.pe) ? format("%11.7f", static_cast<double>(m.pe)) : std::string(11, ' ');
-    const std::string dsp =
-        m.fitted ? format("%11.6f ", static_cast<double>(m.dsp)) + pe : format("%11s %11s", "no fit", "");
-    out += format("%5d %13s %s %s  %-9s \"%s\"\n", m.rank, m.periodText.c_str(), sigma.c_str(), dsp.c_str(),
-                  m.alias.empty() ? "-" : m.alias.c_str(), m.settingsLine.c_str());
+    const std::string dsp = m.fitted ? format("%11.6f ", static_cast<double>(m.dsp)) + pe
+                                     : format("%11s %11s", std::string(statusName(m.status)).c_str(), "");
+    out += format("%5d %13s %s %s  %-9s \"%s\"%s\n", m.rank, m.periodText.c_str(), sigma.c_str(), dsp.c_str(),
+                  m.alias.empty() ? "-" : m.alias.c_str(), m.settingsLine.c_str(),
+                  m.doublePrecision ? "  (double precision)" : "");
+  }
+  for (const FoundMinimum& m : result.minima) {
+    if (!m.doublePrecision) continue;
+    out += format("rank %d: period, sigma, DSP and PE from double-precision fits, which its settings line does not "
+                  "reproduce (lcfit fits in 32 bits): ",
+                  m.rank) +
+           m.precisionReason + "\n";
   }
   return out;
 }
@@ -113,7 +121,9 @@ std::string searchReport(const SearchResult& result) {
                 result.complete ? "" : " (stopped)");
   if (result.failed) out += format(", %zu without a fit", result.failed);
   out += "\n\n";
-  if (result.minima.empty()) {
+  if (!result.variability.varies) {
+    out += "no period: " + constantReason(result.variability) + "\n";
+  } else if (result.minima.empty()) {
     out += "no minimum: the scan has no dip\n";
   } else {
     out += minimaTable(result);
@@ -161,9 +171,17 @@ std::string searchJson(const SearchResult& result) {
         << ", \"dsp\": " << (m.fitted ? jsonNumber(m.dsp) : "null")
         << ", \"pe\": " << (m.fitted ? jsonNumber(m.pe) : "null") << ", \"alias\": " << jsonString(m.alias)
         << ", \"settings_line\": " << jsonString(m.settingsLine) << ", \"scan_period_h\": " << jsonNumber(m.scanPeriod)
-        << ", \"scan_dsp\": " << jsonNumber(m.scanDsp) << "}";
+        << ", \"scan_dsp\": " << jsonNumber(m.scanDsp) << ", \"status\": " << jsonString(std::string(statusName(m.status)))
+        << ", \"precision\": " << jsonString(m.doublePrecision ? "double" : "32-bit")
+        << ", \"precision_reason\": " << (m.doublePrecision ? jsonString(m.precisionReason) : "null")
+        << ", \"settings_line_reproduces\": " << jsonBool(!m.doublePrecision && m.fitted) << "}";
   }
   out << "]";
+  const Variability& v = result.variability;
+  out << ", \"variability\": {\"chi_square\": " << jsonNumber(v.chiSquare)
+      << ", \"degrees_of_freedom\": " << v.degreesOfFreedom << ", \"probability\": " << jsonNumber(v.probability)
+      << ", \"varies\": " << jsonBool(v.varies)
+      << ", \"reason\": " << (v.varies ? "null" : jsonString(constantReason(v))) << "}";
   out << ", \"comparison\": ";
   if (result.comparison) {
     const Comparison& c = *result.comparison;

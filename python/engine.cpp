@@ -13,10 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/double_check.h"
+#include "analysis/fit_status.h"
 #include "analysis/grid.h"
 #include "analysis/period_scan.h"
 #include "analysis/search.h"
 #include "analysis/search_report.h"
+#include "analysis/variability.h"
 #include "fit/fit_pipeline.h"
 #include "fit/harmonic.h"
 #include "import/import_error.h"
@@ -162,16 +165,18 @@ std::int32_t workersOf(std::int32_t workers) {
   return workers == 0 ? fitWorkerCount() : workers;
 }
 
-// DSP, PE and the solver's status of every period, in their order (GIL released while fitting).
+// DSP, PE, the solver's status and the chi-square of every period, in their order (GIL released
+// while fitting).
 py::tuple scan(const ObservationSet& set, const Doubles& periodArray, std::int32_t order, std::int32_t workers) {
   checkOrder(set, order);
   const std::vector<double> periods = periodsOf(periodArray);
   const std::int32_t threads = workersOf(workers);
   const auto n = static_cast<py::ssize_t>(periods.size());
-  py::array_t<float> dsp(n), pe(n);
+  py::array_t<float> dsp(n), pe(n), chiSquare(n);
   py::array_t<std::int32_t> status(n);
   float* dspOut = dsp.mutable_data();
   float* peOut = pe.mutable_data();
+  float* chiSquareOut = chiSquare.mutable_data();
   std::int32_t* statusOut = status.mutable_data();
   bool interrupted = false;
   {
@@ -180,6 +185,7 @@ py::tuple scan(const ObservationSet& set, const Doubles& periodArray, std::int32
     analysis::scanTrials(set, periods, order, threads, [&](const analysis::ScanPoint& point) {
       dspOut[at] = point.dsp;
       peOut[at] = point.pe;
+      chiSquareOut[at] = point.chiSquare;
       statusOut[at] = point.tablesTooLarge ? -1000 : point.status;
       ++at;
       // Ctrl-C in a notebook or a script ends a long scan (the signal reaches Python only here).
@@ -194,7 +200,7 @@ py::tuple scan(const ObservationSet& set, const Doubles& periodArray, std::int32
     });
   }
   if (interrupted) throw py::error_already_set();
-  return py::make_tuple(dsp, pe, status);
+  return py::make_tuple(dsp, pe, status, chiSquare);
 }
 
 analysis::GridRequest gridRequest(std::int32_t order, double shortest, double longest, double oversample,
@@ -309,6 +315,7 @@ py::dict fit(const ObservationSet& set, double period, std::int32_t order) {
   out["status"] = trial.tablesTooLarge ? -1000 : trial.status;
   out["parameters"] = trial.parameterCount;
   out["degrees_of_freedom"] = trial.degreesOfFreedom;
+  out["reason"] = analysis::statusReason(trial.status, trial.tablesTooLarge, trial.parameterCount);
   FitSolution solution;
   keepFit(trial, solution);
   if (!solution.valid) return out;
@@ -317,6 +324,24 @@ py::dict fit(const ObservationSet& set, double period, std::int32_t order) {
   std::vector<float> coefficients(solution.coefficients.begin(),
                                   solution.coefficients.begin() + solution.parameterCount);
   out["coefficients"] = arrayOf(coefficients);
+  analysis::PrecisionCheck check;
+  {
+    py::gil_scoped_release unlocked;
+    check = analysis::checkPrecision(set, period, order, trial);
+  }
+  out["precision_reason"] = check.reason;
+  out["precision_difference"] = check.difference;
+  out["precision_bound"] = check.bound;
+  if (check.usesDouble) {
+    // The 32-bit sums lost this fit: everything below (the model, the residuals, the records)
+    // is made from the double-precision solution, rounded to the records' floats.
+    out["dsp"] = check.reference.dsp;
+    out["pe"] = check.reference.pe;
+    out["coefficients"] = arrayOf(check.reference.coefficients);
+    std::copy(check.reference.coefficients.begin(), check.reference.coefficients.end(), solution.coefficients.begin());
+    solution.DSP = static_cast<float>(check.reference.dsp);
+    solution.PE = static_cast<float>(check.reference.pe);
+  }
 
   const ReportedFit reported{order, period};
   const FittedModel model = makeFittedModel(solution, set.NLC(), reported);
@@ -513,6 +538,16 @@ PYBIND11_MODULE(_engine, m) {
         py::arg("oversample"), py::arg("step"), py::arg("minima"), py::arg("refine"), py::arg("compare"),
         py::arg("zero_points"), py::arg("night_gap"), py::arg("bootstrap"), py::arg("seed"), py::arg("workers"),
         py::arg("max_trials"));
+  m.def("variability", [](const ObservationSet& set) {
+    const analysis::Variability v = analysis::variabilityOf(set);
+    py::dict out;
+    out["chi_square"] = v.chiSquare;
+    out["degrees_of_freedom"] = v.degreesOfFreedom;
+    out["probability"] = v.probability;
+    out["varies"] = v.varies;
+    out["reason"] = v.varies ? std::string() : analysis::constantReason(v);
+    return out;
+  });
   m.def("fit", &fit, py::arg("set"), py::arg("period"), py::arg("order"));
   m.def("model", &modelAt, py::arg("coefficients"), py::arg("light_curves"), py::arg("order"), py::arg("period"),
         py::arg("phases"), py::arg("curve"));

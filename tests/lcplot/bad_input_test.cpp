@@ -180,7 +180,7 @@ std::vector<BadCase> badCases() {
        {},
        {"S.scan.csv"},
        "S.scan.csv: record 1: not a scan table of lcscan: the first line should read "
-       "\"period_h,frequency_per_day,dsp,pe\""},
+       "\"period_h,frequency_per_day,dsp,pe,status\""},
       {"short row in a scan table",
        {{"S.scan.csv", "period_h,frequency_per_day,dsp,pe\n5.2,4.615,7.1,0.01\n5.3,4.528,7.2\n"}},
        {},

@@ -3,6 +3,7 @@
 // periods repeat at five decimals are one run; a fine range has tick labels all different;
 // --fold draws the dialogue's picture straight from the observations; a result file of more
 // than 9,999 observations draws.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -153,8 +154,12 @@ TEST(LcscanTable, DrawnWithTheMinimaTableLcscanPrints) {
   // The curve is the table's, named by its order; P/2 and 2P of the best period are marked.
   const std::vector<SvgText> texts = svgTexts(readFile(dir.path() / "scan.svg"));
   EXPECT_TRUE(hasText(texts, "Periodogram of EROS.scan.csv"));
-  const std::size_t trials = splitLines(readFile(dir.path() / "EROS.scan.csv")).size() - 1;
-  EXPECT_TRUE(hasText(texts, "order 4: 2-18.88 h, " + std::to_string(trials) + " trials"));
+  // The curve holds the fitted trials: beyond 16.61 h the two nights of 0.29 days no longer
+  // determine the fit in 32 bits (status "not determined").
+  const std::vector<std::string> rows = splitLines(readFile(dir.path() / "EROS.scan.csv"));
+  const auto trials = std::count_if(rows.begin(), rows.end(), [](const std::string& row) { return row.ends_with(",fitted"); });
+  EXPECT_EQ(trials + 3, static_cast<std::ptrdiff_t>(rows.size())) << "two not determined";
+  EXPECT_TRUE(hasText(texts, "order 4: 2-16.61 h, " + std::to_string(trials) + " trials"));
   EXPECT_TRUE(hasText(texts, "aliases of the best period"));
   EXPECT_TRUE(hasText(texts, "P/2"));
   EXPECT_TRUE(hasText(texts, "2P"));
@@ -199,7 +204,7 @@ TEST(LcscanTable, EachOrderACurveTheMinimaOfOne) {
   // Tables with an order column: orders 4 and 6 of the same trials, from two lcscan runs.
   TempDir dir;
   copyRealData(dir, "EROS.V");
-  std::string table = "order,period_h,frequency_per_day,dsp,pe\n";
+  std::string table = "order,period_h,frequency_per_day,dsp,pe,status\n";
   std::vector<std::string> consoles;
   for (const char* order : {"4", "6"}) {
     const RunResult scan = runLcscan(

@@ -1,0 +1,63 @@
+#pragma once
+// Every fit the analysis reports, evaluated again in double precision: the same model (a zero
+// point per light curve plus the Fourier series in the phase of the period, weighted by
+// 1 / uncertainty) from the same stored values, solved by Eigen's column-pivoting Householder QR.
+// Where the 32-bit fit and this one disagree beyond what 32-bit rounding allows, the double
+// values are the ones reported (see precisionBound).
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "analysis/period_scan.h"
+#include "fit/fit_once.h"
+#include "input/observation_set.h"
+
+namespace lcfit::analysis {
+
+struct DoubleFit {
+  bool determined = false;  // full rank in double precision
+  std::int32_t rank = 0;
+  double chiSquare = 0.0;  // the weighted residual sum of squares
+  double dsp = 0.0;        // sqrt(chiSquare / degrees of freedom)
+  double pe = 0.0;         // dsp x the weighted mean error
+  // The zero points, then sine and cosine of each harmonic, as the 32-bit fit orders them.
+  std::vector<double> coefficients;
+  // ||b|| / ||r||: how far the fit's right-hand side stands above its residual (the cancellation
+  // that 32-bit sums of the weighted magnitudes must survive), and the condition estimate
+  // |R(1,1)| / |R(N,N)| of the pivoted triangle.
+  double rhsOverResidual = 0.0;
+  double condition = 0.0;
+};
+
+DoubleFit fitInDouble(const ObservationSet& set, double periodHours, std::int32_t order);
+
+// The largest relative difference of the 32-bit DSP from the double one that rounding explains:
+// u sqrt(M) (1 + kappa) ||b|| / ||r||, with u = 2^-24. A least-squares residual moves by
+// eps (1 + kappa) ||b|| under a relative backward error eps of the system (the residual's
+// condition, to first order); eps is taken as u sqrt(M), the typical growth of M roundings of
+// either sign in sums rounded after every term, and the DSP moves by that relative to ||r||.
+// Measured on this machine: the fits of the real photometry in tests/realdata (orders 1-6,
+// periods from 2 h to the baseline) differ from double by at most 0.022 of this bound; a
+// sinusoid whose noise equals its quoted errors by 0.004 of it at 10^3 observations, 0.01 at
+// 10^4, and by 10 times it at 10^5 (DSP 1.337 against 0.999), where the sums have lost the answer.
+double precisionBound(std::int64_t observations, const DoubleFit& reference);
+
+// The comparison of a 32-bit fit with the double evaluation.
+struct PrecisionCheck {
+  bool checked = false;          // a double fit was made (the 32-bit fit was fitted)
+  bool usesDouble = false;       // the double values replace the 32-bit ones
+  double bound = 0.0;            // precisionBound
+  double difference = 0.0;       // |DSP32 - DSP64| / DSP64
+  DoubleFit reference;
+  std::string reason;            // why the double values are reported; empty when not
+};
+
+// The scan's points at `periods` from double-precision fits (status 0 where determined).
+std::vector<ScanPoint> scanInDouble(const ObservationSet& set, std::span<const double> periods, std::int32_t order);
+
+PrecisionCheck checkPrecision(const ObservationSet& set, double periodHours, std::int32_t order,
+                              const TrialFit& fit);
+
+}  // namespace lcfit::analysis
