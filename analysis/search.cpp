@@ -31,6 +31,8 @@ SearchResult analyseScan(const ObservationSet& input, const SearchOptions& optio
   result.scanned = scan.size();
   result.failed = static_cast<std::size_t>(
       std::count_if(scan.begin(), scan.end(), [](const ScanPoint& p) { return !p.fitted(); }));
+  result.undetermined = static_cast<std::size_t>(std::count_if(
+      scan.begin(), scan.end(), [](const ScanPoint& p) { return p.fitStatus() == FitStatus::notDetermined; }));
   result.complete = complete;
   const std::int32_t workers = searchWorkers(options);
   const double nu = result.degreesOfFreedom;

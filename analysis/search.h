@@ -70,6 +70,7 @@ struct SearchResult {
   GridShape shape;
   std::size_t scanned = 0;  // trials fitted before the scan ended
   std::size_t failed = 0;   // of those, fits that could not be made
+  std::size_t undetermined = 0;  // of the failed, those "not determined" (analysis/fit_status.h)
   bool complete = true;     // false when the scan was stopped
   // Constant magnitudes (variability.varies false) give no minimum, comparison or bootstrap.
   Variability variability;

@@ -119,7 +119,11 @@ std::string searchReport(const SearchResult& result) {
   out += gridLine(result);
   out += format("scanned: %zu of %lld trial periods%s", result.scanned, static_cast<long long>(result.shape.trials),
                 result.complete ? "" : " (stopped)");
-  if (result.failed) out += format(", %zu without a fit", result.failed);
+  if (result.failed > result.undetermined) out += format(", %zu without a fit", result.failed - result.undetermined);
+  if (result.undetermined) {
+    out += format(", %zu not determined in 32-bit arithmetic (rank-deficient or condition above 4096)",
+                  result.undetermined);
+  }
   out += "\n\n";
   if (!result.variability.varies) {
     out += "no period: " + constantReason(result.variability) + "\n";
@@ -161,7 +165,8 @@ std::string searchJson(const SearchResult& result) {
     out << ", \"period_step_h\": " << jsonNumber(result.shape.periodStep);
   }
   out << ", \"trials\": " << result.shape.trials << ", \"scanned\": " << result.scanned
-      << ", \"failed\": " << result.failed << ", \"complete\": " << jsonBool(result.complete)
+      << ", \"failed\": " << result.failed << ", \"not_determined\": " << result.undetermined
+      << ", \"complete\": " << jsonBool(result.complete)
       << ", \"refinement_fits\": " << result.refinementFits << "}";
   out << ", \"minima\": [";
   for (std::size_t i = 0; i < result.minima.size(); ++i) {

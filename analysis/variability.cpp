@@ -10,16 +10,18 @@ Variability variabilityOf(const ObservationSet& set) {
   std::size_t first = 0;
   for (const LightCurve& curve : set.lightCurves) {
     const auto count = static_cast<std::size_t>(curve.count);
+    // About the curve's first magnitude, so that equal magnitudes give exactly 0.
+    const double origin = static_cast<double>(set.observations[first].magnitude);
     double weights = 0.0, weighted = 0.0;
     for (std::size_t i = first; i < first + count; ++i) {
       const double w = 1.0 / (static_cast<double>(set.observations[i].uncertainty) *
                               static_cast<double>(set.observations[i].uncertainty));
       weights += w;
-      weighted += w * static_cast<double>(set.observations[i].magnitude);
+      weighted += w * (static_cast<double>(set.observations[i].magnitude) - origin);
     }
     const double mean = weighted / weights;
     for (std::size_t i = first; i < first + count; ++i) {
-      const double z = (static_cast<double>(set.observations[i].magnitude) - mean) /
+      const double z = (static_cast<double>(set.observations[i].magnitude) - origin - mean) /
                        static_cast<double>(set.observations[i].uncertainty);
       out.chiSquare += z * z;
     }
