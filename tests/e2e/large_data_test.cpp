@@ -29,6 +29,7 @@ constexpr long kMemoryBoundKb = 1024L * 1024L;  // 1 GB
 struct Generated {
   std::string text;
   std::vector<double> times;  // as written
+  double squaredWeightedMagnitudes = 0.0;  // sum of (magnitude / uncertainty)^2, as loaded
 };
 
 // Observations in pairs placed symmetrically about 50000.5 with equal uncertainties, so that
@@ -66,6 +67,10 @@ Generated generate(int lightCurves, int perCurve, unsigned seed) {
                       static_cast<long long>(units % 100000), magnitude, error);
         made.text += line;
         made.times.push_back(time);
+        // The magnitude as written (F6.3 from column 29) over the uncertainty, in 32 bits.
+        const float written = std::stof(std::string(line + 28, 6));
+        const auto b = static_cast<double>(written / static_cast<float>(error));
+        made.squaredWeightedMagnitudes += b * b;
       }
     }
   }
@@ -122,6 +127,15 @@ TEST(LargeData, TwoHundredThousandObservationsInTwentyCurvesAtOrderTen) {
   EXPECT_LT(peakChildMemoryKb(), kMemoryBoundKb);
 
   EXPECT_EQ(countEchoedObservations(run.stdoutText), 200000u);
+  // Magnitudes of 10 to 15 over uncertainties of 0.01 and 0.02: 2 u ||b|| is about 5% of the
+  // DSP, above the 1% that 32-bit sums support; said once, after the echo.
+  char note[160];
+  std::snprintf(note, sizeof note,
+                "Note: 200000 observations are more than 32-bit sums support for these magnitudes: a DSP may be "
+                "off by %.1f%% (above 1%%)",
+                100.0 * 2.0 * 0x1p-24 * std::sqrt(data.squaredWeightedMagnitudes));
+  EXPECT_EQ(lineStartingWith(run.stdoutText, "Note: "), note);
+  EXPECT_EQ(run.stdoutText.find("Note: "), run.stdoutText.rfind("Note: "));
   // NTOT is written as I4: 200000 does not fit and shows as asterisks.
   EXPECT_EQ(lineStartingWith(run.stdoutText, "NLC ="), "NLC = 20   NTOT =****");
   const std::string report = lineStartingWith(run.stdoutText, "NLC = 20   NTOT =****   NFIT =");
@@ -149,6 +163,9 @@ TEST(LargeData, FiveThousandObservationsInFiveHundredCurvesWrittenOut) {
   EXPECT_LT(peakChildMemoryKb(), kMemoryBoundKb);
 
   EXPECT_EQ(countEchoedObservations(run.stdoutText), 5000u);
+  // 2 u ||b|| about 0.8%: within what 32-bit sums support, no note.
+  EXPECT_LT(2.0 * 0x1p-24 * std::sqrt(data.squaredWeightedMagnitudes), 0.01);
+  EXPECT_EQ(run.stdoutText.find("Note: "), std::string::npos);
   EXPECT_EQ(lineStartingWith(run.stdoutText, "NLC ="), "NLC =500   NTOT =5000");
   EXPECT_EQ(lineStartingWith(run.stdoutText, "NLC =500   NTOT =5000   NFIT ="),
             "NLC =500   NTOT =5000   NFIT =  2   T0 = 50000.5");
