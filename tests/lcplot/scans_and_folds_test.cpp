@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -378,6 +379,21 @@ TEST(LargeResultFile, TenThousandObservationsDraw) {
       if (key.second == seriesSymbol(series)) symbols += count;
   EXPECT_GT(dataLines, static_cast<std::size_t>(observations));
   EXPECT_EQ(symbols, static_cast<int>(2 * dataLines + 2 * 3));
+}
+
+TEST(LcscanTable, ConstantMagnitudesBesideTheTableGiveNoPeriod) {
+  // Before: minima of rounding noise (DSP 0.0001), each with a settings line.
+  TempDir dir;
+  std::string text = "jd,mag,err\n";
+  for (int i = 0; i < 120; ++i) text += std::to_string(2459000.0 + 0.025 * i) + ",12.345,0.010\n";
+  std::ofstream(dir.path() / "flat.csv") << text;
+  ASSERT_EQ(runLcscan(dir.path(), {"flat.csv", "--periods", "2:20", "--no-compare"}).status, 0);
+  const RunResult plot =
+      runLcplot(dir.path(), {"flat.scan.csv", "--observations", "flat.csv", "--minima", "3", "-o", "scan.svg"});
+  ASSERT_EQ(plot.status, 0) << plot.stderrText;
+  EXPECT_EQ(plot.stdoutText,
+            "No period: the magnitudes do not vary beyond their uncertainties (chi^2 = 0 for 119 degrees of freedom "
+            "about the zero points, P = 1, at or above 0.001).\nPeriodogram written to scan.svg\n");
 }
 
 }  // namespace
