@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace lcfit::analysis {
 
@@ -78,6 +79,12 @@ PrecisionCheck checkPrecision(const ObservationSet& set, double periodHours, std
                               const TrialFit& fit) {
   PrecisionCheck check;
   if (fit.status != 0 || fit.tablesTooLarge) return check;
+  const std::int64_t entries = std::int64_t{set.NTOT()} * (std::int64_t{set.NLC()} + 2 * std::int64_t{order});
+  if (entries > kMostDoubleEntries) {
+    check.reason = "not checked in double precision: its design matrix of " + std::to_string(entries) +
+                   " entries is above the " + std::to_string(kMostDoubleEntries) + " the check makes";
+    return check;
+  }
   check.reference = fitInDouble(set, periodHours, order);
   if (!check.reference.determined || !(check.reference.dsp > 0)) return check;
   check.checked = true;

@@ -51,8 +51,14 @@ struct PrecisionCheck {
   double bound = 0.0;            // precisionBound
   double difference = 0.0;       // |DSP32 - DSP64| / DSP64
   DoubleFit reference;
-  std::string reason;            // why the double values are reported; empty when not
+  // Why the double values are reported, or why no double fit was made where one was due (the
+  // design matrix would pass kMostDoubleEntries); empty otherwise.
+  std::string reason;
 };
+
+// The largest design matrix evaluated in double precision: 2^26 entries, 512 MiB, and as much
+// again for the factorisation.
+inline constexpr std::int64_t kMostDoubleEntries = std::int64_t{1} << 26;
 
 // The scan's points at `periods` from double-precision fits (status 0 where determined).
 std::vector<ScanPoint> scanInDouble(const ObservationSet& set, std::span<const double> periods, std::int32_t order);

@@ -109,7 +109,10 @@ RefinedMinimum refineMinimum(const ObservationSet& set, std::span<const ScanPoin
   }
   const TrialFit fit = fitAtField(set, vertex, order, result);
   const PrecisionCheck check = checkPrecision(set, result.period, order, fit);
-  if (!check.usesDouble) return result;
+  if (!check.usesDouble) {
+    result.precisionReason = check.reason;  // empty, or why no check was made
+    return result;
+  }
   // The 32-bit sums have lost the fit: its DSP, and the fine scans' bottom with it, are
   // rounding. The dip is found again in double precision, and its values are those.
   result.doublePrecision = true;

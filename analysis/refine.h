@@ -24,7 +24,8 @@ struct RefinedMinimum {
   FitStatus status = FitStatus::noFit;  // of the fit at `period`
   // The 32-bit fit disagreed with its double-precision evaluation beyond rounding
   // (analysis/double_check.h): period, sigma, DSP and PE come from double-precision fits, and
-  // `precisionReason` says why.
+  // `precisionReason` says why. Without doublePrecision, a precisionReason says why the fit was
+  // not checked.
   bool doublePrecision = false;
   std::string precisionReason;
   std::optional<double> sigma;  // hours

@@ -94,7 +94,10 @@ std::string minimaTable(const SearchResult& result) {
                   m.doublePrecision ? "  (double precision)" : "");
   }
   for (const FoundMinimum& m : result.minima) {
-    if (!m.doublePrecision) continue;
+    if (!m.doublePrecision) {
+      if (!m.precisionReason.empty()) out += format("rank %d: ", m.rank) + m.precisionReason + "\n";
+      continue;
+    }
     out += format("rank %d: period, sigma, DSP and PE from double-precision fits, which its settings line does not "
                   "reproduce (lcfit fits in 32 bits): ",
                   m.rank) +
@@ -178,7 +181,7 @@ std::string searchJson(const SearchResult& result) {
         << ", \"settings_line\": " << jsonString(m.settingsLine) << ", \"scan_period_h\": " << jsonNumber(m.scanPeriod)
         << ", \"scan_dsp\": " << jsonNumber(m.scanDsp) << ", \"status\": " << jsonString(std::string(statusName(m.status)))
         << ", \"precision\": " << jsonString(m.doublePrecision ? "double" : "32-bit")
-        << ", \"precision_reason\": " << (m.doublePrecision ? jsonString(m.precisionReason) : "null")
+        << ", \"precision_reason\": " << (m.precisionReason.empty() ? "null" : jsonString(m.precisionReason))
         << ", \"settings_line_reproduces\": " << jsonBool(!m.doublePrecision && m.fitted) << "}";
   }
   out << "]";

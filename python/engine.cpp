@@ -329,6 +329,7 @@ py::dict fit(const ObservationSet& set, double period, std::int32_t order) {
     py::gil_scoped_release unlocked;
     check = analysis::checkPrecision(set, period, order, trial);
   }
+  out["precision"] = check.usesDouble ? "double" : "32-bit";
   out["precision_reason"] = check.reason;
   out["precision_difference"] = check.difference;
   out["precision_bound"] = check.bound;

@@ -155,6 +155,12 @@ class SearchResult:
     _summary: object = field(repr=False, default=None)
 
     @property
+    def variability(self):
+        """Whether the magnitudes vary beyond their uncertainties (see Observations.variability);
+        when they do not, ``minima`` is empty."""
+        return dict(self._document["variability"])
+
+    @property
     def best(self):
         """The deepest minimum, or None when the scan found none."""
         return self.minima[0] if self.minima else None
@@ -219,6 +225,11 @@ class Solution:
     ``model_mag``, ``residual`` (mag - model), ``normalised_residual`` (residual / err).
     ``report_lines`` is the solution report the dialogue shows; ``result_file_lines`` and
     ``summary_file_lines`` the records of its result file (``.CMP``) and summary file (``.FAZ``).
+    ``precision`` is "32-bit", or "double" where the 32-bit fit disagreed with its double-precision
+    evaluation beyond rounding (``precision_reason`` says by how much): then ``dsp``, ``pe``,
+    ``coefficients`` (float64) and everything made from them are the double-precision fit's,
+    which the dialogue does not reproduce. A fit the observations cannot determine raises
+    ValueError ("not determined").
     """
 
     def __init__(self, observations, engine_fit):
@@ -238,9 +249,10 @@ class Solution:
         # "double": the 32-bit fit disagreed with its double-precision evaluation beyond what
         # rounding explains (precision_reason says by how much), and dsp, pe, coefficients and
         # everything made from them are the double-precision fit's; the dialogue, fitting in 32
-        # bits at this period, does not reproduce them.
+        # bits at this period, does not reproduce them. A precision_reason with "32-bit" says why
+        # no check was made (a design matrix too large for it).
+        self.precision = engine_fit["precision"]
         self.precision_reason = engine_fit["precision_reason"] or None
-        self.precision = "double" if self.precision_reason else "32-bit"
         self.coefficients = engine_fit["coefficients"]
         nlc = observations.light_curves
         self.zero_points = self.coefficients[:nlc]
