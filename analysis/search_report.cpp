@@ -130,6 +130,9 @@ std::string searchReport(const SearchResult& result) {
   out += "\n\n";
   if (!result.variability.varies) {
     out += "no period: " + constantReason(result.variability) + "\n";
+  } else if (result.minima.empty() && result.scanned > 0 && result.failed == result.scanned) {
+    out += result.undetermined == result.scanned ? "no minimum: no trial period's fit is determined\n"
+                                                 : "no minimum: no trial period could be fitted\n";
   } else if (result.minima.empty()) {
     out += "no minimum: the scan has no dip\n";
   } else {

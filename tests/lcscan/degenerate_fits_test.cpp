@@ -82,7 +82,7 @@ TEST(LcscanDegenerate, TwoDistinctTimesAreNotDeterminedAtEveryPeriod) {
       "4.5,5.333333333333333,nan,nan,not determined", "5,4.8,nan,nan,not determined"};
   EXPECT_EQ(rows, expected);
   EXPECT_NE(run.stdoutText.find("scanned: 7 of 7 trial periods, 7 not determined in 32-bit arithmetic "
-                                "(rank-deficient or condition above 4096)\n\nno minimum: the scan has no dip\n"),
+                                "(rank-deficient or condition above 4096)\n\nno minimum: no trial period's fit is determined\n"),
             std::string::npos)
       << run.stdoutText;
 }
