@@ -77,6 +77,7 @@ struct SearchResult {
   std::vector<FoundMinimum> minima;
   std::optional<Comparison> comparison;
   std::optional<BootstrapResult> bootstrap;
+  std::string bootstrapRefusal;  // why a bootstrap asked for was not made; empty otherwise
   std::size_t refinementFits = 0;
 };
 

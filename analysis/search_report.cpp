@@ -142,6 +142,7 @@ std::string searchReport(const SearchResult& result) {
     out += '\n';
     out += comparisonTable(*result.comparison);
   }
+  if (!result.bootstrapRefusal.empty()) out += "\nbootstrap: " + result.bootstrapRefusal + "\n";
   if (result.bootstrap) {
     out += format("\nbootstrap: %d of %d resampled scans reach the best DSP: false alarm probability %s%s\n",
                   result.bootstrap->asDeep, result.bootstrap->scans,
@@ -209,6 +210,7 @@ std::string searchJson(const SearchResult& result) {
   } else {
     out << "null";
   }
+  if (!result.bootstrapRefusal.empty()) out << ", \"bootstrap_refusal\": " << jsonString(result.bootstrapRefusal);
   out << "}\n";
   return out.str();
 }

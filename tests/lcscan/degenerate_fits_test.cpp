@@ -116,10 +116,15 @@ TEST(LcscanDegenerate, ManyObservationsGiveTheDoublePrecisionMinimum) {
   EXPECT_NEAR(number("dsp"), 1.0, 0.01);
   EXPECT_LT(std::abs(number("period_h") - 24 * kPeriodDays), 3 * number("sigma_h") + 1e-8) << json;
 
-  const RunResult table = lcscanIn(temp.path(), "big.csv --periods 7.45:7.55 --order 1 --no-compare --minima 1 --force");
+  const RunResult table =
+      lcscanIn(temp.path(), "big.csv --periods 7.45:7.55 --order 1 --no-compare --minima 1 --force --bootstrap 2");
   ASSERT_EQ(table.status, 0) << table.stderrText;
   EXPECT_NE(table.stdoutText.find("  (double precision)\nrank 1: period, sigma, DSP and PE from double-precision fits, "
                                   "which its settings line does not reproduce (lcfit fits in 32 bits): the 32-bit DSP "),
+            std::string::npos)
+      << table.stdoutText;
+  // A bootstrap of 32-bit scans against a double-precision DSP would compare unlike figures.
+  EXPECT_NE(table.stdoutText.find("\nbootstrap: not made: the best minimum's DSP is double precision"),
             std::string::npos)
       << table.stdoutText;
 }
