@@ -114,6 +114,26 @@ TEST(Determined, WellPosedFitsBeyondTheBaselineKeepTheirBits) {
   }
 }
 
+TEST(Determined, ScansSideBySideJudgeAsOneFitAtATime) {
+  // Periods from 1 to 4.2 baselines at order 4 cross the tolerance (condition 555 at 2, 1.7e6 at
+  // 5): the fits solved side by side in a scan give each fit's own status and bits.
+  const ObservationSet set = sinusoidOverTenDays();
+  std::vector<double> periods;
+  for (int i = 0; i < 64; ++i) periods.push_back(240.0 + 12.0 * i);
+  const std::vector<ScanPoint> scan = scanPeriods(set, periods, 4, 3);
+  std::size_t undetermined = 0;
+  for (std::size_t i = 0; i < periods.size(); ++i) {
+    const TrialFit alone = fitAt(set, periods[i], 4);
+    EXPECT_EQ(scan[i].status, alone.status) << periods[i];
+    if (alone.status == 0) {
+      EXPECT_EQ(scan[i].dsp, alone.DSP);
+    }
+    undetermined += scan[i].fitStatus() == FitStatus::notDetermined;
+  }
+  EXPECT_GT(undetermined, 10u);
+  EXPECT_LT(undetermined, periods.size() - 10);
+}
+
 TEST(Variability, ConstantAndNoiseWithinTheErrorsDoNotVary) {
   const ObservationSet flat = observations(60, [](int i) { return 55000.0 + 0.1 * i; },
                                            [](int, double) { return 12.345; }, 0.01);
