@@ -62,15 +62,13 @@ def exact(obs, frequency, order):
 
 def tolerance(obs, frequency, order, power):
     """How far the 32-bit power may stand from a double-precision one. power = 1 - chi^2 / chi0^2,
-    so its error is (1 - power) times the relative errors of chi^2 and chi0^2, each twice the
-    DSP's bound u sqrt(M) (1 + kappa) ||b|| / ||r|| of analysis/double_check.h (kappa from
-    double precision, ||r|| the residual of the fit or of the zero point alone)."""
-    def bound(columns):
-        a, b = weighted_system(obs, frequency, columns)
-        a = a if columns else a[:, :1]
-        residual = b - a @ np.linalg.lstsq(a, b, rcond=None)[0]
-        return 2 * U * np.sqrt(len(obs)) * (1 + np.linalg.cond(a)) * np.linalg.norm(b) / np.linalg.norm(residual)
-    return (1 - power) * (bound(order) + bound(0))
+    so its error is (1 - power) times the relative error of chi^2. Storing the weighted
+    magnitudes b in 32 bits alone (u = 2^-24 each) moves the residual by up to u ||b||, chi^2 by
+    2 u ||b|| / ||r|| of it: no 32-bit evaluation does better. Four such units allow for the
+    elimination's own roundings (measured on these cases: at most 0.21 of one unit)."""
+    a, b = weighted_system(obs, frequency, order)
+    residual = b - a @ np.linalg.lstsq(a, b, rcond=None)[0]
+    return 4 * 2 * U * np.linalg.norm(b) / np.linalg.norm(residual) * (1 - power)
 
 
 def sinusoid(n, baseline=10.0, period=2.3, amplitude=0.1, noise=0.01, seed=0):
