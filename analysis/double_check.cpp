@@ -69,10 +69,9 @@ std::vector<ScanPoint> scanInDouble(const ObservationSet& set, std::span<const d
   return points;
 }
 
-double precisionBound(std::int64_t observations, const DoubleFit& reference) {
+double precisionBound(const DoubleFit& reference) {
   constexpr double u = 0x1p-24;
-  return u * std::sqrt(static_cast<double>(observations)) * (1.0 + reference.condition) *
-         reference.rhsOverResidual;
+  return 4.0 * u * (1.0 + reference.condition) * reference.rhsOverResidual;
 }
 
 PrecisionCheck checkPrecision(const ObservationSet& set, double periodHours, std::int32_t order,
@@ -88,7 +87,7 @@ PrecisionCheck checkPrecision(const ObservationSet& set, double periodHours, std
   check.reference = fitInDouble(set, periodHours, order);
   if (!check.reference.determined || !(check.reference.dsp > 0)) return check;
   check.checked = true;
-  check.bound = precisionBound(set.NTOT(), check.reference);
+  check.bound = precisionBound(check.reference);
   check.difference = std::abs(static_cast<double>(fit.DSP) - check.reference.dsp) / check.reference.dsp;
   if (!(check.difference <= check.bound)) {
     check.usesDouble = true;

@@ -34,15 +34,16 @@ struct DoubleFit {
 DoubleFit fitInDouble(const ObservationSet& set, double periodHours, std::int32_t order);
 
 // The largest relative difference of the 32-bit DSP from the double one that rounding explains:
-// u sqrt(M) (1 + kappa) ||b|| / ||r||, with u = 2^-24. A least-squares residual moves by
-// eps (1 + kappa) ||b|| under a relative backward error eps of the system (the residual's
-// condition, to first order); eps is taken as u sqrt(M), the typical growth of M roundings of
-// either sign in sums rounded after every term, and the DSP moves by that relative to ||r||.
-// Measured on this machine: the fits of the real photometry in tests/realdata (orders 1-6,
-// periods from 2 h to the baseline) differ from double by at most 0.022 of this bound; a
-// sinusoid whose noise equals its quoted errors by 0.004 of it at 10^3 observations, 0.01 at
-// 10^4, and by 10 times it at 10^5 (DSP 1.337 against 0.999), where the sums have lost the answer.
-double precisionBound(std::int64_t observations, const DoubleFit& reference);
+// 4 u (1 + kappa) ||b|| / ||r||, with u = 2^-24, b the weighted magnitudes and r the residual.
+// Storing b in 32 bits alone moves the residual by up to u ||b||, the DSP by u ||b|| / ||r|| of
+// it, and the system's condition kappa amplifies a perturbation of the matrix as much (to first
+// order); the factor 4 allows for the elimination's own roundings. Measured on this machine:
+// the fits of the real photometry in tests/realdata (orders 1-6, periods from 2 h to the
+// baseline) differ from double by at most 0.10 of this bound; a sinusoid of 0.1 mag with noise
+// equal to its errors (magnitudes 1 to 18, errors 0.005 to 0.05) by at most 0.14 of it up to
+// 2 x 10^4 observations, and by 19 to 1,400 times it from 3 x 10^4 (magnitude 14.5, errors
+// 0.02: DSP 1.008 at 3 x 10^4, 1.337 at 10^5, against 0.999), where the sums have lost the answer.
+double precisionBound(const DoubleFit& reference);
 
 // The comparison of a 32-bit fit with the double evaluation.
 struct PrecisionCheck {

@@ -1,21 +1,17 @@
 #pragma once
-// How many observations 32-bit sums can fit for the data. The fit solves for the weighted
-// magnitudes b = magnitude / uncertainty, of order 10^3, and what it measures is the residual,
-// of order 1 per observation: every rounding of b's running sums is a rounding of ||b|| that
-// lands in the residual. For a well-conditioned fit whose DSP is 1, the DSP's relative rounding
-// is u sqrt(M) (1 + kappa) ||b|| / ||r|| (analysis/double_check.h) with kappa = 1 and
-// ||r|| = sqrt(M): 2 u ||b||, u = 2^-24. A file is more than its arithmetic supports when that
-// exceeds kDspRoundingLimit, 1% of the DSP: ||b|| above 83,886, e.g. 10^5 observations of
-// magnitude 14.5 with uncertainties of 0.02 (measured: 32-bit DSP 1.34 where double gives
-// 0.999), while 10^4 of them (0.87%) still fit to 10^-4.
+// How many observations 32-bit sums fit well. The fit's running sums add one term per
+// observation, each rounded to float; how soon they lose the DSP depends on the magnitudes, the
+// uncertainties and the signal, but in every case measured (a sinusoid of 0.1 mag with noise
+// equal to its errors, magnitudes 1 to 18, errors 0.005 to 0.05, 30 days, order 1) the 32-bit
+// DSP stayed within 10^-4 of the double-precision one up to 2 x 10^4 observations and was off
+// by 0.4% to 6% at 3 x 10^4 to 6 x 10^4 for errors of 0.02 mag and below (by 1% from 3 x 10^5
+// for 0.05). A file of more than kMostObservationsFitWell = 2^14 = 16,384 observations, half the
+// smallest count that lost a per cent, is said to hold more than the arithmetic supports.
 
-#include "input/observation_set.h"
+#include <cstdint>
 
 namespace lcfit {
 
-inline constexpr double kDspRoundingLimit = 0.01;
-
-// 2 u ||b||, in double from the stored weighted magnitudes.
-double dspRoundingAtUnitScatter(const ObservationSet& set);
+inline constexpr std::int64_t kMostObservationsFitWell = std::int64_t{1} << 14;
 
 }  // namespace lcfit

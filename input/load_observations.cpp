@@ -157,12 +157,12 @@ LoadOutcome loadObservationFile(std::string_view nameField, ConsoleSink& console
     return LoadOutcome::NoObservations;
   }
   // Said once, here: every fit of this file shares the limit.
-  if (const double rounding = dspRoundingAtUnitScatter(set); rounding > kDspRoundingLimit) {
+  if (set.NTOT() > kMostObservationsFitWell) {
     char text[160];
     std::snprintf(text, sizeof text,
-                  "Note: %d observations are more than 32-bit sums support for these magnitudes: a DSP may be off "
-                  "by %.1f%% (above 1%%)",
-                  set.NTOT(), 100.0 * rounding);
+                  "Note: %d observations, more than the %lld that 32-bit sums fit well: a DSP may be off by 1%% "
+                  "or more",
+                  set.NTOT(), static_cast<long long>(kMostObservationsFitWell));
     writeMessage(console, text);
   }
   return LoadOutcome::Loaded;

@@ -29,7 +29,6 @@ constexpr long kMemoryBoundKb = 1024L * 1024L;  // 1 GB
 struct Generated {
   std::string text;
   std::vector<double> times;  // as written
-  double squaredWeightedMagnitudes = 0.0;  // sum of (magnitude / uncertainty)^2, as loaded
 };
 
 // Observations in pairs placed symmetrically about 50000.5 with equal uncertainties, so that
@@ -67,10 +66,6 @@ Generated generate(int lightCurves, int perCurve, unsigned seed) {
                       static_cast<long long>(units % 100000), magnitude, error);
         made.text += line;
         made.times.push_back(time);
-        // The magnitude as written (F6.3 from column 29) over the uncertainty, in 32 bits.
-        const float written = std::stof(std::string(line + 28, 6));
-        const auto b = static_cast<double>(written / static_cast<float>(error));
-        made.squaredWeightedMagnitudes += b * b;
       }
     }
   }
@@ -127,13 +122,9 @@ TEST(LargeData, TwoHundredThousandObservationsInTwentyCurvesAtOrderTen) {
   EXPECT_LT(peakChildMemoryKb(), kMemoryBoundKb);
 
   EXPECT_EQ(countEchoedObservations(run.stdoutText), 200000u);
-  // Magnitudes of 10 to 15 over uncertainties of 0.01 and 0.02: 2 u ||b|| is about 5% of the
-  // DSP, above the 1% that 32-bit sums support; said once, after the echo.
-  char note[160];
-  std::snprintf(note, sizeof note,
-                "Note: 200000 observations are more than 32-bit sums support for these magnitudes: a DSP may be "
-                "off by %.1f%% (above 1%%)",
-                100.0 * 2.0 * 0x1p-24 * std::sqrt(data.squaredWeightedMagnitudes));
+  // More than the 16,384 observations that 32-bit sums fit well: said once, after the echo.
+  const std::string note =
+      "Note: 200000 observations, more than the 16384 that 32-bit sums fit well: a DSP may be off by 1% or more";
   EXPECT_EQ(lineStartingWith(run.stdoutText, "Note: "), note);
   EXPECT_EQ(run.stdoutText.find("Note: "), run.stdoutText.rfind("Note: "));
   // NTOT is written as I4: 200000 does not fit and shows as asterisks.
@@ -152,6 +143,24 @@ TEST(LargeData, TwoHundredThousandObservationsInTwentyCurvesAtOrderTen) {
   EXPECT_LT(dsp[0], 1.08);
 }
 
+TEST(LargeData, TheNoteStartsAboveSixteenThousandThreeHundredEightyFourObservations) {
+  for (const int count : {16384, 16386}) {
+    const Generated data = generate(1, count, 20240613u);
+    TempDir dir;
+    writeFile(dir.path() / "EDGE.V", data.text);
+    const RunResult run = runLcfit(dir.path(), "EDGE\n1,10.0,,1\nA\nX\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(countEchoedObservations(run.stdoutText), static_cast<std::size_t>(count));
+    const std::string note = lineStartingWith(run.stdoutText, "Note: ");
+    if (count == 16384) {
+      EXPECT_EQ(note, "") << "at the limit";
+    } else {
+      EXPECT_EQ(note, "Note: 16386 observations, more than the 16384 that 32-bit sums fit well: a DSP may be off by "
+                      "1% or more");
+    }
+  }
+}
+
 TEST(LargeData, FiveThousandObservationsInFiveHundredCurvesWrittenOut) {
   const Generated data = generate(500, 10, 20240612u);
   TempDir dir;
@@ -163,8 +172,7 @@ TEST(LargeData, FiveThousandObservationsInFiveHundredCurvesWrittenOut) {
   EXPECT_LT(peakChildMemoryKb(), kMemoryBoundKb);
 
   EXPECT_EQ(countEchoedObservations(run.stdoutText), 5000u);
-  // 2 u ||b|| about 0.8%: within what 32-bit sums support, no note.
-  EXPECT_LT(2.0 * 0x1p-24 * std::sqrt(data.squaredWeightedMagnitudes), 0.01);
+  // 5,000 observations: no note.
   EXPECT_EQ(run.stdoutText.find("Note: "), std::string::npos);
   EXPECT_EQ(lineStartingWith(run.stdoutText, "NLC ="), "NLC =500   NTOT =5000");
   EXPECT_EQ(lineStartingWith(run.stdoutText, "NLC =500   NTOT =5000   NFIT ="),
