@@ -29,6 +29,7 @@
 #include "import/observation_fields.h"
 #include "import/object_column.h"
 #include "import/observation_input.h"
+#include "input/float_capacity.h"
 #include "lcscan/command_line.h"
 #include "output/fitted_model.h"
 #include "output/observation_lines.h"
@@ -557,6 +558,7 @@ PYBIND11_MODULE(_engine, m) {
     return analysis::summaryRow(object, input, nullptr, error);
   });
   m.def("worker_count", &fitWorkerCount);
+  m.attr("most_observations_fit_well") = kMostObservationsFitWell;
   m.def("check_survey_options", &checkSurveyOptions, py::arg("arguments"));
   m.def("survey_object", &surveyObject, py::arg("object"), py::arg("input"), py::arg("text"), py::arg("lines"),
         py::arg("arguments"), py::arg("threads"));

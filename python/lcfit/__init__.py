@@ -26,7 +26,7 @@ import numpy as np
 from . import _engine
 
 __all__ = ["read_observations", "read_observation_text", "Observations", "SearchResult", "Minimum", "Comparison",
-           "ModelFit", "Bootstrap", "Solution", "worker_count", "NotDeterminedWarning"]
+           "ModelFit", "Bootstrap", "Solution", "worker_count", "NotDeterminedWarning", "PrecisionWarning"]
 
 __version__ = "1.0.0"
 
@@ -76,6 +76,12 @@ def read_observation_text(text, name, **import_options):
 class NotDeterminedWarning(UserWarning):
     """Powers that are NaN because the data or the arithmetic cannot give them: constant
     magnitudes, or fits that 32-bit sums cannot determine (see docs/lcscan.md)."""
+
+
+class PrecisionWarning(UserWarning):
+    """32-bit DSPs of a scan over more observations than 32-bit sums fit well (16,384): they may
+    be off by a per cent or more. ``fit()`` and ``search()`` check their fits in double
+    precision; a scan's points are not checked."""
 
 
 def worker_count():
@@ -387,6 +393,10 @@ class Observations:
         return (dsp, pe, status) if return_status else (dsp, pe)
 
     def _scan(self, periods, order, workers):
+        if len(self) > _engine.most_observations_fit_well:
+            warnings.warn("%d observations, more than the %d that 32-bit sums fit well: the scan's DSPs may be off "
+                          "by 1%% or more (fit() and search() report double-precision values where they are)"
+                          % (len(self), _engine.most_observations_fit_well), PrecisionWarning, stacklevel=3)
         periods = np.asarray(periods, dtype=np.float64)
         flat = np.atleast_1d(periods).ravel()
         dsp, pe, status, chi_square = _engine.scan(self._set, flat, int(order), int(workers))

@@ -199,11 +199,16 @@ def test_fit_of_many_observations_reports_the_double_precision_values():
     t = np.sort(rng.uniform(0, 30, n)) + 58000.0
     mag = 14.5 + 0.1 * np.sin(2 * np.pi * t / 0.3123) + rng.normal(0, 0.02, n)
     obs = lcfit.Observations(t, mag, np.full(n, 0.02))
-    dsp32, _ = obs.scan([0.3123 * 24], order=1)
+    with pytest.warns(lcfit.PrecisionWarning, match="100000 observations, more than the 16384"):
+        dsp32, _ = obs.scan([0.3123 * 24], order=1)
     solution = obs.fit(0.3123 * 24, order=1)
     assert abs(dsp32[0] - 1) > 0.1
     assert solution.precision == "double" and "double-precision" in solution.precision_reason
     assert abs(solution.dsp - 1) < 0.01
     assert abs(solution.sine[0] ** 2 + solution.cosine[0] ** 2 - 0.1 ** 2) < 1e-4
-    small = lcfit.Observations(t[:10_000], mag[:10_000], np.full(10_000, 0.02)).fit(0.3123 * 24, order=1)
+    small_obs = lcfit.Observations(t[:10_000], mag[:10_000], np.full(10_000, 0.02))
+    small = small_obs.fit(0.3123 * 24, order=1)
     assert small.precision == "32-bit" and small.precision_reason is None
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        small_obs.scan([0.3123 * 24], order=1)
