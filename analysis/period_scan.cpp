@@ -7,8 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "analysis/fit_status.h"
 #include "fit/fit_pipeline.h"
-#include "fit/fit_settings.h"
 #include "fit/split_pool.h"
 
 namespace lcfit::analysis {
@@ -22,6 +22,7 @@ ScanPoint pointOf(double period, std::int32_t order, const TrialFit& fit) {
   if (point.fitted()) {
     point.dsp = fit.DSP;
     point.pe = fit.PE;
+    point.chiSquare = fit.residualSumOfSquares;
   }
   return point;
 }
@@ -45,7 +46,7 @@ class TogetherFits {
   // order, until take returns false; returns how many were taken.
   template <class Take>
   std::size_t fit(std::span<const double> periods, std::size_t first, std::size_t last, const Take& take) {
-    const float tolerance = FitSettings{}.solverTolerance;
+    const float tolerance = kScanRankTolerance;
     std::size_t taken = 0;
     for (std::size_t start = first; start < last; start += width_) {
       const std::size_t n = std::min(width_, last - start);
@@ -213,7 +214,7 @@ std::vector<ScanPoint> scanPeriods(const ObservationSet& set, std::span<const do
 TrialFit fitAt(const ObservationSet& set, double period, std::int32_t order) {
   FitTables tables;
   TrialFit fit;
-  fitTrial(set, Trial{.step = 1, .fitOrder = order, .period = period, .solverTolerance = FitSettings{}.solverTolerance},
+  fitTrial(set, Trial{.step = 1, .fitOrder = order, .period = period, .solverTolerance = kScanRankTolerance},
            tables, fit);
   return fit;
 }

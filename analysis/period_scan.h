@@ -1,6 +1,8 @@
 #pragma once
 // Scans without a console: the fit of every trial period, exactly the dialogue's fit at that
-// period and order, on all the fit workers, handed on in trial order.
+// period and order, on all the fit workers, handed on in trial order. Unlike the dialogue, the
+// fits are solved with the rank tolerance kScanRankTolerance (analysis/fit_status.h): a fit that
+// 32-bit arithmetic cannot determine has a rank for its status and NaN for its DSP and PE.
 
 #include <cstdint>
 #include <functional>
@@ -8,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "analysis/fit_status.h"
 #include "fit/fit_once.h"
 #include "input/observation_set.h"
 
@@ -20,7 +23,9 @@ struct ScanPoint {
   bool tablesTooLarge = false;  // no fit made: the tables would not fit in memory
   float dsp = std::numeric_limits<float>::quiet_NaN();
   float pe = std::numeric_limits<float>::quiet_NaN();
+  float chiSquare = std::numeric_limits<float>::quiet_NaN();  // the residual sum of squares
   bool fitted() const { return status == 0 && !tablesTooLarge; }
+  FitStatus fitStatus() const { return statusOf(status, tablesTooLarge); }
 };
 
 // Called in trial order on the caller's thread; false stops the scan after that trial.

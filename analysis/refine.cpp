@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/dips.h"
+#include "analysis/double_check.h"
 #include "analysis/settings_line.h"
 
 namespace lcfit::analysis {
@@ -38,6 +39,53 @@ std::pair<double, double> bracketAround(std::span<const ScanPoint> scan, std::si
   return {low, high};
 }
 
+namespace {
+
+// The bottom of the dip around `low`..`high` from fine scans made by `scan`, zooming in while
+// the fine step is coarse beside the uncertainty.
+template <class Scan>
+double fineBottom(double low, double high, double vertex, double degreesOfFreedom, RefinedMinimum& result,
+                  const Scan& scan) {
+  for (int level = 0; level < kZoomLevels && high > low; ++level) {
+    std::vector<double> periods;
+    for (int i = 0; i <= kFineIntervals; ++i) periods.push_back(low + (high - low) * i / kFineIntervals);
+    periods.erase(std::unique(periods.begin(), periods.end()), periods.end());
+    const std::vector<ScanPoint> fine = scan(periods);
+    result.fits += fine.size();
+    const std::size_t best = lowestPoint(fine);
+    if (best == fine.size()) break;
+    vertex = fine[best].period;
+    const auto bottom = fitBottom(fine, best, degreesOfFreedom);
+    if (!bottom) break;
+    vertex = bottom->period;
+    result.sigma = periodSigma(*bottom, degreesOfFreedom);
+    // Zoom in while the fine step is coarse beside the uncertainty: the parabola then rests on
+    // points within a few sigma of the bottom.
+    if (!result.sigma || bottom->points >= 7 || high - low <= 16 * *result.sigma) break;
+    low = vertex - 4 * *result.sigma;
+    high = vertex + 4 * *result.sigma;
+  }
+  return vertex;
+}
+
+// The fit at the typeable period nearest `vertex`, into `result`.
+TrialFit fitAtField(const ObservationSet& set, double vertex, std::int32_t order, RefinedMinimum& result) {
+  const auto text = periodFieldText(vertex);
+  result.periodText = text.value_or("");
+  result.period = text ? periodFromField(*text) : vertex;
+  TrialFit fit = fitAt(set, result.period, order);
+  result.fits += 1;
+  result.status = statusOf(fit.status, fit.tablesTooLarge);
+  result.fitted = result.status == FitStatus::fitted;
+  if (result.fitted) {
+    result.dsp = fit.DSP;
+    result.pe = fit.PE;
+  }
+  return fit;
+}
+
+}  // namespace
+
 RefinedMinimum refineMinimum(const ObservationSet& set, std::span<const ScanPoint> scan, std::size_t lowest,
                              std::int32_t order, double degreesOfFreedom, bool fineScan, std::int32_t workers) {
   RefinedMinimum result;
@@ -54,37 +102,33 @@ RefinedMinimum refineMinimum(const ObservationSet& set, std::span<const ScanPoin
     resolved = result.sigma && bottom->points >= 7 && (high - low) / 2 <= *result.sigma / 10;
   }
   if (fineScan && !resolved) {
-    auto [low, high] = bracketAround(scan, lowest);
-    for (int level = 0; level < kZoomLevels && high > low; ++level) {
-      std::vector<double> periods;
-      for (int i = 0; i <= kFineIntervals; ++i) periods.push_back(low + (high - low) * i / kFineIntervals);
-      periods.erase(std::unique(periods.begin(), periods.end()), periods.end());
-      const std::vector<ScanPoint> fine = scanPeriods(set, periods, order, workers);
-      result.fits += fine.size();
-      const std::size_t best = lowestPoint(fine);
-      if (best == fine.size()) break;
-      vertex = fine[best].period;
-      const auto bottom = fitBottom(fine, best, degreesOfFreedom);
-      if (!bottom) break;
-      vertex = bottom->period;
-      result.sigma = periodSigma(*bottom, degreesOfFreedom);
-      // Zoom in while the fine step is coarse beside the uncertainty: the parabola then rests on
-      // points within a few sigma of the bottom.
-      if (!result.sigma || bottom->points >= 7 || high - low <= 16 * *result.sigma) break;
-      low = vertex - 4 * *result.sigma;
-      high = vertex + 4 * *result.sigma;
-    }
+    const auto [low, high] = bracketAround(scan, lowest);
+    vertex = fineBottom(low, high, vertex, degreesOfFreedom, result, [&](const std::vector<double>& periods) {
+      return scanPeriods(set, periods, order, workers);
+    });
   }
-  const auto text = periodFieldText(vertex);
-  result.periodText = text.value_or("");
-  result.period = text ? periodFromField(*text) : vertex;
-  const TrialFit fit = fitAt(set, result.period, order);
+  const TrialFit fit = fitAtField(set, vertex, order, result);
+  const PrecisionCheck check = checkPrecision(set, result.period, order, fit);
+  if (!check.usesDouble) {
+    result.precisionReason = check.reason;  // empty, or why no check was made
+    return result;
+  }
+  // The 32-bit sums have lost the fit: its DSP, and the fine scans' bottom with it, are
+  // rounding. The dip is found again in double precision, and its values are those.
+  result.doublePrecision = true;
+  result.precisionReason = check.reason;
+  if (fineScan) {
+    const auto [low, high] = bracketAround(scan, lowest);
+    vertex = fineBottom(low, high, result.period, degreesOfFreedom, result,
+                        [&](const std::vector<double>& periods) { return scanInDouble(set, periods, order); });
+    fitAtField(set, vertex, order, result);
+  }
+  const DoubleFit reference = fitInDouble(set, result.period, order);
   result.fits += 1;
-  result.fitted = fit.status == 0 && !fit.tablesTooLarge;
-  if (result.fitted) {
-    result.dsp = fit.DSP;
-    result.pe = fit.PE;
-  }
+  result.fitted = reference.determined;
+  result.status = reference.determined ? FitStatus::fitted : FitStatus::notDetermined;
+  result.dsp = static_cast<float>(reference.dsp);
+  result.pe = static_cast<float>(reference.pe);
   return result;
 }
 

@@ -21,6 +21,13 @@ struct RefinedMinimum {
   float dsp = 0.0f;  // the fit at `period`
   float pe = 0.0f;
   bool fitted = false;
+  FitStatus status = FitStatus::noFit;  // of the fit at `period`
+  // The 32-bit fit disagreed with its double-precision evaluation beyond rounding
+  // (analysis/double_check.h): period, sigma, DSP and PE come from double-precision fits, and
+  // `precisionReason` says why. Without doublePrecision, a precisionReason says why the fit was
+  // not checked.
+  bool doublePrecision = false;
+  std::string precisionReason;
   std::optional<double> sigma;  // hours
   std::size_t fits = 0;         // fits made to refine it
 };

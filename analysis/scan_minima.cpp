@@ -95,6 +95,9 @@ std::vector<FoundMinimum> minimaOfScans(std::span<const std::span<const ScanPoin
       minimum.periodText = refined.periodText;
       minimum.sigma = refined.sigma;
       minimum.fitted = refined.fitted;
+      minimum.status = refined.status;
+      minimum.doublePrecision = refined.doublePrecision;
+      minimum.precisionReason = refined.precisionReason;
       minimum.dsp = refined.dsp;
       minimum.pe = refined.pe;
     } else {

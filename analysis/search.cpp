@@ -31,9 +31,13 @@ SearchResult analyseScan(const ObservationSet& input, const SearchOptions& optio
   result.scanned = scan.size();
   result.failed = static_cast<std::size_t>(
       std::count_if(scan.begin(), scan.end(), [](const ScanPoint& p) { return !p.fitted(); }));
+  result.undetermined = static_cast<std::size_t>(std::count_if(
+      scan.begin(), scan.end(), [](const ScanPoint& p) { return p.fitStatus() == FitStatus::notDetermined; }));
   result.complete = complete;
   const std::int32_t workers = searchWorkers(options);
   const double nu = result.degreesOfFreedom;
+  result.variability = variabilityOf(set);
+  if (!result.variability.varies) return result;  // the deepest dip would be rounding noise
 
   MinimaRequest request;
   request.order = options.grid.order;
@@ -50,7 +54,12 @@ SearchResult analyseScan(const ObservationSet& input, const SearchOptions& optio
       result.comparison = compareModels(input, result.minima[0].period, options.grid.order, options.grouping,
                                         options.nightGapHours);
     }
-    if (options.bootstrap > 0 && complete) {
+    if (options.bootstrap > 0 && complete && result.minima[0].doublePrecision) {
+      // The resampled scans are 32-bit, as lost as the best minimum's own 32-bit fit.
+      result.bootstrapRefusal =
+          "not made: the best minimum's DSP is double precision, the resampled scans' would be 32-bit sums that "
+          "have lost the answer";
+    } else if (options.bootstrap > 0 && complete) {
       result.bootstrap = bootstrapFalseAlarm(set, grid, options.grid.order, result.minima[0].dsp,
                                              options.bootstrap, options.seed, workers, options.keepGoing);
       // Ended before its first scan: no probability to give.

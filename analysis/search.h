@@ -13,7 +13,9 @@
 #include "analysis/grid.h"
 #include "analysis/grouping.h"
 #include "analysis/model_comparison.h"
+#include "analysis/fit_status.h"
 #include "analysis/period_scan.h"
+#include "analysis/variability.h"
 #include "input/observation_set.h"
 
 namespace lcfit::analysis {
@@ -41,8 +43,13 @@ struct FoundMinimum {
   std::string periodText;
   std::optional<double> sigma;
   bool fitted = false;
+  FitStatus status = FitStatus::fitted;  // of the fit at `period`
   float dsp = 0.0f;
   float pe = 0.0f;
+  // Period, sigma, DSP and PE from double-precision fits: the 32-bit fit lost the answer
+  // (analysis/double_check.h says when), and the settings line does not reproduce them.
+  bool doublePrecision = false;
+  std::string precisionReason;
   std::string alias;  // to the best one: "best" for the first
   std::string settingsLine;
   // No fit made (a scan read back without its observations): dsp is the bottom parabola's,
@@ -63,10 +70,14 @@ struct SearchResult {
   GridShape shape;
   std::size_t scanned = 0;  // trials fitted before the scan ended
   std::size_t failed = 0;   // of those, fits that could not be made
+  std::size_t undetermined = 0;  // of the failed, those "not determined" (analysis/fit_status.h)
   bool complete = true;     // false when the scan was stopped
+  // Constant magnitudes (variability.varies false) give no minimum, comparison or bootstrap.
+  Variability variability;
   std::vector<FoundMinimum> minima;
   std::optional<Comparison> comparison;
   std::optional<BootstrapResult> bootstrap;
+  std::string bootstrapRefusal;  // why a bootstrap asked for was not made; empty otherwise
   std::size_t refinementFits = 0;
 };
 

@@ -87,10 +87,21 @@ std::string minimaTable(const SearchResult& result) {
   for (const FoundMinimum& m : result.minima) {
     const std::string sigma = m.sigma ? format("%13.3e", *m.sigma) : std::string(13, ' ');
     const std::string pe = std::isfinite(m.pe) ? format("%11.7f", static_cast<double>(m.pe)) : std::string(11, ' ');
-    const std::string dsp =
-        m.fitted ? format("%11.6f ", static_cast<double>(m.dsp)) + pe : format("%11s %11s", "no fit", "");
-    out += format("%5d %13s %s %s  %-9s \"%s\"\n", m.rank, m.periodText.c_str(), sigma.c_str(), dsp.c_str(),
-                  m.alias.empty() ? "-" : m.alias.c_str(), m.settingsLine.c_str());
+    const std::string dsp = m.fitted ? format("%11.6f ", static_cast<double>(m.dsp)) + pe
+                                     : format("%11s %11s", std::string(statusName(m.status)).c_str(), "");
+    out += format("%5d %13s %s %s  %-9s \"%s\"%s\n", m.rank, m.periodText.c_str(), sigma.c_str(), dsp.c_str(),
+                  m.alias.empty() ? "-" : m.alias.c_str(), m.settingsLine.c_str(),
+                  m.doublePrecision ? "  (double precision)" : "");
+  }
+  for (const FoundMinimum& m : result.minima) {
+    if (!m.doublePrecision) {
+      if (!m.precisionReason.empty()) out += format("rank %d: ", m.rank) + m.precisionReason + "\n";
+      continue;
+    }
+    out += format("rank %d: period, sigma, DSP and PE from double-precision fits, which its settings line does not "
+                  "reproduce (lcfit fits in 32 bits): ",
+                  m.rank) +
+           m.precisionReason + "\n";
   }
   return out;
 }
@@ -111,9 +122,18 @@ std::string searchReport(const SearchResult& result) {
   out += gridLine(result);
   out += format("scanned: %zu of %lld trial periods%s", result.scanned, static_cast<long long>(result.shape.trials),
                 result.complete ? "" : " (stopped)");
-  if (result.failed) out += format(", %zu without a fit", result.failed);
+  if (result.failed > result.undetermined) out += format(", %zu without a fit", result.failed - result.undetermined);
+  if (result.undetermined) {
+    out += format(", %zu not determined in 32-bit arithmetic (rank-deficient or condition above 4096)",
+                  result.undetermined);
+  }
   out += "\n\n";
-  if (result.minima.empty()) {
+  if (!result.variability.varies) {
+    out += "no period: " + constantReason(result.variability) + "\n";
+  } else if (result.minima.empty() && result.scanned > 0 && result.failed == result.scanned) {
+    out += result.undetermined == result.scanned ? "no minimum: no trial period's fit is determined\n"
+                                                 : "no minimum: no trial period could be fitted\n";
+  } else if (result.minima.empty()) {
     out += "no minimum: the scan has no dip\n";
   } else {
     out += minimaTable(result);
@@ -122,6 +142,7 @@ std::string searchReport(const SearchResult& result) {
     out += '\n';
     out += comparisonTable(*result.comparison);
   }
+  if (!result.bootstrapRefusal.empty()) out += "\nbootstrap: " + result.bootstrapRefusal + "\n";
   if (result.bootstrap) {
     out += format("\nbootstrap: %d of %d resampled scans reach the best DSP: false alarm probability %s%s\n",
                   result.bootstrap->asDeep, result.bootstrap->scans,
@@ -151,7 +172,8 @@ std::string searchJson(const SearchResult& result) {
     out << ", \"period_step_h\": " << jsonNumber(result.shape.periodStep);
   }
   out << ", \"trials\": " << result.shape.trials << ", \"scanned\": " << result.scanned
-      << ", \"failed\": " << result.failed << ", \"complete\": " << jsonBool(result.complete)
+      << ", \"failed\": " << result.failed << ", \"not_determined\": " << result.undetermined
+      << ", \"complete\": " << jsonBool(result.complete)
       << ", \"refinement_fits\": " << result.refinementFits << "}";
   out << ", \"minima\": [";
   for (std::size_t i = 0; i < result.minima.size(); ++i) {
@@ -161,9 +183,17 @@ std::string searchJson(const SearchResult& result) {
         << ", \"dsp\": " << (m.fitted ? jsonNumber(m.dsp) : "null")
         << ", \"pe\": " << (m.fitted ? jsonNumber(m.pe) : "null") << ", \"alias\": " << jsonString(m.alias)
         << ", \"settings_line\": " << jsonString(m.settingsLine) << ", \"scan_period_h\": " << jsonNumber(m.scanPeriod)
-        << ", \"scan_dsp\": " << jsonNumber(m.scanDsp) << "}";
+        << ", \"scan_dsp\": " << jsonNumber(m.scanDsp) << ", \"status\": " << jsonString(std::string(statusName(m.status)))
+        << ", \"precision\": " << jsonString(m.doublePrecision ? "double" : "32-bit")
+        << ", \"precision_reason\": " << (m.precisionReason.empty() ? "null" : jsonString(m.precisionReason))
+        << ", \"settings_line_reproduces\": " << jsonBool(!m.doublePrecision && m.fitted) << "}";
   }
   out << "]";
+  const Variability& v = result.variability;
+  out << ", \"variability\": {\"chi_square\": " << jsonNumber(v.chiSquare)
+      << ", \"degrees_of_freedom\": " << v.degreesOfFreedom << ", \"probability\": " << jsonNumber(v.probability)
+      << ", \"varies\": " << jsonBool(v.varies)
+      << ", \"reason\": " << (v.varies ? "null" : jsonString(constantReason(v))) << "}";
   out << ", \"comparison\": ";
   if (result.comparison) {
     const Comparison& c = *result.comparison;
@@ -180,6 +210,7 @@ std::string searchJson(const SearchResult& result) {
   } else {
     out << "null";
   }
+  if (!result.bootstrapRefusal.empty()) out << ", \"bootstrap_refusal\": " << jsonString(result.bootstrapRefusal);
   out << "}\n";
   return out.str();
 }

@@ -21,7 +21,10 @@ std::string searchReport(const SearchResult& result);
 // The same as JSON: "object", "observations", "light_curves", "baseline_days", "order",
 // "zero_points", "grid" {"spacing", "trials", "scanned", "failed", "complete", ...}, "minima"
 // [{"rank", "period_h", "frequency_per_day", "sigma_h", "dsp", "pe", "alias", "settings_line",
-// ...}], "comparison" and "bootstrap" (null when not made).
+// "status" ("fitted", "not determined", "no fit"), "precision" ("32-bit", or "double" with
+// "precision_reason"), "settings_line_reproduces", ...}], "variability" {"chi_square",
+// "degrees_of_freedom", "probability", "varies", "reason"}, "comparison" and "bootstrap" (null
+// when not made).
 std::string searchJson(const SearchResult& result);
 
 // The summary of many objects, one CSV row each: object,input,observations,light_curves,

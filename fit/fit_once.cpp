@@ -170,6 +170,7 @@ void finishTrial(const ObservationSet& set, const FitTables& tables, float peFac
   fit.status = status;
   if (status != 0) return;
   const float residualSumOfSquares = tables.work[0];
+  fit.residualSumOfSquares = residualSumOfSquares;
   fit.DSP = rounded::rootOfQuotient(residualSumOfSquares, fit.degreesOfFreedom);
   fit.PE = rounded::product(fit.DSP, set.weightedMeanError);
   fit.scaledPE = rounded::product(fit.PE, peFactor);

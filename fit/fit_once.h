@@ -36,6 +36,9 @@ struct TrialFit {
   float DSP = 0.0f;
   float PE = 0.0f;
   float scaledPE = 0.0f;
+  // The weighted residual sum of squares, the chi-square (defined at zero degrees of freedom,
+  // where the DSP is not).
+  float residualSumOfSquares = 0.0f;
   std::vector<float> coefficients;  // the first parameterCount hold the parameters on success
 };
 

@@ -1,9 +1,11 @@
 #include "input/load_observations.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "input/file_names.h"
+#include "input/float_capacity.h"
 #include "input/input_layouts.h"
 #include "records/fatal_error.h"
 #include "records/file_identity.h"
@@ -153,6 +155,15 @@ LoadOutcome loadObservationFile(std::string_view nameField, ConsoleSink& console
   if (!readObservations(*units.observationFile, console, set)) {
     writeMessage(console, "No observation records in file " + names->observationFile);
     return LoadOutcome::NoObservations;
+  }
+  // Said once, here: every fit of this file shares the limit.
+  if (set.NTOT() > kMostObservationsFitWell) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "Note: %d observations, more than the %lld that 32-bit sums fit well: a DSP may be off by 1%% "
+                  "or more",
+                  set.NTOT(), static_cast<long long>(kMostObservationsFitWell));
+    writeMessage(console, text);
   }
   return LoadOutcome::Loaded;
 }

@@ -26,7 +26,9 @@ enum class LoadOutcome {
 
 // An earlier scan file is kept as NAME.SCN~, and the new one is held by this process alone
 // (records/held_file.h). Any failure to open a file, a scan file in use by another process, or
-// a malformed number in an observation record ends the run (FatalError).
+// a malformed number in an observation record ends the run (FatalError). A file of more
+// observations than 32-bit sums fit well (input/float_capacity.h) is said so
+// in one console record after the echo.
 LoadOutcome loadObservationFile(std::string_view nameField, ConsoleSink& console, InputUnits& units,
                                 ObservationSet& set);
 

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <ostream>
 
 #include "analysis/aliases.h"
 #include "analysis/grid.h"
 #include "analysis/scan_minima.h"
 #include "analysis/search_report.h"
+#include "analysis/variability.h"
 #include "fit/fit_pipeline.h"
 #include "import/import_text.h"
 #include "import/observation_input.h"
@@ -130,7 +132,11 @@ void runPeriodogram(const Options& options, const std::string& scanName, bool ta
     request.set = &*set;
   }
   std::vector<analysis::FoundMinimum> minima;
-  if (options.minima > 0) minima = analysis::minimaOfScans(spans, request);
+  // With the observations at hand, magnitudes that do not vary give no period, as in lcscan.
+  const std::optional<analysis::Variability> variability =
+      set ? std::optional(analysis::variabilityOf(*set)) : std::nullopt;
+  const bool constant = variability && !variability->varies;
+  if (options.minima > 0 && !constant) minima = analysis::minimaOfScans(spans, request);
   std::vector<analysis::AliasPosition> aliases;
   if (!minima.empty()) aliases = analysis::aliasPositions(minima[0].period, request.baselineDays);
 
@@ -142,7 +148,9 @@ void runPeriodogram(const Options& options, const std::string& scanName, bool ta
   }
   if (options.terminal) console << textPeriodogram(shownName, periodogram, minima);
   if (options.minima > 0) {
-    if (minima.empty()) {
+    if (constant) {
+      console << "No period: " << analysis::constantReason(*variability) << ".\n";
+    } else if (minima.empty()) {
       console << "No minimum inside a run of " << scanName
               << ": the lowest DSP lies at the end of a scan; scan further.\n";
     } else {

@@ -112,15 +112,16 @@ std::vector<TableScan> readScanTable(const std::string& name) {
   const std::vector<std::string> lines = tableLines(name);
   if (lines.empty()) throw InputError(name, "empty: not a scan table");
   const std::string& header = lines[0];
-  bool withOrder = false;
-  if (header == "order,period_h,frequency_per_day,dsp,pe") {
-    withOrder = true;
-  } else if (header != "period_h,frequency_per_day,dsp,pe") {
+  // lcscan's tables end with the status of each fit; older ones have no such column.
+  const bool withOrder = header.starts_with("order,");
+  const std::string_view columnsNamed = std::string_view(header).substr(withOrder ? 6 : 0);
+  const bool withStatus = columnsNamed == "period_h,frequency_per_day,dsp,pe,status";
+  if (!withStatus && columnsNamed != "period_h,frequency_per_day,dsp,pe") {
     throw InputError(name, 1,
                      "not a scan table of lcscan: the first line should read "
-                     "\"period_h,frequency_per_day,dsp,pe\"");
+                     "\"period_h,frequency_per_day,dsp,pe,status\"");
   }
-  const std::size_t columns = withOrder ? 5 : 4;
+  const std::size_t columns = (withOrder ? 5 : 4) + (withStatus ? 1 : 0);
   std::vector<TableScan> scans;
   std::map<std::int32_t, std::size_t> scanOfOrder;
   std::size_t fitted = 0;
@@ -144,6 +145,8 @@ std::vector<TableScan> readScanTable(const std::string& name) {
       throw InputError(name, record, "not a number where one is expected");
     if (!(period > 0)) throw InputError(name, record, "a trial period that is not above 0");
     if (dsp < 0) throw InputError(name, record, "a negative DSP");
+    if (withStatus && row.back() != "fitted" && row.back() != "not determined" && row.back() != "no fit")
+      throw InputError(name, record, "the status \"" + std::string(row.back()) + "\" is none of fitted, not determined, no fit");
     auto [at, added] = scanOfOrder.try_emplace(order, scans.size());
     if (added) scans.push_back({order, {}});
     scans[at->second].records.push_back({period, dsp});

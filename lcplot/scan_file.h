@@ -26,9 +26,9 @@ struct TableScan {
   std::vector<ScanRecord> records;
 };
 
-// A scan table: the header "period_h,frequency_per_day,dsp,pe" or
-// "order,period_h,frequency_per_day,dsp,pe", then one row per trial ("nan" for a trial without
-// a fit). The scans in the order their orders first appear. Throws InputError naming the file
+// A scan table: the header "period_h,frequency_per_day,dsp,pe,status" (lcscan's), the same
+// without the status (older tables), either led by "order,", then one row per trial ("nan" for
+// a trial without a fit; the status, when there, one of "fitted", "not determined", "no fit"). The scans in the order their orders first appear. Throws InputError naming the file
 // and the line for anything else, and for a table without two fitted trials.
 std::vector<TableScan> readScanTable(const std::string& name);
 

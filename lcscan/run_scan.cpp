@@ -83,7 +83,7 @@ std::string tableName(const ScanOptions& options, const std::string& input) {
 std::string tableRow(const analysis::ScanPoint& point) {
   using analysis::exactText;
   return exactText(point.period) + "," + exactText(24.0 / point.period) + "," + exactText(point.dsp) + "," +
-         exactText(point.pe) + "\n";
+         exactText(point.pe) + "," + std::string(analysis::statusName(point.fitStatus())) + "\n";
 }
 
 std::string scanRecordText(const analysis::ScanPoint& point) {
@@ -202,7 +202,7 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
     } catch (const FatalError& error) {
       throw ObjectFailure(outputFailureText(error) + "; nothing scanned", 1);
     }
-    if (tableFile) tableFile->write("period_h,frequency_per_day,dsp,pe\n");
+    if (tableFile) tableFile->write("period_h,frequency_per_day,dsp,pe,status\n");
     ProgressBar progress(err, progressShown, static_cast<std::int64_t>(grid.size()));
     analysis::scanTrials(searched, grid, order, analysis::searchWorkers(search), [&](const analysis::ScanPoint& point) {
       scan.push_back(point);

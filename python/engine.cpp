@@ -19,10 +19,13 @@
 #include <tuple>
 #include <vector>
 
+#include "analysis/double_check.h"
+#include "analysis/fit_status.h"
 #include "analysis/grid.h"
 #include "analysis/period_scan.h"
 #include "analysis/search.h"
 #include "analysis/search_report.h"
+#include "analysis/variability.h"
 #include "fit/fit_pipeline.h"
 #include "fit/harmonic.h"
 #include "import/import_error.h"
@@ -32,6 +35,7 @@
 #include "import/observation_fields.h"
 #include "import/object_column.h"
 #include "import/observation_input.h"
+#include "input/float_capacity.h"
 #include "lcscan/command_line.h"
 #include "output/fitted_model.h"
 #include "output/output_files.h"
@@ -175,16 +179,18 @@ std::int32_t workersOf(std::int32_t workers) {
   return workers == 0 ? fitWorkerCount() : workers;
 }
 
-// DSP, PE and the solver's status of every period, in their order (GIL released while fitting).
+// DSP, PE, the solver's status and the chi-square of every period, in their order (GIL released
+// while fitting).
 py::tuple scan(const ObservationSet& set, const Doubles& periodArray, std::int32_t order, std::int32_t workers) {
   checkOrder(set, order);
   const std::vector<double> periods = periodsOf(periodArray);
   const std::int32_t threads = workersOf(workers);
   const auto n = static_cast<py::ssize_t>(periods.size());
-  py::array_t<float> dsp(n), pe(n);
+  py::array_t<float> dsp(n), pe(n), chiSquare(n);
   py::array_t<std::int32_t> status(n);
   float* dspOut = dsp.mutable_data();
   float* peOut = pe.mutable_data();
+  float* chiSquareOut = chiSquare.mutable_data();
   std::int32_t* statusOut = status.mutable_data();
   bool interrupted = false;
   {
@@ -193,6 +199,7 @@ py::tuple scan(const ObservationSet& set, const Doubles& periodArray, std::int32
     analysis::scanTrials(set, periods, order, threads, [&](const analysis::ScanPoint& point) {
       dspOut[at] = point.dsp;
       peOut[at] = point.pe;
+      chiSquareOut[at] = point.chiSquare;
       statusOut[at] = point.tablesTooLarge ? -1000 : point.status;
       ++at;
       // Ctrl-C in a notebook or a script ends a long scan (the signal reaches Python only here).
@@ -207,7 +214,7 @@ py::tuple scan(const ObservationSet& set, const Doubles& periodArray, std::int32
     });
   }
   if (interrupted) throw py::error_already_set();
-  return py::make_tuple(dsp, pe, status);
+  return py::make_tuple(dsp, pe, status, chiSquare);
 }
 
 analysis::GridRequest gridRequest(std::int32_t order, double shortest, double longest, double oversample,
@@ -322,6 +329,7 @@ py::dict fit(const ObservationSet& set, double period, std::int32_t order) {
   out["status"] = trial.tablesTooLarge ? -1000 : trial.status;
   out["parameters"] = trial.parameterCount;
   out["degrees_of_freedom"] = trial.degreesOfFreedom;
+  out["reason"] = analysis::statusReason(trial.status, trial.tablesTooLarge, trial.parameterCount);
   FitSolution solution;
   keepFit(trial, solution);
   if (!solution.valid) return out;
@@ -330,6 +338,25 @@ py::dict fit(const ObservationSet& set, double period, std::int32_t order) {
   std::vector<float> coefficients(solution.coefficients.begin(),
                                   solution.coefficients.begin() + solution.parameterCount);
   out["coefficients"] = arrayOf(coefficients);
+  analysis::PrecisionCheck check;
+  {
+    py::gil_scoped_release unlocked;
+    check = analysis::checkPrecision(set, period, order, trial);
+  }
+  out["precision"] = check.usesDouble ? "double" : "32-bit";
+  out["precision_reason"] = check.reason;
+  out["precision_difference"] = check.difference;
+  out["precision_bound"] = check.bound;
+  if (check.usesDouble) {
+    // The 32-bit sums lost this fit: everything below (the model, the residuals, the records)
+    // is made from the double-precision solution, rounded to the records' floats.
+    out["dsp"] = check.reference.dsp;
+    out["pe"] = check.reference.pe;
+    out["coefficients"] = arrayOf(check.reference.coefficients);
+    std::copy(check.reference.coefficients.begin(), check.reference.coefficients.end(), solution.coefficients.begin());
+    solution.DSP = static_cast<float>(check.reference.dsp);
+    solution.PE = static_cast<float>(check.reference.pe);
+  }
 
   const ReportedFit reported{order, period};
   const FittedModel model = makeFittedModel(solution, set.NLC(), reported);
@@ -645,11 +672,22 @@ PYBIND11_MODULE(_engine, m) {
         py::arg("max_trials"));
   m.def("write_solution", &writeSolution, py::arg("name"), py::arg("result_records"), py::arg("summary_records"),
         py::arg("files_in_use"));
+  m.def("variability", [](const ObservationSet& set) {
+    const analysis::Variability v = analysis::variabilityOf(set);
+    py::dict out;
+    out["chi_square"] = v.chiSquare;
+    out["degrees_of_freedom"] = v.degreesOfFreedom;
+    out["probability"] = v.probability;
+    out["varies"] = v.varies;
+    out["reason"] = v.varies ? std::string() : analysis::constantReason(v);
+    return out;
+  });
   m.def("fit", &fit, py::arg("set"), py::arg("period"), py::arg("order"));
   m.def("model", &modelAt, py::arg("coefficients"), py::arg("light_curves"), py::arg("order"), py::arg("period"),
         py::arg("phases"), py::arg("curve"));
   m.def("summary_header", &analysis::summaryHeader);
   m.def("worker_count", &fitWorkerCount);
+  m.attr("most_observations_fit_well") = kMostObservationsFitWell;
   m.def("check_survey_options", &checkSurveyOptions, py::arg("arguments"));
   m.def("survey_object", &surveyObject, py::arg("object"), py::arg("input"), py::arg("text"), py::arg("lines"),
         py::arg("arguments"), py::arg("threads"), py::arg("timeout") = 0.0);

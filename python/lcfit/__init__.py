@@ -17,6 +17,7 @@ The shape follows astropy's ``LombScargle``: ``autofrequency()``, ``power(freque
 
 import json
 import os
+import warnings
 from dataclasses import dataclass, field
 from typing import List, Optional
 
@@ -25,7 +26,7 @@ import numpy as np
 from . import _engine
 
 __all__ = ["read_observations", "read_observation_text", "Observations", "SearchResult", "Minimum", "Comparison",
-           "ModelFit", "Bootstrap", "Solution", "worker_count"]
+           "ModelFit", "Bootstrap", "Solution", "worker_count", "NotDeterminedWarning", "PrecisionWarning"]
 
 __version__ = "1.0.0"
 
@@ -74,6 +75,17 @@ def read_observation_text(text, name, **import_options):
     return Observations._from_engine(engine_set, _engine.stem(name), name)
 
 
+class NotDeterminedWarning(UserWarning):
+    """Powers that are NaN because the data or the arithmetic cannot give them: constant
+    magnitudes, or fits that 32-bit sums cannot determine (see docs/lcscan.md)."""
+
+
+class PrecisionWarning(UserWarning):
+    """32-bit DSPs of a scan over more observations than 32-bit sums fit well (16,384): they may
+    be off by a per cent or more. ``fit()`` and ``search()`` check their fits in double
+    precision; a scan's points are not checked."""
+
+
 def worker_count():
     """The fit workers a scan uses by default: LCFIT_THREADS, else the CPUs this process may use."""
     return _engine.worker_count()
@@ -93,6 +105,10 @@ class Minimum:
     scan_period_h: float
     scan_dsp: float
     extra: dict = field(default_factory=dict, repr=False)
+    status: str = "fitted"
+    precision: str = "32-bit"
+    precision_reason: Optional[str] = None
+    settings_line_reproduces: bool = True
 
 
 @dataclass
@@ -147,6 +163,12 @@ class SearchResult:
     _summary: object = field(repr=False, default=None)
 
     @property
+    def variability(self):
+        """Whether the magnitudes vary beyond their uncertainties (see Observations.variability);
+        when they do not, ``minima`` is empty."""
+        return dict(self._document["variability"])
+
+    @property
     def best(self):
         """The deepest minimum, or None when the scan found none."""
         return self.minima[0] if self.minima else None
@@ -172,7 +194,7 @@ class SearchResult:
 
 
 _MINIMUM_FIELDS = ("rank", "period_h", "frequency_per_day", "sigma_h", "dsp", "pe", "alias", "settings_line",
-                   "scan_period_h", "scan_dsp")
+                   "scan_period_h", "scan_dsp", "status", "precision", "precision_reason", "settings_line_reproduces")
 
 
 def _model_fit(entry):
@@ -212,6 +234,11 @@ class Solution:
     ``model_mag``, ``residual`` (mag - model), ``normalised_residual`` (residual / err).
     ``report_lines`` is the solution report the dialogue shows; ``result_file_lines`` and
     ``summary_file_lines`` the records of its result file (``.CMP``) and summary file (``.FAZ``).
+    ``precision`` is "32-bit", or "double" where the 32-bit fit disagreed with its double-precision
+    evaluation beyond rounding (``precision_reason`` says by how much): then ``dsp``, ``pe``,
+    ``coefficients`` (float64) and everything made from them are the double-precision fit's,
+    which the dialogue does not reproduce. A fit the observations cannot determine raises
+    ValueError ("not determined").
     """
 
     def __init__(self, observations, engine_fit):
@@ -223,15 +250,18 @@ class Solution:
         self.parameters = engine_fit["parameters"]
         self.degrees_of_freedom = engine_fit["degrees_of_freedom"]
         if self.status != 0:
-            reason = ("the tables would not fit in the memory" if self.status == -1000 else
-                      "more parameters than observations" if self.status == -2 else
-                      "no parameter, or every column of the fit is zero" if self.status == -1 else
-                      "the observations tell only %d of the %d parameters apart at this period"
-                      % (self.status, self.parameters))
+            reason = engine_fit["reason"]
             raise ValueError("no fit at %.10g h, order %d: %s (status %d)" % (self.period_h, self.order, reason,
                                                                              self.status))
         self.dsp = float(engine_fit["dsp"])
         self.pe = float(engine_fit["pe"])
+        # "double": the 32-bit fit disagreed with its double-precision evaluation beyond what
+        # rounding explains (precision_reason says by how much), and dsp, pe, coefficients and
+        # everything made from them are the double-precision fit's; the dialogue, fitting in 32
+        # bits at this period, does not reproduce them. A precision_reason with "32-bit" says why
+        # no check was made (a design matrix too large for it).
+        self.precision = engine_fit["precision"]
+        self.precision_reason = engine_fit["precision_reason"] or None
         self.coefficients = engine_fit["coefficients"]
         nlc = observations.light_curves
         self.zero_points = self.coefficients[:nlc]
@@ -382,13 +412,28 @@ class Observations:
 
         All fit workers (``workers=0``: LCFIT_THREADS or every CPU) run with the GIL released. A
         period whose fit cannot be made gives NaN; ``return_status=True`` adds the solver status
-        of each (0: fitted)."""
+        of each (0: fitted; k > 0: not determined, the observations tell only k of the parameters
+        apart in 32-bit arithmetic; below 0: no fit)."""
+        dsp, pe, status, _ = self._scan(periods, order, workers)
+        return (dsp, pe, status) if return_status else (dsp, pe)
+
+    def _scan(self, periods, order, workers):
+        if len(self) > _engine.most_observations_fit_well:
+            warnings.warn("%d observations, more than the %d that 32-bit sums fit well: the scan's DSPs may be off "
+                          "by 1%% or more (fit() and search() report double-precision values where they are)"
+                          % (len(self), _engine.most_observations_fit_well), PrecisionWarning, stacklevel=3)
         periods = np.asarray(periods, dtype=np.float64)
         flat = np.atleast_1d(periods).ravel()
-        dsp, pe, status = _engine.scan(self._set, flat, int(order), int(workers))
+        dsp, pe, status, chi_square = _engine.scan(self._set, flat, int(order), int(workers))
         shape = periods.shape
-        dsp, pe, status = dsp.reshape(shape), pe.reshape(shape), status.reshape(shape)
-        return (dsp, pe, status) if return_status else (dsp, pe)
+        return dsp.reshape(shape), pe.reshape(shape), status.reshape(shape), chi_square.reshape(shape)
+
+    def variability(self):
+        """Whether the magnitudes vary beyond their uncertainties: a dict of ``chi_square`` (about
+        each light curve's weighted mean), ``degrees_of_freedom``, ``probability`` (of so large a
+        chi-square for constant magnitudes), ``varies`` (probability below 0.001) and ``reason``
+        (empty when they vary). Without variation no period is found and powers are NaN."""
+        return dict(_engine.variability(self._set))
 
     def grid(self, order=4, pmin=None, pmax=None, oversample=10, step=None, max_trials=10_000_000):
         """lcscan's trial periods (hours) from ``pmin`` to ``pmax``: even in frequency with
@@ -428,16 +473,26 @@ class Observations:
         return (24.0 / periods)[::-1]
 
     def power(self, frequency, order=4, workers=0):
-        """1 - DSP^2 / DSP0^2 at each frequency (cycles per day): the fraction of the weighted
+        """1 - chi^2 / chi0^2 at each frequency (cycles per day): the fraction of the weighted
         scatter about the zero points alone that the Fourier series takes away (astropy's
-        "standard" normalisation of the chi-square). NaN where no fit can be made."""
+        "standard" normalisation of the chi-square; 1 for a fit through every point, as three
+        points at order 1). NaN where no fit can be made, where 32-bit arithmetic cannot determine
+        the fit, and everywhere when the magnitudes do not vary beyond their uncertainties (see
+        ``variability()``); a NotDeterminedWarning then says why."""
         frequency = np.asarray(frequency, dtype=np.float64)
         if np.any(~(frequency > 0)):
             raise ValueError("frequencies must be above 0")
-        dsp, _ = self.scan(24.0 / frequency, order=order, workers=workers)
-        n, zero_points = len(self), self.light_curves
-        chi_square = dsp.astype(np.float64) ** 2 * (n - zero_points - 2 * int(order))
-        return 1.0 - chi_square / self._zero_point_chi_square()
+        variability = self.variability()
+        if not variability["varies"]:
+            warnings.warn("power is NaN: " + variability["reason"], NotDeterminedWarning, stacklevel=2)
+            return np.full(frequency.shape, np.nan)
+        _, _, status, chi_square = self._scan(24.0 / frequency, order, workers)
+        undetermined = int(np.count_nonzero(status > 0))
+        if undetermined:
+            warnings.warn("power is NaN at %d of %d frequencies: the observations do not determine the fit there in "
+                          "32-bit arithmetic (rank-deficient, or condition above 4096)" % (undetermined, status.size),
+                          NotDeterminedWarning, stacklevel=2)
+        return 1.0 - chi_square.astype(np.float64) / self._zero_point_chi_square()
 
     def autopower(self, order=4, minimum_frequency=None, maximum_frequency=None, oversample=10, workers=0):
         """``(frequency, power)`` on autofrequency's grid, as astropy's ``autopower``."""
@@ -447,8 +502,7 @@ class Observations:
 
     def _zero_point_chi_square(self):
         # Order 0: the zero points alone, the same fit at every period.
-        dsp, _ = self.scan(np.array([24.0]), order=0, workers=1)
-        return float(dsp[0]) ** 2 * (len(self) - self.light_curves)
+        return float(self._scan(np.array([24.0]), 0, 1)[3][0])
 
     def model(self, t, frequency, order=4, curve=0):
         """The fitted model magnitude at times ``t`` (days, as ``obs.t``) for the fit at

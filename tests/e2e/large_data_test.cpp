@@ -122,6 +122,11 @@ TEST(LargeData, TwoHundredThousandObservationsInTwentyCurvesAtOrderTen) {
   EXPECT_LT(peakChildMemoryKb(), kMemoryBoundKb);
 
   EXPECT_EQ(countEchoedObservations(run.stdoutText), 200000u);
+  // More than the 16,384 observations that 32-bit sums fit well: said once, after the echo.
+  const std::string note =
+      "Note: 200000 observations, more than the 16384 that 32-bit sums fit well: a DSP may be off by 1% or more";
+  EXPECT_EQ(lineStartingWith(run.stdoutText, "Note: "), note);
+  EXPECT_EQ(run.stdoutText.find("Note: "), run.stdoutText.rfind("Note: "));
   // NTOT is written as I4: 200000 does not fit and shows as asterisks.
   EXPECT_EQ(lineStartingWith(run.stdoutText, "NLC ="), "NLC = 20   NTOT =****");
   const std::string report = lineStartingWith(run.stdoutText, "NLC = 20   NTOT =****   NFIT =");
@@ -138,6 +143,24 @@ TEST(LargeData, TwoHundredThousandObservationsInTwentyCurvesAtOrderTen) {
   EXPECT_LT(dsp[0], 1.08);
 }
 
+TEST(LargeData, TheNoteStartsAboveSixteenThousandThreeHundredEightyFourObservations) {
+  for (const int count : {16384, 16386}) {
+    const Generated data = generate(1, count, 20240613u);
+    TempDir dir;
+    writeFile(dir.path() / "EDGE.V", data.text);
+    const RunResult run = runLcfit(dir.path(), "EDGE\n1,10.0,,1\nA\nX\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(countEchoedObservations(run.stdoutText), static_cast<std::size_t>(count));
+    const std::string note = lineStartingWith(run.stdoutText, "Note: ");
+    if (count == 16384) {
+      EXPECT_EQ(note, "") << "at the limit";
+    } else {
+      EXPECT_EQ(note, "Note: 16386 observations, more than the 16384 that 32-bit sums fit well: a DSP may be off by "
+                      "1% or more");
+    }
+  }
+}
+
 TEST(LargeData, FiveThousandObservationsInFiveHundredCurvesWrittenOut) {
   const Generated data = generate(500, 10, 20240612u);
   TempDir dir;
@@ -149,6 +172,8 @@ TEST(LargeData, FiveThousandObservationsInFiveHundredCurvesWrittenOut) {
   EXPECT_LT(peakChildMemoryKb(), kMemoryBoundKb);
 
   EXPECT_EQ(countEchoedObservations(run.stdoutText), 5000u);
+  // 5,000 observations: no note.
+  EXPECT_EQ(run.stdoutText.find("Note: "), std::string::npos);
   EXPECT_EQ(lineStartingWith(run.stdoutText, "NLC ="), "NLC =500   NTOT =5000");
   EXPECT_EQ(lineStartingWith(run.stdoutText, "NLC =500   NTOT =5000   NFIT ="),
             "NLC =500   NTOT =5000   NFIT =  2   T0 = 50000.5");

@@ -180,7 +180,7 @@ std::vector<BadCase> badCases() {
        {},
        {"S.scan.csv"},
        "S.scan.csv: record 1: not a scan table of lcscan: the first line should read "
-       "\"period_h,frequency_per_day,dsp,pe\""},
+       "\"period_h,frequency_per_day,dsp,pe,status\""},
       {"short row in a scan table",
        {{"S.scan.csv", "period_h,frequency_per_day,dsp,pe\n5.2,4.615,7.1,0.01\n5.3,4.528,7.2\n"}},
        {},
@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::ValuesIn(badCases()),
                          ::lcfit::testing::CaseName());
 
 // Odd input that is still valid: one light curve of a single observation, another whose
-// magnitudes are all equal, a label in Latin-1 with a "#"; and a scan of two fits (no minimum).
+// magnitudes are all equal, a label in Latin-1 with a "#"; and a scan of two fits (no period).
 TEST(OddInput, StillDraws) {
   TempDir dir;
   writeFile(dir.path() / "ODD.V",
@@ -271,7 +271,11 @@ TEST(OddInput, StillDraws) {
   const RunResult scan = runLcplot(dir.path(), {"ODD", "-o", "scan.svg"});
   EXPECT_EQ(scan.status, 0) << scan.stderrText;
   EXPECT_EQ(scan.stderrText, "") << "no warning of the plotting library either";
-  EXPECT_NE(scan.stdoutText.find("No minimum inside a run of ODD.SCN"), std::string::npos)
+  // A single observation and four equal magnitudes: nothing varies about the zero points, so no
+  // period (before the scan's two fits are even looked at).
+  EXPECT_NE(scan.stdoutText.find("No period: the magnitudes do not vary beyond their uncertainties (chi^2 = 0 for 3 "
+                                 "degrees of freedom"),
+            std::string::npos)
       << scan.stdoutText;
 
   const RunResult phase = runLcplot(dir.path(), {"ODDFIT.CMP", "-o", "phase.svg"});

@@ -3,11 +3,13 @@
 // periods repeat at five decimals are one run; a fine range has tick labels all different;
 // --fold draws the dialogue's picture straight from the observations; a result file of more
 // than 9,999 observations draws.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -153,8 +155,12 @@ TEST(LcscanTable, DrawnWithTheMinimaTableLcscanPrints) {
   // The curve is the table's, named by its order; P/2 and 2P of the best period are marked.
   const std::vector<SvgText> texts = svgTexts(readFile(dir.path() / "scan.svg"));
   EXPECT_TRUE(hasText(texts, "Periodogram of EROS.scan.csv"));
-  const std::size_t trials = splitLines(readFile(dir.path() / "EROS.scan.csv")).size() - 1;
-  EXPECT_TRUE(hasText(texts, "order 4: 2-18.88 h, " + std::to_string(trials) + " trials"));
+  // The curve holds the fitted trials: beyond 16.61 h the two nights of 0.29 days no longer
+  // determine the fit in 32 bits (status "not determined").
+  const std::vector<std::string> rows = splitLines(readFile(dir.path() / "EROS.scan.csv"));
+  const auto trials = std::count_if(rows.begin(), rows.end(), [](const std::string& row) { return row.ends_with(",fitted"); });
+  EXPECT_EQ(trials + 3, static_cast<std::ptrdiff_t>(rows.size())) << "two not determined";
+  EXPECT_TRUE(hasText(texts, "order 4: 2-16.61 h, " + std::to_string(trials) + " trials"));
   EXPECT_TRUE(hasText(texts, "aliases of the best period"));
   EXPECT_TRUE(hasText(texts, "P/2"));
   EXPECT_TRUE(hasText(texts, "2P"));
@@ -199,7 +205,7 @@ TEST(LcscanTable, EachOrderACurveTheMinimaOfOne) {
   // Tables with an order column: orders 4 and 6 of the same trials, from two lcscan runs.
   TempDir dir;
   copyRealData(dir, "EROS.V");
-  std::string table = "order,period_h,frequency_per_day,dsp,pe\n";
+  std::string table = "order,period_h,frequency_per_day,dsp,pe,status\n";
   std::vector<std::string> consoles;
   for (const char* order : {"4", "6"}) {
     const RunResult scan = runLcscan(
@@ -373,6 +379,21 @@ TEST(LargeResultFile, TenThousandObservationsDraw) {
       if (key.second == seriesSymbol(series)) symbols += count;
   EXPECT_GT(dataLines, static_cast<std::size_t>(observations));
   EXPECT_EQ(symbols, static_cast<int>(2 * dataLines + 2 * 3));
+}
+
+TEST(LcscanTable, ConstantMagnitudesBesideTheTableGiveNoPeriod) {
+  // Before: minima of rounding noise (DSP 0.0001), each with a settings line.
+  TempDir dir;
+  std::string text = "jd,mag,err\n";
+  for (int i = 0; i < 120; ++i) text += std::to_string(2459000.0 + 0.025 * i) + ",12.345,0.010\n";
+  std::ofstream(dir.path() / "flat.csv") << text;
+  ASSERT_EQ(runLcscan(dir.path(), {"flat.csv", "--periods", "2:20", "--no-compare"}).status, 0);
+  const RunResult plot =
+      runLcplot(dir.path(), {"flat.scan.csv", "--observations", "flat.csv", "--minima", "3", "-o", "scan.svg"});
+  ASSERT_EQ(plot.status, 0) << plot.stderrText;
+  EXPECT_EQ(plot.stdoutText,
+            "No period: the magnitudes do not vary beyond their uncertainties (chi^2 = 0 for 119 degrees of freedom "
+            "about the zero points, P = 1, at or above 0.001).\nPeriodogram written to scan.svg\n");
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ TEST(Lcscan, StepGridWritesTheDialoguesScanFile) {
   // The table has a header and one row per trial, the first at exactly 5 h.
   const std::vector<std::string> rows = splitLines(readFile(temp.path() / "EROS.scan.csv"));
   ASSERT_EQ(rows.size(), 102u);
-  EXPECT_EQ(rows[0], "period_h,frequency_per_day,dsp,pe");
+  EXPECT_EQ(rows[0], "period_h,frequency_per_day,dsp,pe,status");
   EXPECT_EQ(rows[1].substr(0, 6), "5,4.8,");
 }
 
@@ -234,7 +234,7 @@ TEST(Lcscan, ExistingTableIsKeptUnlessForced) {
   const RunResult forced = runIn(temp.path(), lcscan("EROS.V --periods 4:7 --force"));
   EXPECT_EQ(forced.status, 0);
   EXPECT_EQ(readFile(temp.path() / "EROS.scan.csv~"), "earlier\n");
-  EXPECT_EQ(splitLines(readFile(temp.path() / "EROS.scan.csv"))[0], "period_h,frequency_per_day,dsp,pe");
+  EXPECT_EQ(splitLines(readFile(temp.path() / "EROS.scan.csv"))[0], "period_h,frequency_per_day,dsp,pe,status");
 }
 
 // A device under the table's name is written into, never put aside: -o /dev/null discards the
@@ -277,8 +277,8 @@ TEST(Lcscan, InterruptKeepsWhatWasScanned) {
   const std::vector<std::string> rows = splitLines(readFile(temp.path() / "CEP0002.scan.csv"));
   ASSERT_GT(rows.size(), 2u);
   EXPECT_LT(rows.size(), 2266333u);
-  EXPECT_EQ(rows[0], "period_h,frequency_per_day,dsp,pe");
-  for (std::size_t i = 1; i < rows.size(); ++i) ASSERT_EQ(std::count(rows[i].begin(), rows[i].end(), ','), 3) << i;
+  EXPECT_EQ(rows[0], "period_h,frequency_per_day,dsp,pe,status");
+  for (std::size_t i = 1; i < rows.size(); ++i) ASSERT_EQ(std::count(rows[i].begin(), rows[i].end(), ','), 4) << i;
   EXPECT_NE(run.stdoutText.find("scanned: " + std::to_string(rows.size() - 1) + " of 2266332 trial periods (stopped)"),
             std::string::npos)
       << run.stdoutText;
@@ -314,7 +314,7 @@ TEST(Lcscan, EndingSignalsLeaveNoTemporary) {
     // either way nothing is cut.
     if (fs::exists(temp.path() / "CEP0002.scan.csv~")) {
       EXPECT_EQ(readFile(temp.path() / "CEP0002.scan.csv~"), "the earlier table\n");
-      EXPECT_EQ(splitLines(readFile(temp.path() / "CEP0002.scan.csv"))[0], "period_h,frequency_per_day,dsp,pe");
+      EXPECT_EQ(splitLines(readFile(temp.path() / "CEP0002.scan.csv"))[0], "period_h,frequency_per_day,dsp,pe,status");
     } else {
       EXPECT_EQ(readFile(temp.path() / "CEP0002.scan.csv"), "the earlier table\n");
     }

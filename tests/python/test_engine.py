@@ -17,7 +17,7 @@ def lcscan_table(tmp_path, input_name, *options):
     done = run([binary("lcscan"), str(input_name), "-o", str(table), "--no-compare", *options])
     assert done.returncode == 0, done.stderr
     lines = table.read_text().splitlines()
-    assert lines[0] == "period_h,frequency_per_day,dsp,pe"
+    assert lines[0] == "period_h,frequency_per_day,dsp,pe,status"
     fields = [line.split(",") for line in lines[1:]]
     periods = np.array([float(f[0]) for f in fields])
     dsp = np.array([np.float32(f[2]) for f in fields], dtype=np.float32)
@@ -195,11 +195,12 @@ def test_bad_input_raises_a_clear_exception(call, error, message):
 
 def test_a_period_that_cannot_be_fitted_is_nan_in_a_scan_and_an_error_in_fit():
     # Whole days after T0 at a period of a day: every phase is 0, so the sine column is zero and
-    # the cosine column is the zero point's; at 7 h the phases differ.
+    # the cosine column is the zero point's (rank 1: the rounding left in the cosine column after
+    # the zero point's reflection is not information); at 7 h the phases differ.
     obs = lcfit.Observations([50000.5, 50001.5, 50002.5, 50003.5, 50004.5], [10, 11, 10, 11, 10], [0.01] * 5)
     dsp, pe, status = obs.scan([24.0, 7.0], order=1, return_status=True)
-    assert status.tolist() == [2, 0] and np.isnan(dsp[0]) and np.isnan(pe[0]) and dsp[1] > 0
-    with pytest.raises(ValueError, match="no fit at 24 h, order 1: the observations tell only 2 of the 3"):
+    assert status.tolist() == [1, 0] and np.isnan(dsp[0]) and np.isnan(pe[0]) and dsp[1] > 0
+    with pytest.raises(ValueError, match="no fit at 24 h, order 1: not determined: the observations tell only 1 of the 3"):
         obs.fit(24.0, 1)
 
 
