@@ -34,7 +34,7 @@ bool recordsOfLength(std::string_view head, std::size_t length) {
 }  // namespace
 
 std::optional<std::string> projectFileKind(std::string_view head, const std::string& name) {
-  if (startsWith(head, kScanTableHeader.substr(0, kScanTableHeader.size() - 1))) return "lcscan's scan table";
+  if (startsWith(head, kScanTableFirstColumns) || startsWith(head, kScanTableRecordStart)) return "lcscan's scan table";
   // The summary's first columns, whatever columns later versions add after them.
   const std::string summary = summaryHeader();
   if (startsWith(head, summary.substr(0, summary.find(",baseline_days")))) return "a summary of many objects";

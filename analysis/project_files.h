@@ -9,8 +9,12 @@
 
 namespace lcfit::analysis {
 
-// The header row of lcscan's scan table.
-inline constexpr std::string_view kScanTableHeader = "period_h,frequency_per_day,dsp,pe\n";
+// The header row of lcscan's scan table. Tables of earlier versions lack its last columns, and
+// readers and the test below take any table whose header starts with its first four.
+inline constexpr std::string_view kScanTableHeader = "period_h,frequency_per_day,dsp,pe,status\n";
+inline constexpr std::string_view kScanTableFirstColumns = "period_h,frequency_per_day,dsp,pe";
+// The record of the scan's input and order that lcscan writes before the header row.
+inline constexpr std::string_view kScanTableRecordStart = "# lcscan ";
 
 // What the file is when the project wrote it ("lcscan's scan table", "a summary of many
 // objects", "lcscan's JSON report", "a PNG picture", "the dialogue's result file", ...);

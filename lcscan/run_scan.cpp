@@ -54,10 +54,7 @@ struct ObjectFailure : std::runtime_error {
 // A table this program wrote (its header row), which a resume replaces: the table of an object
 // whose run was broken off before its summary row.
 bool isScanTable(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::string head(analysis::kScanTableHeader.size(), '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  return in && head == analysis::kScanTableHeader;
+  return analysis::projectFileKindOf(name) == std::optional<std::string>("lcscan's scan table");
 }
 
 std::string sizeText(double bytes) {
@@ -202,7 +199,7 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
     } catch (const FatalError& error) {
       throw ObjectFailure(outputFailureText(error) + "; nothing scanned", 1);
     }
-    if (tableFile) tableFile->write("period_h,frequency_per_day,dsp,pe,status\n");
+    if (tableFile) tableFile->write(std::string(analysis::kScanTableHeader));
     ProgressBar progress(err, progressShown, static_cast<std::int64_t>(grid.size()));
     analysis::scanTrials(searched, grid, order, analysis::searchWorkers(search), [&](const analysis::ScanPoint& point) {
       scan.push_back(point);

@@ -97,13 +97,13 @@ const ClashCase kClashes[] = {
      "lcscan: -o and --scn name one file, x.out; nothing read or written\n"},
     {"SummaryIsTheTableOfAnInput", lcscan("EROS.V --summary EROS.scan.csv" + kGrid),
      "lcscan: the table of EROS.V and --summary name one file, EROS.scan.csv; nothing read or written\n"},
-    // Two inputs with one stem.
+    // Two inputs with one stem are one object (one table, one summary row): refused as such.
     {"InputsWithOneStem", lcscan("obs.eros.V obs.ceres.V --force" + kGrid),
-     "lcscan: the table of obs.eros.V and the table of obs.ceres.V name one file, obs.scan.csv; nothing read or "
-     "written\n"},
+     "lcscan: obs.eros.V and obs.ceres.V are both the object obs; give each object one input\n"
+     "(lcscan --help shows the options)\n"},
     {"ObservationsAndTheirRawFile", lcscan("EROS.V EROS.raw.txt" + kGrid),
-     "lcscan: the table of EROS.V and the table of EROS.raw.txt name one file, EROS.scan.csv; nothing read or "
-     "written\n"},
+     "lcscan: EROS.V and EROS.raw.txt are both the object EROS; give each object one input\n"
+     "(lcscan --help shows the options)\n"},
 };
 
 class OutputClashes : public ::testing::TestWithParam<ClashCase> {};
@@ -147,7 +147,7 @@ TEST(OutputIntoTheStandardOutput, ALinkToItIsWrittenIntoNeverRenamed) {
   }
   // lcscan's table likewise.
   const RunResult scan = runIn(dir, lcscan("EROS.V -o out.V --no-compare" + kGrid) + " | head -1");
-  EXPECT_EQ(scan.stdoutText, "period_h,frequency_per_day,dsp,pe\n");
+  EXPECT_EQ(scan.stdoutText, "period_h,frequency_per_day,dsp,pe,status\n");
   EXPECT_EQ(fs::read_symlink(dir / "out.V"), "/dev/stdout");
 }
 
