@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string_view>
 
-#include "analysis/settings_line.h"
 #include "import/observation_fields.h"
 
 namespace lcfit::lcplot {
@@ -89,12 +88,13 @@ Options parseCommandLine(int argc, const char* const* argv) {
       if (options.observations->empty()) throw UsageError("--observations needs a file name");
     } else if (name == "--fold") {
       const std::string text = value();
-      // Read as the dialogue reads its period field, so that the same text gives the same period.
+      // Plain hours, as lcscan and the Python package take periods: "100" is 100 h. (The
+      // dialogue's period field implies decimals in a number without a point; the settings
+      // lines lcplot prints are for that field, not for this option.)
       const auto hours = decimal(text);
       if (!hours || !(*hours > 0))
         throw UsageError("--fold needs a period in hours above 0, not \"" + text + "\"");
-      options.fold = text.size() <= 10 ? analysis::periodFromField(text) : *hours;
-      if (!(*options.fold > 0)) options.fold = *hours;
+      options.fold = *hours;
     } else if (name == "--zero-points") {
       const std::string text = value();
       if (text == "one") {
@@ -111,6 +111,7 @@ Options parseCommandLine(int argc, const char* const* argv) {
       const auto read = import::readImportOption(name, [&option] { return option.value(); }, options.reading);
       if (!read) throw UsageError("unknown option " + argument);
       if (!read->empty()) throw UsageError(*read);
+      options.readingGiven = true;
       if (name == "--night-gap") options.nightGapHours = *options.reading.nightGapHours;
     }
   }

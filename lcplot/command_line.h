@@ -36,6 +36,7 @@ struct Options {
   bool groupingGiven = false;
   double nightGapHours = 8.0;
   import::ImportOptions reading;  // how an observer's file is read (lcimport's options)
+  bool readingGiven = false;      // any of them on the command line
 };
 
 class UsageError : public std::runtime_error {

@@ -1,6 +1,7 @@
 #include "lcplot/run.h"
 
 #include <cctype>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
@@ -77,36 +78,91 @@ std::vector<std::vector<analysis::ScanPoint>> curvesOfOrder(const Periodogram& p
   return curves;
 }
 
+// The orders of a table's scans, each from its order column or else from lcscan's record.
+std::string ordersText(const std::vector<TableScan>& scans) {
+  std::string text;
+  for (const TableScan& scan : scans) {
+    if (scan.order <= 0) continue;
+    text += (text.empty() ? "" : ", ") + std::to_string(scan.order);
+  }
+  return text;
+}
+
 void runPeriodogram(const Options& options, const std::string& scanName, bool table, std::ostream& console) {
   const bool drawing = !options.terminal || !options.output.empty();
   const std::string output = options.output.empty() ? defaultOutputName(scanName, false) : options.output;
-  const std::optional<std::string> observationName =
-      options.observations ? options.observations : observationsBeside(scanName);
+  Periodogram periodogram;
+  int order = options.order;
+  analysis::Grouping grouping = options.grouping;
+  double nightGapHours = options.nightGapHours;
+  const bool groupingGiven = options.groupingGiven || options.reading.nightGapHours.has_value();
+  // The observations that refine the minima: those named, else those the table records (a
+  // table records nothing else: STAR.V beside it may be any other data), else, for the scan
+  // records of lcfit's dialogue, STAR.V beside them as the dialogue names them.
+  std::optional<std::string> observationName = options.observations;
+  std::string whyNone;  // without observations: why, naming the files tried
+  bool orderAssumed = false;
+  import::ImportOptions reading = options.reading;
+  if (table) {
+    ScanTable read = readScanTable(scanName);
+    std::vector<TableScan>& scans = read.scans;
+    if (read.record.order)
+      for (TableScan& scan : scans)
+        if (scan.order == 0) scan.order = *read.record.order;
+    const std::string orders = ordersText(scans);
+    if (options.orderGiven && !orders.empty() &&
+        std::none_of(scans.begin(), scans.end(), [&](const TableScan& scan) { return scan.order == options.order; }))
+      throw UsageError("--order " + std::to_string(options.order) + ": " + scanName + " holds " +
+                       (scans.size() > 1 ? "scans at orders " : "a scan at order ") + orders +
+                       ", whose minima are those of its own fits");
+    if (!options.orderGiven) {
+      if (scans.front().order > 0)
+        order = scans.front().order;
+      else
+        orderAssumed = true;
+    }
+    if (!groupingGiven) {
+      if (read.record.grouping) grouping = *read.record.grouping;
+      if (read.record.nightGapHours) nightGapHours = *read.record.nightGapHours;
+    }
+    // The observations the table records are read as lcscan read them, unless told otherwise.
+    if (!options.readingGiven && read.record.present) reading = read.record.reading;
+    if (!observationName) {
+      if (read.record.input)
+        observationName = observationsRecorded(scanName, *read.record.input);
+      else
+        whyNone = scanName + " does not record its observations (a table of an earlier lcscan), and no\n"
+                  "--observations was given";
+    }
+    periodogram = fromTable(scans);
+  } else {
+    periodogram = splitRuns(readScanFile(scanName));
+    if (!observationName) {
+      const std::string beside = observationsBeside(scanName);
+      std::error_code ignored;
+      if (fs::exists(beside, ignored))
+        observationName = beside;
+      else
+        whyNone = "no " + beside + " beside the scan, and no --observations";
+    }
+  }
   if (drawing) {
     refuseToReplace(output, {scanName});
     if (observationName) refuseToReplace(output, {*observationName});
   }
-  Periodogram periodogram;
-  int order = options.order;
-  if (table) {
-    const std::vector<TableScan> scans = readScanTable(scanName);
-    if (!options.orderGiven && scans.front().order > 0) order = scans.front().order;
-    periodogram = fromTable(scans);
-    for (Run& run : periodogram.runs)
-      if (run.order == 0) run.order = order;
-  } else {
-    periodogram = splitRuns(readScanFile(scanName));
-  }
+  if (orderAssumed)
+    console << "note: " << scanName << " does not record the order of its scan: order " << order
+            << " is taken (--order K for another)\n";
   std::optional<ObservationSet> set;
   if (observationName) {
     try {
-      set = analysis::regrouped(readObservations(*observationName, options.reading), options.grouping,
-                                options.nightGapHours);
+      set = analysis::regrouped(readObservations(*observationName, reading), grouping, nightGapHours);
     } catch (const InputError& error) {
-      // The observations beside the scan only refine the minima: a file there that cannot be
-      // read is noted, not fatal. Observations asked for by name must be readable.
+      // Observations asked for by name must be readable; those found by the scan's name or its
+      // record only refine the minima: a file that cannot be read is noted, not fatal.
       if (options.observations) throw;
       console << "note: " << error.what() << "; the table has no 1-sigma column\n";
+      whyNone = *observationName + " cannot be read";
     }
   }
 
@@ -149,11 +205,11 @@ void runPeriodogram(const Options& options, const std::string& scanName, bool ta
       console << "Deepest minima of " << scanName << " at order " << order << ", best first,\n";
       if (set) {
         console << "refined by fits to " << *observationName << ": " << set->NTOT() << " observations, "
-                << set->NLC() << " zero points (" << analysis::groupingName(options.grouping) << "),\n"
+                << set->NLC() << " zero points (" << analysis::groupingName(grouping) << "),\n"
                 << request.degreesOfFreedom << " degrees of freedom.\n";
       } else {
-        console << "from the scan's own points: without the observations (STAR.V beside the scan, or\n"
-                   "--observations) no fit, no uncertainty, no PE and no relations.\n";
+        console << "from the scan's own points, without a fit: " << whyNone
+                << ".\nNo uncertainty, no PE and no relations.\n";
       }
       analysis::SearchResult result;
       result.minima = minima;
