@@ -73,6 +73,23 @@ Options parseCommandLine(int argc, const char* const* argv) {
       options.frequency = true;
     } else if (name == "--log") {
       options.logarithmic = true;
+    } else if (name == "--linear") {
+      options.linear = true;
+    } else if (name == "--title") {
+      options.title = value();
+    } else if (name == "--epoch") {
+      const std::string text = value();
+      Epoch epoch;
+      if (text == "min") {
+        epoch.kind = Epoch::Kind::MinimumLight;
+      } else if (text == "max") {
+        epoch.kind = Epoch::Kind::MaximumLight;
+      } else {
+        const auto days = decimal(text);
+        if (!days) throw UsageError("--epoch takes min, max or a Julian date, not \"" + text + "\"");
+        epoch.days = import::reducedTime(*days, 0.0);
+      }
+      options.epoch = epoch;
     } else if (name == "-o" || name == "--output") {
       options.output = value();
       if (options.output.empty()) throw UsageError("-o needs a file name");
@@ -119,6 +136,7 @@ Options parseCommandLine(int argc, const char* const* argv) {
   if (options.input.empty()) throw UsageError("no input file");
   if (options.reading.nightGapHours && !options.groupingGiven) options.grouping = analysis::Grouping::Nights;
   if (options.fold && options.terminal) throw UsageError("--term draws periodograms only, not --fold");
+  if (options.logarithmic && options.linear) throw UsageError("--log and --linear: one axis or the other");
   if (options.logarithmic && options.range && !(options.range->low > 0))
     throw UsageError("--range of a logarithmic axis needs A above 0");
   return options;

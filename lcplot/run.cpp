@@ -14,6 +14,7 @@
 #include "fit/fit_pipeline.h"
 #include "import/import_text.h"
 #include "import/observation_input.h"
+#include "lcplot/curve_names.h"
 #include "lcplot/draw_periodogram.h"
 #include "lcplot/draw_phase.h"
 #include "lcplot/fold.h"
@@ -25,6 +26,7 @@
 #include "lcplot/scan_file.h"
 #include "lcplot/text_periodogram.h"
 #include "records/file_identity.h"
+#include "records/text.h"
 
 namespace lcfit::lcplot {
 
@@ -89,6 +91,7 @@ std::string ordersText(const std::vector<TableScan>& scans) {
 }
 
 void runPeriodogram(const Options& options, const std::string& scanName, bool table, std::ostream& console) {
+  if (options.epoch) throw UsageError("--epoch sets the phase of a phased light curve (FIT.CMP, or --fold), not of a scan");
   const bool drawing = !options.terminal || !options.output.empty();
   const std::string output = options.output.empty() ? defaultOutputName(scanName, false) : options.output;
   Periodogram periodogram;
@@ -166,7 +169,18 @@ void runPeriodogram(const Options& options, const std::string& scanName, bool ta
     }
   }
 
-  const PeriodogramView view{options.frequency, options.logarithmic, options.range};
+  // A range of periods over a decade is drawn on a logarithmic axis unless told otherwise: on a
+  // linear one every dip of the short periods is squeezed into the left edge.
+  PeriodogramView view{options.frequency, options.logarithmic, options.range};
+  if (!options.logarithmic && !options.linear) {
+    const PeriodogramExtent extent = extentOf(periodogram);
+    double low = extent.periods.low, high = extent.periods.high;
+    if (view.range) {
+      low = view.range->low;
+      high = view.range->high;
+    }
+    view.logarithmic = low > 0 && high / low > 10.0;
+  }
   if (view.range) {
     const AxisLimits periods = periodLimits(view);
     periodogram = within(periodogram, periods.low, periods.high);
@@ -193,10 +207,15 @@ void runPeriodogram(const Options& options, const std::string& scanName, bool ta
   const std::string shownName = fs::path(scanName).filename().string();
   if (drawing) {
     Picture picture(output, outputFormat(output));
-    drawPeriodogram(picture, shownName, periodogram, minima, view, aliases);
+    drawPeriodogram(picture, options.title.value_or("Periodogram of " + shownName), periodogram, minima, view,
+                    aliases);
     picture.finish();
   }
-  if (options.terminal) console << textPeriodogram(shownName, periodogram, minima);
+  if (options.terminal) {
+    std::optional<std::pair<double, double>> periods;
+    if (view.range) periods = std::pair{periodLimits(view).low, periodLimits(view).high};
+    console << textPeriodogram(shownName, periodogram, minima, 20, periods);
+  }
   if (options.minima > 0) {
     if (minima.empty()) {
       console << "No minimum inside a run of " << scanName
@@ -220,11 +239,18 @@ void runPeriodogram(const Options& options, const std::string& scanName, bool ta
   if (drawing) console << "Periodogram written to " << output << "\n";
 }
 
-void drawResult(const Options& options, const std::string& defaultName, const ResultFile& result,
-                const std::optional<std::vector<CurveSummary>>& summaries, std::ostream& console) {
+void drawResult(const Options& options, const std::string& defaultName, const std::string& sourceName,
+                const ResultFile& result, const std::optional<std::vector<CurveSummary>>& summaries,
+                std::ostream& console) {
   const std::string output = options.output.empty() ? defaultName : options.output;
   Picture picture(output, outputFormat(output));
-  drawPhasedLightCurve(picture, result, summaries);
+  PhaseStyle style;
+  style.title = options.title;
+  style.epoch = options.epoch;
+  // A light curve without a label is named after the star's title, else the file.
+  const std::string title = withoutTrailingBlanks(result.title);
+  style.sourceName = title.empty() ? sourceName : title;
+  drawPhasedLightCurve(picture, result, summaries, style);
   picture.finish();
   char amplitude[96];
   std::snprintf(amplitude, sizeof amplitude, "Model peak-to-peak amplitude: %.4f mag\n", peakToPeak(result));
@@ -243,17 +269,18 @@ void runPhasedLightCurve(const Options& options, const std::string& resultName, 
   std::optional<std::vector<CurveSummary>> summaries;
   std::error_code ignored;
   if (fs::exists(summaryName, ignored)) summaries = readSummaryFile(summaryName, result);
-  drawResult(options, defaultOutputName(resultName, true), result, summaries, console);
+  drawResult(options, defaultOutputName(resultName, true), import::stemOf(resultName), result, summaries, console);
 }
 
 void runFold(const Options& options, const std::string& name, std::ostream& console) {
   // Observations are named up to their first "." (EROS.raw.txt -> EROS-phase.png).
   const std::string defaultName = name.substr(0, import::fileNameStart(name)) + import::stemOf(name) + "-phase.png";
   refuseToReplace(options.output.empty() ? defaultName : options.output, {name});
-  const ObservationSet set =
+  ObservationSet set =
       analysis::regrouped(readObservations(name, options.reading), options.grouping, options.nightGapHours);
+  nameLightCurves(set, import::stemOf(name), options.grouping);
   const Fold fold = foldObservations(name, set, *options.fold, options.order);
-  drawResult(options, defaultName, fold.result, fold.summaries, console);
+  drawResult(options, defaultName, import::stemOf(name), fold.result, fold.summaries, console);
 }
 
 }  // namespace
