@@ -134,8 +134,7 @@ void runPeriodogram(const Options& options, const std::string& scanName, bool ta
       if (read.record.input)
         observationName = observationsRecorded(scanName, *read.record.input);
       else
-        whyNone = scanName + " does not record its observations (a table of an earlier lcscan), and no\n"
-                  "--observations was given";
+        whyNone = scanName + " records no observations (a table of an earlier lcscan): --observations FILE gives them";
     }
     periodogram = fromTable(scans);
   } else {
@@ -227,8 +226,8 @@ void runPeriodogram(const Options& options, const std::string& scanName, bool ta
                 << set->NLC() << " zero points (" << analysis::groupingName(grouping) << "),\n"
                 << request.degreesOfFreedom << " degrees of freedom.\n";
       } else {
-        console << "from the scan's own points, without a fit: " << whyNone
-                << ".\nNo uncertainty, no PE and no relations.\n";
+        console << "from the scan's own points: no fit, no uncertainty, no PE and no relations;\n"
+                << whyNone << ".\n";
       }
       analysis::SearchResult result;
       result.minima = minima;

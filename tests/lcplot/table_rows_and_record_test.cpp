@@ -173,7 +173,8 @@ TEST(TableRecord, TheMinimaAreRefinedWithTheTablesObservationsOrderAndZeroPoints
   ASSERT_EQ(gone.status, 0) << gone.stderrText;
   EXPECT_EQ(splitLines(gone.stdoutText)[0],
             "note: cannot open moved/EROS.raw.txt; the table has no 1-sigma column");
-  EXPECT_NE(gone.stdoutText.find("from the scan's own points, without a fit: moved/EROS.raw.txt cannot be read.\n"),
+  EXPECT_NE(gone.stdoutText.find("from the scan's own points: no fit, no uncertainty, no PE and no relations;\n"
+                                "moved/EROS.raw.txt cannot be read.\n"),
             std::string::npos)
       << gone.stdoutText;
   EXPECT_EQ(gone.stdoutText.find("refined by fits"), std::string::npos);
@@ -210,8 +211,9 @@ TEST(TableRecord, ATableWithoutOneIsRefinedOnlyWithTheObservationsNamed) {
   EXPECT_EQ(bare.stdoutText.find("refined by fits"), std::string::npos) << bare.stdoutText;
   EXPECT_EQ(splitLines(bare.stdoutText)[0],
             "note: EROS.scan.csv does not record the order of its scan: order 4 is taken (--order K for another)");
-  EXPECT_NE(bare.stdoutText.find("from the scan's own points, without a fit: EROS.scan.csv does not record its "
-                                 "observations (a table of an earlier lcscan), and no\n--observations was given.\n"),
+  EXPECT_NE(bare.stdoutText.find("from the scan's own points: no fit, no uncertainty, no PE and no relations;\n"
+                                 "EROS.scan.csv records no observations (a table of an earlier lcscan): "
+                                 "--observations FILE gives them.\n"),
             std::string::npos)
       << bare.stdoutText;
   // Its periods are the scan's own dips: the same periods as lcscan's scan column would give,
