@@ -160,7 +160,8 @@ Pictures of period searches and light curves; the files read are never changed.
       exactly that period once. With the observations at hand each minimum is
       refined by fits and fitted at its period: for a table, those its first
       line records (lcscan writes the input, how it was read, the order and
-      the zero points there; the input is named from the table's folder), for
+      the zero points there; an input in the table's folder or below is named
+      from it), for
       scan records STAR.V beside them, or --observations for either. Without
       them (a table of an earlier lcscan, a file gone), minimum and DSP come
       from the scan's own points, with no uncertainty, PE or relation, and

@@ -230,7 +230,8 @@ Zero points:
                         (default), or one per night (curves split at --night-gap, default 8 h)
 Results:
   -o, --output FILE     the scan table (default: INPUT's name up to its first "." plus
-                        .scan.csv); columns period_h,frequency_per_day,dsp,pe
+                        .scan.csv); columns period_h,frequency_per_day,dsp,pe after a
+                        "# lcscan ..." line recording the input, order and zero points
   --scn FILE.SCN        lcfit's scan records as well
   --force               replace existing output files, keeping the earlier ones as NAME~
   --minima N            deepest minima to report (default 10)

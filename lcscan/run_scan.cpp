@@ -78,8 +78,8 @@ std::string joinedList(const std::vector<std::string>& items) {
 
 // The comment line before the table's header: what was scanned, so that a reader refining the
 // minima (lcplot) fits the same observations, read the same way, at the same order and zero
-// points. The input is named from the table's folder (the two move together) and ends the line,
-// so that any name reads back whole; a name with a line break is left out.
+// points. The input ends the line, so that any name reads back whole; a name with a line break
+// is left out.
 std::string tableRecord(const std::string& table, const std::string& input, const analysis::SearchOptions& search,
                         const import::ImportOptions& reading) {
   std::string record = "# lcscan order=" + std::to_string(search.grid.order) +
@@ -106,8 +106,10 @@ std::string tableRecord(const std::string& table, const std::string& input, cons
     const fs::path folder = fs::path(table).parent_path();
     const fs::path from = fs::absolute(folder.empty() ? fs::path(".") : folder, fromError).lexically_normal();
     const fs::path to = fs::absolute(input, toError).lexically_normal();
+    // From the table's folder where the input lies in it or below; else the whole name (a
+    // table beside its input moves with it, one elsewhere keeps finding it).
     fs::path named = fromError ? fs::path() : to.lexically_relative(from);
-    if (named.empty()) named = to;
+    if (named.empty() || *named.begin() == "..") named = to;
     if (!toError) record += " input=" + named.string();
   }
   return record + "\n";

@@ -17,8 +17,11 @@ def lcscan_table(tmp_path, input_name, *options):
     done = run([binary("lcscan"), str(input_name), "-o", str(table), "--no-compare", *options])
     assert done.returncode == 0, done.stderr
     lines = table.read_text().splitlines()
-    assert lines[0] == "period_h,frequency_per_day,dsp,pe"
-    fields = [line.split(",") for line in lines[1:]]
+    # lcscan's record of the scan, a comment line, names the input (here in another folder:
+    # the whole name).
+    assert lines[0].startswith("# lcscan order=") and lines[0].endswith(" input=" + str(input_name))
+    assert lines[1] == "period_h,frequency_per_day,dsp,pe"
+    fields = [line.split(",") for line in lines[2:]]
     periods = np.array([float(f[0]) for f in fields])
     dsp = np.array([np.float32(f[2]) for f in fields], dtype=np.float32)
     pe = np.array([np.float32(f[3]) for f in fields], dtype=np.float32)
