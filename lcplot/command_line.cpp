@@ -210,8 +210,8 @@ Options:
   --order K         the fit order of the scan (default 4: for the settings
                     lines and the degrees of freedom) or of the fold
   --observations F  the observations of the scan (default: those a table
-                    records, or STAR.V beside scan records), read with the
-                    reading options given here (default: the table's)
+                    records, read as lcscan read them unless reading options
+                    are given; STAR.V beside scan records)
   --zero-points one|curves|nights
                     the zero points of the fits, as lcscan's: one, one per
                     light curve (default), or per night (light curves split

@@ -94,6 +94,7 @@ void runPeriodogram(const Options& options, const std::string& scanName, bool ta
   if (options.epoch) throw UsageError("--epoch sets the phase of a phased light curve (FIT.CMP, or --fold), not of a scan");
   const bool drawing = !options.terminal || !options.output.empty();
   const std::string output = options.output.empty() ? defaultOutputName(scanName, false) : options.output;
+  if (drawing) refuseToReplace(output, {scanName});
   Periodogram periodogram;
   int order = options.order;
   analysis::Grouping grouping = options.grouping;
@@ -129,7 +130,7 @@ void runPeriodogram(const Options& options, const std::string& scanName, bool ta
       if (read.record.nightGapHours) nightGapHours = *read.record.nightGapHours;
     }
     // The observations the table records are read as lcscan read them, unless told otherwise.
-    if (!options.readingGiven && read.record.present) reading = read.record.reading;
+    if (!options.readingGiven && !options.observations && read.record.present) reading = read.record.reading;
     if (!observationName) {
       if (read.record.input)
         observationName = observationsRecorded(scanName, *read.record.input);
@@ -148,10 +149,7 @@ void runPeriodogram(const Options& options, const std::string& scanName, bool ta
         whyNone = "no " + beside + " beside the scan, and no --observations";
     }
   }
-  if (drawing) {
-    refuseToReplace(output, {scanName});
-    if (observationName) refuseToReplace(output, {*observationName});
-  }
+  if (drawing && observationName) refuseToReplace(output, {*observationName});
   if (orderAssumed)
     console << "note: " << scanName << " does not record the order of its scan: order " << order
             << " is taken (--order K for another)\n";
