@@ -161,8 +161,8 @@ Pictures of period searches and light curves; the files read are never changed.
       refined by fits and fitted at its period: for a table, those its first
       line records (lcscan writes the input, how it was read, the order and
       the zero points there; an input in the table's folder or below is named
-      from it), for
-      scan records STAR.V beside them, or --observations for either. Without
+      from it), for scan records STAR.V beside them, or --observations for
+      either. Without
       them (a table of an earlier lcscan, a file gone), minimum and DSP come
       from the scan's own points, with no uncertainty, PE or relation, and
       the console says which files were tried. A table's rows may stand in
@@ -180,8 +180,8 @@ Pictures of period searches and light curves; the files read are never changed.
       with error bars, the model curve as a line. Phase 0 is lcfit's T0, or
       --epoch. Prints the model's peak-to-peak amplitude. With the summary
       file FIT.FAZ beside it, a second panel shows the residuals, each light
-      curve named with its PE (the fit's DSP over the square root of the
-      light curve's sum of weights: see docs/lcplot.md). A light curve
+      curve named with its PE (its own DSP over the square root of its sum
+      of weights 1/sigma^2: see docs/lcplot.md). A light curve
       without a name is named after the star (or the file).
       Writes FIT-phase.png.
 
