@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string_view>
 
-#include "analysis/settings_line.h"
 #include "import/observation_fields.h"
 
 namespace lcfit::lcplot {
@@ -74,6 +73,23 @@ Options parseCommandLine(int argc, const char* const* argv) {
       options.frequency = true;
     } else if (name == "--log") {
       options.logarithmic = true;
+    } else if (name == "--linear") {
+      options.linear = true;
+    } else if (name == "--title") {
+      options.title = value();
+    } else if (name == "--epoch") {
+      const std::string text = value();
+      Epoch epoch;
+      if (text == "min") {
+        epoch.kind = Epoch::Kind::MinimumLight;
+      } else if (text == "max") {
+        epoch.kind = Epoch::Kind::MaximumLight;
+      } else {
+        const auto days = decimal(text);
+        if (!days) throw UsageError("--epoch takes min, max or a Julian date, not \"" + text + "\"");
+        epoch.days = import::reducedTime(*days, 0.0);
+      }
+      options.epoch = epoch;
     } else if (name == "-o" || name == "--output") {
       options.output = value();
       if (options.output.empty()) throw UsageError("-o needs a file name");
@@ -89,12 +105,13 @@ Options parseCommandLine(int argc, const char* const* argv) {
       if (options.observations->empty()) throw UsageError("--observations needs a file name");
     } else if (name == "--fold") {
       const std::string text = value();
-      // Read as the dialogue reads its period field, so that the same text gives the same period.
+      // Plain hours, as lcscan and the Python package take periods: "100" is 100 h. (The
+      // dialogue's period field implies decimals in a number without a point; the settings
+      // lines lcplot prints are for that field, not for this option.)
       const auto hours = decimal(text);
       if (!hours || !(*hours > 0))
         throw UsageError("--fold needs a period in hours above 0, not \"" + text + "\"");
-      options.fold = text.size() <= 10 ? analysis::periodFromField(text) : *hours;
-      if (!(*options.fold > 0)) options.fold = *hours;
+      options.fold = *hours;
     } else if (name == "--zero-points") {
       const std::string text = value();
       if (text == "one") {
@@ -111,6 +128,7 @@ Options parseCommandLine(int argc, const char* const* argv) {
       const auto read = import::readImportOption(name, [&option] { return option.value(); }, options.reading);
       if (!read) throw UsageError("unknown option " + argument);
       if (!read->empty()) throw UsageError(*read);
+      options.readingGiven = true;
       if (name == "--night-gap") options.nightGapHours = *options.reading.nightGapHours;
     }
   }
@@ -118,6 +136,7 @@ Options parseCommandLine(int argc, const char* const* argv) {
   if (options.input.empty()) throw UsageError("no input file");
   if (options.reading.nightGapHours && !options.groupingGiven) options.grouping = analysis::Grouping::Nights;
   if (options.fold && options.terminal) throw UsageError("--term draws periodograms only, not --fold");
+  if (options.logarithmic && options.linear) throw UsageError("--log and --linear: one axis or the other");
   if (options.logarithmic && options.range && !(options.range->low > 0))
     throw UsageError("--range of a logarithmic axis needs A above 0");
   return options;
@@ -138,26 +157,40 @@ Pictures of period searches and light curves; the files read are never changed.
       listed, best first, in the table lcscan prints: period, 1-sigma
       uncertainty, DSP, PE, relation to the best (2P, P/2, 1-day +1,
       1-year -1, ...) and the settings line that makes lcfit's dialogue fit
-      exactly that period once. With the observations at hand (STAR.V beside
-      the scan, or --observations) each minimum is refined by fits and fitted
-      at its period; without them, minimum and DSP come from the scan's own
-      points, with no uncertainty, PE or relation. Where the aliases of the
-      best period would lie is marked on the picture. In a table of several
-      orders the minima are those of --order K (default: its first order).
+      exactly that period once. With the observations at hand each minimum is
+      refined by fits and fitted at its period: for a table, those its first
+      line records (lcscan writes the input, how it was read, the order and
+      the zero points there; an input in the table's folder or below is named
+      from it), for scan records STAR.V beside them, or --observations for
+      either. Without
+      them (a table of an earlier lcscan, a file gone), minimum and DSP come
+      from the scan's own points, with no uncertainty, PE or relation, and
+      the console says which files were tried. A table's rows may stand in
+      any order (they are sorted by period). Where the aliases of the best
+      period would lie is marked on the picture; aliases too close to tell
+      apart share a name (1-year +-1). In a table of several orders the
+      minima are those of --order K (default: its first order); an order
+      the table does not hold is refused. Scans over more than a decade of
+      periods are drawn on a logarithmic axis (--linear: not).
       Writes STAR-scan.png.
 
   lcplot FIT.CMP   (a result file of lcfit)
       The light curve folded on the fitted period: phase 0 to 1.1, magnitude
       increasing downwards, each light curve in its own colour and symbol
-      with error bars, the model curve as a line. Prints the model's
-      peak-to-peak amplitude. With the summary file FIT.FAZ beside it, a
-      second panel shows the residuals, each light curve named with its PE.
+      with error bars, the model curve as a line. Phase 0 is lcfit's T0, or
+      --epoch. Prints the model's peak-to-peak amplitude. With the summary
+      file FIT.FAZ beside it, a second panel shows the residuals, each light
+      curve named with its PE (its own DSP over the square root of its sum
+      of weights 1/sigma^2: see docs/lcplot.md). A light curve
+      without a name is named after the star (or the file).
       Writes FIT-phase.png.
 
   lcplot STAR.V --fold PERIOD [--order K] [--zero-points one|curves|nights]
   lcplot DATA.csv --fold PERIOD ...     (read as lcimport reads it)
       The same picture straight from the observations: fitted at PERIOD
-      hours and order K by the fit of lcfit's dialogue, with residuals.
+      hours (plain hours, as lcscan takes them: 100 is 100 h) and order K by
+      the fit of lcfit's dialogue, with residuals. With --zero-points nights
+      each night is named "night N" (or "LABEL nN").
       Writes STAR-phase.png (DATA-phase.png).
 
 Options:
@@ -166,18 +199,28 @@ Options:
   --term            the periodogram as text (72 columns of ASCII, against
                     period, within --range) instead; with -o, both
   --frequency       the periodogram against frequency in cycles per day
-  --log             a logarithmic period (or frequency) axis
+  --log             a logarithmic period (or frequency) axis (the default
+                    where the periods drawn span more than a factor of 10)
+  --linear          a linear axis, whatever the span
+  --title TEXT      the picture's title (default: "Periodogram of FILE", or
+                    the star, period and order of a phased light curve)
   --range A:B       only A to B (hours, or cycles per day with --frequency);
                     the minima are sought inside it
   --minima N        mark and list the N deepest minima (default 5, 0: none)
   --order K         the fit order of the scan (default 4: for the settings
                     lines and the degrees of freedom) or of the fold
-  --observations F  the observations of the scan (default: STAR.V beside it)
+  --observations F  the observations of the scan (default: those a table
+                    records, read as lcscan read them unless reading options
+                    are given; STAR.V beside scan records)
   --zero-points one|curves|nights
                     the zero points of the fits, as lcscan's: one, one per
                     light curve (default), or per night (light curves split
                     at --night-gap, default 8 h)
   --fold PERIOD     the phased light curve at PERIOD hours from observations
+  --epoch min|max|JD
+                    phase 0 of a phased light curve at the model's minimum
+                    light (faintest), maximum light (brightest), or at a
+                    Julian date (full, or less 2400000 as in the files)
   Reading CSV and ALCDEF (as lcimport): --columns T,M,E  --band COL[=a,b]
                     --group-by KEY  --blocks N,...  --time-offset D
                     --night-gap HOURS  --skip-bad

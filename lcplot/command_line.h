@@ -16,6 +16,13 @@ struct AxisLimits {
   double high = 0.0;
 };
 
+// Where the phased light curve has its phase 0: lcfit's T0 (no --epoch), the model's minimum
+// or maximum light, or a time.
+struct Epoch {
+  enum class Kind { MinimumLight, MaximumLight, Time } kind = Kind::Time;
+  double days = 0.0;  // Time: on the observations' scale (a full Julian date reduced by 2,400,000)
+};
+
 struct Options {
   bool help = false;
   bool version = false;
@@ -27,15 +34,19 @@ struct Options {
   // The periodogram's axis.
   bool frequency = false;             // --frequency: cycles per day instead of hours
   bool logarithmic = false;           // --log
+  bool linear = false;                // --linear: never logarithmic (by default, over a decade)
   std::optional<AxisLimits> range;    // --range A:B, in the axis's unit
   std::size_t minima = 5;             // --minima N
   std::optional<std::string> observations;  // --observations FILE: the data of the scan
   // The phased light curve straight from the observations.
   std::optional<double> fold;  // --fold PERIOD, hours
+  std::optional<Epoch> epoch;  // --epoch min|max|JD
+  std::optional<std::string> title;  // --title TEXT: the picture's title
   analysis::Grouping grouping = analysis::Grouping::LightCurves;  // --zero-points
   bool groupingGiven = false;
   double nightGapHours = 8.0;
   import::ImportOptions reading;  // how an observer's file is read (lcimport's options)
+  bool readingGiven = false;      // any of them on the command line
 };
 
 class UsageError : public std::runtime_error {

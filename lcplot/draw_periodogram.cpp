@@ -207,6 +207,55 @@ double widestYLabel(double low, double high, double lengthMm, double heightMm) {
   return widest;
 }
 
+// One name over the lines of one or more aliases that stand too close to tell apart.
+struct AliasName {
+  double x = 0;               // world, where the name is centred
+  std::vector<double> lines;  // world
+  std::string text;
+};
+
+// "1-year +1" and "1-year -1" together are "1-year \u00B11"; other names are listed.
+std::string joinedNames(const std::vector<std::string>& names) {
+  if (names.size() == 2) {
+    const std::string& a = names[0];
+    const std::string& b = names[1];
+    if (a.size() == b.size() && a.size() > 2 && a.compare(0, a.size() - 2, b, 0, b.size() - 2) == 0 &&
+        a.substr(a.size() - 1) == b.substr(b.size() - 1) &&
+        ((a[a.size() - 2] == '+' && b[b.size() - 2] == '-') || (a[a.size() - 2] == '-' && b[b.size() - 2] == '+')))
+      return a.substr(0, a.size() - 2) + "\u00B1" + a.substr(a.size() - 1);
+  }
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+template <typename World>
+std::vector<AliasName> namedAliases(std::span<const analysis::AliasPosition> aliases, const World& world,
+                                    const AxisRange& x, double widthMm, double closeMm) {
+  std::vector<std::pair<double, std::string>> inside;
+  for (const analysis::AliasPosition& alias : aliases) {
+    const double ax = world(alias.periodHours);
+    if (ax > x.low && ax < x.high) inside.emplace_back(ax, alias.relation);
+  }
+  std::stable_sort(inside.begin(), inside.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  const double close = closeMm / widthMm * (x.high - x.low);
+  std::vector<AliasName> named;
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < inside.size(); ++i) {
+    if (i == 0 || inside[i].first - inside[i - 1].first > close) {
+      if (!named.empty()) named.back().text = joinedNames(names);
+      named.push_back({});
+      names.clear();
+    }
+    named.back().lines.push_back(inside[i].first);
+    names.push_back(inside[i].second);
+  }
+  if (!named.empty()) named.back().text = joinedNames(names);
+  for (AliasName& name : named) name.x = (name.lines.front() + name.lines.back()) / 2;
+  return named;
+}
+
 }  // namespace
 
 AxisLimits periodLimits(const PeriodogramView& view) {
@@ -216,7 +265,7 @@ AxisLimits periodLimits(const PeriodogramView& view) {
   return {24.0 / view.range->high, view.range->low > 0 ? 24.0 / view.range->low : kEverything};
 }
 
-void drawPeriodogram(Picture& picture, const std::string& scanName, const Periodogram& periodogram,
+void drawPeriodogram(Picture& picture, const std::string& title, const Periodogram& periodogram,
                      std::span<const analysis::FoundMinimum> minima, const PeriodogramView& view,
                      std::span<const analysis::AliasPosition> aliases) {
   plstream& plot = picture.plot();
@@ -247,11 +296,11 @@ void drawPeriodogram(Picture& picture, const std::string& scanName, const Period
   plot.schr(0, kLabelScale);
   const double labelHeight = characterHeightMm(plot);
   plot.schr(0, 1.0);
-  const std::size_t aliasesShown = static_cast<std::size_t>(
-      std::count_if(aliases.begin(), aliases.end(), [&](const analysis::AliasPosition& alias) {
-        const double ax = world(alias.periodHours);
-        return ax > x.low && ax < x.high;
-      }));
+  // The aliases inside the plot, those whose lines stand closer than a character height named
+  // together (the yearly aliases of a long baseline lie a hair's breadth from each other).
+  const double plotWidthMm = (0.62 - 0.09) * (subRight - subLeft);
+  const std::vector<AliasName> aliasNames = namedAliases(aliases, world, x, plotWidthMm, labelHeight);
+  const std::size_t aliasesShown = aliasNames.size();
   const AxisRange y =
       withRoomForLabels(dsps, !minima.empty(), aliasesShown, labelHeight, kPlotHeight * (subTop - subBottom));
   // Room left of the plot for the DSP labels and the axis name beside them.
@@ -272,7 +321,7 @@ void drawPeriodogram(Picture& picture, const std::string& scanName, const Period
   if (view.logarithmic) xLabel += ", logarithmic";
   plot.mtex("b", 3.2, 0.5, 0.5, xLabel.c_str());
   plot.mtex("l", 0.6 + widest / axisText + 1.5, 0.5, 0.5, "DSP (lower is better)");
-  plot.mtex("t", 2.0, 0.5, 0.5, plotText("Periodogram of " + scanName).c_str());
+  plot.mtex("t", 2.0, 0.5, 0.5, plotText(title).c_str());
 
   std::vector<LegendEntry> legend;
   std::vector<double> px, py;
@@ -342,14 +391,13 @@ void drawPeriodogram(Picture& picture, const std::string& scanName, const Period
   std::vector<std::string> aliasText;
   plot.col0(kAliasColour);
   plot.lsty(3);
-  for (const analysis::AliasPosition& alias : aliases) {
-    const double ax = world(alias.periodHours);
-    if (!(ax > x.low && ax < x.high)) continue;
-    plot.join(ax, y.low, ax, y.high);
-    aliasX.push_back(ax);
-    aliasText.push_back(alias.relation);
+  for (const AliasName& alias : aliasNames) {
+    for (const double ax : alias.lines) plot.join(ax, y.low, ax, y.high);
+    aliasX.push_back(alias.x);
+    aliasText.push_back(alias.text);
   }
   plot.lsty(1);
+  const std::size_t aliasLegend = legend.size();
   if (!aliasX.empty()) legend.push_back({"aliases of the best period", kAliasColour, nullptr});
 
   // The minima: an open triangle on the lowest fit; labels with rank, period and relation
@@ -378,9 +426,15 @@ void drawPeriodogram(Picture& picture, const std::string& scanName, const Period
     shortLabels.push_back("");
     const double ax = frame.toMmX(aliasX[i]);
     requests.push_back({ax, bounds.top, textWidthMm(aliasText[i], labelHeight) + labelHeight * 0.4, boxHeight,
-                        0.0, true});
+                        0.0, true, true});
   }
   const std::vector<std::optional<PlacedLabel>> placed = placeLabels(requests, bounds, marks, curves.boxes());
+  // An alias name with no place clear of the curves and of the other names is given in the
+  // legend instead: never printed over them.
+  std::string unnamed;
+  for (std::size_t i = minima.size(); i < placed.size(); ++i)
+    if (!placed[i]) unnamed += (unnamed.empty() ? "" : ", ") + labels[i];
+  if (!unnamed.empty()) legend[aliasLegend].text += " (unnamed: " + plotText(unnamed) + ")";
   for (std::size_t i = 0; i < placed.size(); ++i) {
     const bool isMinimum = i < minima.size();
     plot.col0(isMinimum ? kForeground : kAliasColour);

@@ -29,7 +29,8 @@ inline double axisValue(const PeriodogramView& view, double periodHours) {
 // The periods (hours) that the view's range covers; everything without a range.
 AxisLimits periodLimits(const PeriodogramView& view);
 
-void drawPeriodogram(Picture& picture, const std::string& scanName, const Periodogram& periodogram,
+// `title` stands over the plot ("Periodogram of STAR.scan.csv", or the user's).
+void drawPeriodogram(Picture& picture, const std::string& title, const Periodogram& periodogram,
                      std::span<const analysis::FoundMinimum> minima, const PeriodogramView& view,
                      std::span<const analysis::AliasPosition> aliases);
 

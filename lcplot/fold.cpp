@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "analysis/grid.h"
 #include "analysis/period_scan.h"
 #include "fit/fit_once.h"
 #include "lcplot/input_error.h"
@@ -25,9 +26,19 @@ Fold foldObservations(const std::string& name, const ObservationSet& set, double
   keepFit(fit, solution);
   MemorySink console, resultFile, summaryFile;
   writeOutputPass(console, resultFile, summaryFile, set, solution, ReportedFit{order, periodHours});
+  // The records are this fit's, not the observation file's: a value too wide for them (say, the
+  // coefficients of a period far beyond what the observations span) is said to be the fit's.
   Fold fold;
-  fold.result = readResultRecords(name, std::move(resultFile.records));
-  fold.summaries = readSummaryRecords(name, summaryFile.records, fold.result);
+  try {
+    fold.result = readResultRecords("result", std::move(resultFile.records));
+    fold.summaries = readSummaryRecords("summary", summaryFile.records, fold.result);
+  } catch (const InputError& error) {
+    char span[64];
+    std::snprintf(span, sizeof span, "%.4g h", analysis::baselineDays(set) * 24.0);
+    throw InputError(name, std::string("the fit at ") + period + " (order " + std::to_string(order) +
+                               ") cannot be drawn from lcfit's records, the observations spanning " + span +
+                               ": its " + error.what());
+  }
   return fold;
 }
 

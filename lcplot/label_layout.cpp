@@ -46,8 +46,9 @@ std::vector<std::optional<PlacedLabel>> placeLabels(std::span<const LabelRequest
     for (const bool shortForm : {false, true}) {
       const double width = shortForm ? label.shortWidth : label.width;
       if (result || !(width > 0)) continue;
-      for (const std::span<const Box> soft : {avoided, std::span<const Box>{}}) {
-        if (result) break;
+      const int passes = label.clearOfCurves ? 1 : 2;  // clear of the curves, then over them
+      for (int pass = 0; pass < passes && !result; ++pass) {
+        const std::span<const Box> soft = pass == 0 ? avoided : std::span<const Box>{};
         if (const auto box = firstFree(label, width, frame, taken, soft)) result = PlacedLabel{*box, shortForm};
       }
     }

@@ -25,6 +25,7 @@ struct LabelRequest {
   double width = 0, height = 0;       // the full label
   double shortWidth = 0;              // the short form (the rank alone), tried when the full one has no room
   bool below = true;                  // first try under the mark (minima), else over it
+  bool clearOfCurves = false;         // never over the curves: no place rather than over them
 };
 
 struct PlacedLabel {
@@ -35,7 +36,8 @@ struct PlacedLabel {
 // In the order given (the most important first): the first free place near the mark, rows
 // further away tried one after the other, shifted sideways too; nothing where no place is free.
 // `obstacles` (the marks) are never covered; `avoided` (the curves' extent) only where a label
-// has no place clear of them (the full label is tried first, over them too, then the short form).
+// has no place clear of them (the full label is tried first, over them too, then the short form),
+// and never by a label that asks to stay clear of the curves.
 std::vector<std::optional<PlacedLabel>> placeLabels(std::span<const LabelRequest> labels, const Box& frame,
                                                     std::span<const Box> obstacles,
                                                     std::span<const Box> avoided = {});

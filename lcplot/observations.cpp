@@ -44,12 +44,15 @@ ObservationSet readObservations(const std::string& name, const import::ImportOpt
   }
 }
 
-std::optional<std::string> observationsBeside(const std::string& scanName) {
+std::string observationsBeside(const std::string& scanName) {
   const std::string folder = scanName.substr(0, import::fileNameStart(scanName));
-  const std::string name = folder + import::stemOf(scanName) + ".V";
-  std::error_code ignored;
-  if (!std::filesystem::exists(name, ignored)) return std::nullopt;
-  return name;
+  return folder + import::stemOf(scanName) + ".V";
+}
+
+std::string observationsRecorded(const std::string& tableName, const std::string& recorded) {
+  const std::filesystem::path path(recorded);
+  if (path.is_absolute()) return recorded;
+  return (std::filesystem::path(tableName).parent_path() / path).lexically_normal().string();
 }
 
 }  // namespace lcfit::lcplot

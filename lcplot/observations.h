@@ -13,8 +13,12 @@ namespace lcfit::lcplot {
 // Throws InputError naming the file and the record (or line) for a file that cannot be used.
 ObservationSet readObservations(const std::string& name, const import::ImportOptions& reading);
 
-// The observation file beside a scan: STAR.SCN or STAR.scan.csv -> STAR.V (the name up to its
-// first "."), when it is there.
-std::optional<std::string> observationsBeside(const std::string& scanName);
+// The observation file beside a scan of lcfit's dialogue: STAR.SCN -> STAR.V (the name up to its
+// first "."), whether it is there or not.
+std::string observationsBeside(const std::string& scanName);
+
+// The observations a scan table records, named from the table's folder (or absolute) as lcscan
+// writes them: EROS.raw.txt in data/EROS.scan.csv is data/EROS.raw.txt.
+std::string observationsRecorded(const std::string& tableName, const std::string& recorded);
 
 }  // namespace lcfit::lcplot

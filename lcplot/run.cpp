@@ -1,6 +1,7 @@
 #include "lcplot/run.h"
 
 #include <cctype>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
@@ -15,6 +16,7 @@
 #include "fit/fit_pipeline.h"
 #include "import/import_text.h"
 #include "import/observation_input.h"
+#include "lcplot/curve_names.h"
 #include "lcplot/draw_periodogram.h"
 #include "lcplot/draw_phase.h"
 #include "lcplot/fold.h"
@@ -26,6 +28,8 @@
 #include "lcplot/scan_file.h"
 #include "lcplot/text_periodogram.h"
 #include "records/output_clash.h"
+#include "records/file_identity.h"
+#include "records/text.h"
 
 namespace lcfit::lcplot {
 
@@ -79,40 +83,104 @@ std::vector<std::vector<analysis::ScanPoint>> curvesOfOrder(const Periodogram& p
   return curves;
 }
 
+// The orders of a table's scans, each from its order column or else from lcscan's record.
+std::string ordersText(const std::vector<TableScan>& scans) {
+  std::string text;
+  for (const TableScan& scan : scans) {
+    if (scan.order <= 0) continue;
+    text += (text.empty() ? "" : ", ") + std::to_string(scan.order);
+  }
+  return text;
+}
+
 void runPeriodogram(const Options& options, const std::string& scanName, bool table, std::ostream& console) {
+  if (options.epoch) throw UsageError("--epoch sets the phase of a phased light curve (FIT.CMP, or --fold), not of a scan");
   const bool drawing = !options.terminal || !options.output.empty();
   const std::string output = options.output.empty() ? defaultOutputName(scanName, false) : options.output;
-  const std::optional<std::string> observationName =
-      options.observations ? options.observations : observationsBeside(scanName);
-  if (drawing) {
-    refuseToReplace(output, {scanName});
-    if (observationName) refuseToReplace(output, {*observationName});
-  }
+  if (drawing) refuseToReplace(output, {scanName});
   Periodogram periodogram;
   int order = options.order;
+  analysis::Grouping grouping = options.grouping;
+  double nightGapHours = options.nightGapHours;
+  const bool groupingGiven = options.groupingGiven || options.reading.nightGapHours.has_value();
+  // The observations that refine the minima: those named, else those the table records (a
+  // table records nothing else: STAR.V beside it may be any other data), else, for the scan
+  // records of lcfit's dialogue, STAR.V beside them as the dialogue names them.
+  std::optional<std::string> observationName = options.observations;
+  std::string whyNone;  // without observations: why, naming the files tried
+  bool orderAssumed = false;
+  import::ImportOptions reading = options.reading;
   if (table) {
-    const std::vector<TableScan> scans = readScanTable(scanName);
-    if (!options.orderGiven && scans.front().order > 0) order = scans.front().order;
+    ScanTable read = readScanTable(scanName);
+    std::vector<TableScan>& scans = read.scans;
+    if (read.record.order)
+      for (TableScan& scan : scans)
+        if (scan.order == 0) scan.order = *read.record.order;
+    const std::string orders = ordersText(scans);
+    if (options.orderGiven && !orders.empty() &&
+        std::none_of(scans.begin(), scans.end(), [&](const TableScan& scan) { return scan.order == options.order; }))
+      throw UsageError("--order " + std::to_string(options.order) + ": " + scanName + " holds " +
+                       (scans.size() > 1 ? "scans at orders " : "a scan at order ") + orders +
+                       ", whose minima are those of its own fits");
+    if (!options.orderGiven) {
+      if (scans.front().order > 0)
+        order = scans.front().order;
+      else
+        orderAssumed = true;
+    }
+    if (!groupingGiven) {
+      if (read.record.grouping) grouping = *read.record.grouping;
+      if (read.record.nightGapHours) nightGapHours = *read.record.nightGapHours;
+    }
+    // The observations the table records are read as lcscan read them, unless told otherwise.
+    if (!options.readingGiven && !options.observations && read.record.present) reading = read.record.reading;
+    if (!observationName) {
+      if (read.record.input)
+        observationName = observationsRecorded(scanName, *read.record.input);
+      else
+        whyNone = scanName + " records no observations (a table of an earlier lcscan): --observations FILE gives them";
+    }
     periodogram = fromTable(scans);
-    for (Run& run : periodogram.runs)
-      if (run.order == 0) run.order = order;
   } else {
     periodogram = splitRuns(readScanFile(scanName));
+    if (!observationName) {
+      const std::string beside = observationsBeside(scanName);
+      std::error_code ignored;
+      if (fs::exists(beside, ignored))
+        observationName = beside;
+      else
+        whyNone = "no " + beside + " beside the scan, and no --observations";
+    }
   }
+  if (drawing && observationName) refuseToReplace(output, {*observationName});
+  if (orderAssumed)
+    console << "note: " << scanName << " does not record the order of its scan: order " << order
+            << " is taken (--order K for another)\n";
   std::optional<ObservationSet> set;
   if (observationName) {
     try {
-      set = analysis::regrouped(readObservations(*observationName, options.reading), options.grouping,
-                                options.nightGapHours);
+      set = analysis::regrouped(readObservations(*observationName, reading), grouping, nightGapHours);
     } catch (const InputError& error) {
-      // The observations beside the scan only refine the minima: a file there that cannot be
-      // read is noted, not fatal. Observations asked for by name must be readable.
+      // Observations asked for by name must be readable; those found by the scan's name or its
+      // record only refine the minima: a file that cannot be read is noted, not fatal.
       if (options.observations) throw;
       console << "note: " << error.what() << "; the table has no 1-sigma column\n";
+      whyNone = *observationName + " cannot be read";
     }
   }
 
-  const PeriodogramView view{options.frequency, options.logarithmic, options.range};
+  // A range of periods over a decade is drawn on a logarithmic axis unless told otherwise: on a
+  // linear one every dip of the short periods is squeezed into the left edge.
+  PeriodogramView view{options.frequency, options.logarithmic, options.range};
+  if (!options.logarithmic && !options.linear) {
+    const PeriodogramExtent extent = extentOf(periodogram);
+    double low = extent.periods.low, high = extent.periods.high;
+    if (view.range) {
+      low = view.range->low;
+      high = view.range->high;
+    }
+    view.logarithmic = low > 0 && high / low > 10.0;
+  }
   if (view.range) {
     const AxisLimits periods = periodLimits(view);
     periodogram = within(periodogram, periods.low, periods.high);
@@ -143,10 +211,15 @@ void runPeriodogram(const Options& options, const std::string& scanName, bool ta
   const std::string shownName = fs::path(scanName).filename().string();
   if (drawing) {
     Picture picture(output, outputFormat(output));
-    drawPeriodogram(picture, shownName, periodogram, minima, view, aliases);
+    drawPeriodogram(picture, options.title.value_or("Periodogram of " + shownName), periodogram, minima, view,
+                    aliases);
     picture.finish();
   }
-  if (options.terminal) console << textPeriodogram(shownName, periodogram, minima);
+  if (options.terminal) {
+    std::optional<std::pair<double, double>> periods;
+    if (view.range) periods = std::pair{periodLimits(view).low, periodLimits(view).high};
+    console << textPeriodogram(shownName, periodogram, minima, 20, periods);
+  }
   if (options.minima > 0) {
     if (constant) {
       console << "No period: " << analysis::constantReason(*variability) << ".\n";
@@ -157,11 +230,11 @@ void runPeriodogram(const Options& options, const std::string& scanName, bool ta
       console << "Deepest minima of " << scanName << " at order " << order << ", best first,\n";
       if (set) {
         console << "refined by fits to " << *observationName << ": " << set->NTOT() << " observations, "
-                << set->NLC() << " zero points (" << analysis::groupingName(options.grouping) << "),\n"
+                << set->NLC() << " zero points (" << analysis::groupingName(grouping) << "),\n"
                 << request.degreesOfFreedom << " degrees of freedom.\n";
       } else {
-        console << "from the scan's own points: without the observations (STAR.V beside the scan, or\n"
-                   "--observations) no fit, no uncertainty, no PE and no relations.\n";
+        console << "from the scan's own points: no fit, no uncertainty, no PE and no relations;\n"
+                << whyNone << ".\n";
       }
       analysis::SearchResult result;
       result.minima = minima;
@@ -172,11 +245,18 @@ void runPeriodogram(const Options& options, const std::string& scanName, bool ta
   if (drawing) console << "Periodogram written to " << output << "\n";
 }
 
-void drawResult(const Options& options, const std::string& defaultName, const ResultFile& result,
-                const std::optional<std::vector<CurveSummary>>& summaries, std::ostream& console) {
+void drawResult(const Options& options, const std::string& defaultName, const std::string& sourceName,
+                const ResultFile& result, const std::optional<std::vector<CurveSummary>>& summaries,
+                std::ostream& console) {
   const std::string output = options.output.empty() ? defaultName : options.output;
   Picture picture(output, outputFormat(output));
-  drawPhasedLightCurve(picture, result, summaries);
+  PhaseStyle style;
+  style.title = options.title;
+  style.epoch = options.epoch;
+  // A light curve without a label is named after the star's title, else the file.
+  const std::string title = withoutTrailingBlanks(result.title);
+  style.sourceName = title.empty() ? sourceName : title;
+  drawPhasedLightCurve(picture, result, summaries, style);
   picture.finish();
   char amplitude[96];
   std::snprintf(amplitude, sizeof amplitude, "Model peak-to-peak amplitude: %.4f mag\n", peakToPeak(result));
@@ -195,17 +275,18 @@ void runPhasedLightCurve(const Options& options, const std::string& resultName, 
   std::optional<std::vector<CurveSummary>> summaries;
   std::error_code ignored;
   if (fs::exists(summaryName, ignored)) summaries = readSummaryFile(summaryName, result);
-  drawResult(options, defaultOutputName(resultName, true), result, summaries, console);
+  drawResult(options, defaultOutputName(resultName, true), import::stemOf(resultName), result, summaries, console);
 }
 
 void runFold(const Options& options, const std::string& name, std::ostream& console) {
   // Observations are named up to their first "." (EROS.raw.txt -> EROS-phase.png).
   const std::string defaultName = name.substr(0, import::fileNameStart(name)) + import::stemOf(name) + "-phase.png";
   refuseToReplace(options.output.empty() ? defaultName : options.output, {name});
-  const ObservationSet set =
+  ObservationSet set =
       analysis::regrouped(readObservations(name, options.reading), options.grouping, options.nightGapHours);
+  nameLightCurves(set, import::stemOf(name), options.grouping);
   const Fold fold = foldObservations(name, set, *options.fold, options.order);
-  drawResult(options, defaultName, fold.result, fold.summaries, console);
+  drawResult(options, defaultName, import::stemOf(name), fold.result, fold.summaries, console);
 }
 
 }  // namespace

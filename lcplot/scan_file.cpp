@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <algorithm>
 #include <map>
 
 #include "fit/fit_layouts.h"
@@ -76,6 +77,74 @@ std::vector<std::string> tableLines(const std::string& name) {
   return lines;
 }
 
+// lcscan's record of its scan; a comment line of anyone else is passed over.
+void readRecord(const std::string& name, std::size_t line, std::string_view text, TableRecord& record) {
+  constexpr std::string_view kStart = "# lcscan ";
+  if (text.substr(0, kStart.size()) != kStart) return;
+  text.remove_prefix(kStart.size());
+  record.present = true;
+  const auto fault = [&](const std::string& what) {
+    return InputError(name, line, "lcscan's record of the scan: " + what);
+  };
+  while (!text.empty()) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) throw fault("\"" + std::string(text) + "\" is not KEY=VALUE");
+    const std::string_view key = text.substr(0, equals);
+    text.remove_prefix(equals + 1);
+    if (key == "input") {
+      // The name runs to the end of the line, blanks and all.
+      if (text.empty()) throw fault("an empty input name");
+      record.input = std::string(text);
+      return;
+    }
+    const std::size_t blank = text.find(' ');
+    const std::string_view value = text.substr(0, blank);
+    text.remove_prefix(blank == std::string_view::npos ? text.size() : blank + 1);
+    if (key == "order") {
+      std::int32_t order = 0;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), order);
+      if (error != std::errc() || end != value.data() + value.size() || order < 1)
+        throw fault("the order is not a whole number above 0: \"" + std::string(value) + "\"");
+      record.order = order;
+    } else if (key == "zero-points") {
+      if (value == "one") {
+        record.grouping = analysis::Grouping::One;
+      } else if (value == "curves") {
+        record.grouping = analysis::Grouping::LightCurves;
+      } else if (value == "nights") {
+        record.grouping = analysis::Grouping::Nights;
+      } else {
+        throw fault("zero points \"" + std::string(value) + "\" (one, curves or nights)");
+      }
+    } else if (key == "read") {
+      std::string option;
+      for (std::size_t i = 0; i < value.size(); ++i) {
+        unsigned code = 0;
+        if (value[i] == '%' && i + 2 < value.size() &&
+            std::from_chars(value.data() + i + 1, value.data() + i + 3, code, 16).ptr == value.data() + i + 3) {
+          option += static_cast<char>(code);
+          i += 2;
+        } else {
+          option += value[i];
+        }
+      }
+      const std::size_t equals = option.find('=');
+      const std::string optionName = option.substr(0, equals);
+      const std::optional<std::string> attached =
+          equals == std::string::npos ? std::nullopt : std::optional<std::string>(option.substr(equals + 1));
+      const std::optional<std::string> read =
+          import::readImportOption(optionName, [&attached] { return attached; }, record.reading);
+      if (!read) throw fault("an unknown reading option " + optionName);
+      if (!read->empty()) throw fault(*read);
+    } else if (key == "night-gap-h") {
+      double hours = 0;
+      if (!tableNumber(value, hours) || !(hours > 0)) throw fault("a night gap that is not above 0 hours");
+      record.nightGapHours = hours;
+    }
+    // A key this version does not know is left for the versions that write it.
+  }
+}
+
 }  // namespace
 
 std::vector<ScanRecord> readScanFile(const std::string& name) {
@@ -108,24 +177,38 @@ bool isScanTableName(const std::string& name) {
   return name.size() >= 4 && lower(name.substr(name.size() - 4)) == ".csv";
 }
 
-std::vector<TableScan> readScanTable(const std::string& name) {
+ScanTable readScanTable(const std::string& name) {
   const std::vector<std::string> lines = tableLines(name);
-  if (lines.empty()) throw InputError(name, "empty: not a scan table");
-  const std::string& header = lines[0];
-  // lcscan's tables end with the status of each fit; older ones have no such column.
+  ScanTable table;
+  std::size_t headerLine = 0;
+  while (headerLine < lines.size() && !lines[headerLine].empty() && lines[headerLine][0] == '#') {
+    readRecord(name, headerLine + 1, lines[headerLine], table.record);
+    ++headerLine;
+  }
+  if (headerLine == lines.size()) throw InputError(name, "empty: not a scan table");
+  const std::string& header = lines[headerLine];
+  // lcscan's tables end with the status of each fit and whether it was fitted exactly; older
+  // ones lack either column, or both.
   const bool withOrder = header.starts_with("order,");
-  const std::string_view columnsNamed = std::string_view(header).substr(withOrder ? 6 : 0);
-  const bool withStatus = columnsNamed == "period_h,frequency_per_day,dsp,pe,status";
-  if (!withStatus && columnsNamed != "period_h,frequency_per_day,dsp,pe") {
-    throw InputError(name, 1,
+  std::string_view columnsNamed = std::string_view(header).substr(withOrder ? 6 : 0);
+  constexpr std::string_view kFirst = "period_h,frequency_per_day,dsp,pe";
+  bool known = columnsNamed.starts_with(kFirst);
+  if (known) columnsNamed.remove_prefix(kFirst.size());
+  const bool withStatus = known && columnsNamed.starts_with(",status");
+  if (withStatus) columnsNamed.remove_prefix(7);
+  const bool withExact = known && columnsNamed.starts_with(",exact");
+  if (withExact) columnsNamed.remove_prefix(6);
+  if (!known || !columnsNamed.empty()) {
+    throw InputError(name, headerLine + 1,
                      "not a scan table of lcscan: the first line should read "
                      "\"period_h,frequency_per_day,dsp,pe,status\"");
   }
-  const std::size_t columns = (withOrder ? 5 : 4) + (withStatus ? 1 : 0);
-  std::vector<TableScan> scans;
+  const std::size_t columns = (withOrder ? 5 : 4) + (withStatus ? 1 : 0) + (withExact ? 1 : 0);
+  std::vector<TableScan>& scans = table.scans;
   std::map<std::int32_t, std::size_t> scanOfOrder;
+  std::vector<std::vector<std::size_t>> recordLines;  // of each scan's rows, for the messages
   std::size_t fitted = 0;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
+  for (std::size_t i = headerLine + 1; i < lines.size(); ++i) {
     const std::size_t record = i + 1;
     const std::vector<std::string_view> row = fields(lines[i]);
     if (row.size() != columns)
@@ -145,16 +228,43 @@ std::vector<TableScan> readScanTable(const std::string& name) {
       throw InputError(name, record, "not a number where one is expected");
     if (!(period > 0)) throw InputError(name, record, "a trial period that is not above 0");
     if (dsp < 0) throw InputError(name, record, "a negative DSP");
-    if (withStatus && row.back() != "fitted" && row.back() != "not determined" && row.back() != "no fit")
-      throw InputError(name, record, "the status \"" + std::string(row.back()) + "\" is none of fitted, not determined, no fit");
+    if (withStatus) {
+      const std::string_view status = row[(withOrder ? 5 : 4)];
+      if (status != "fitted" && status != "not determined" && status != "no fit")
+        throw InputError(name, record, "the status \"" + std::string(status) + "\" is none of fitted, not determined, no fit");
+    }
     auto [at, added] = scanOfOrder.try_emplace(order, scans.size());
-    if (added) scans.push_back({order, {}});
+    if (added) {
+      scans.push_back({order, {}});
+      recordLines.emplace_back();
+    }
     scans[at->second].records.push_back({period, dsp});
+    recordLines[at->second].push_back(record);
     if (!std::isnan(dsp)) ++fitted;
   }
   if (fitted < 2)
     throw InputError(name, lines.size(), "a table of fewer than two fitted trials has no periodogram");
-  return scans;
+  // The minima are sought along the period axis: rows in any other order (sorted by DSP,
+  // shuffled) are the same scan once sorted. A period given twice has no one DSP.
+  for (std::size_t s = 0; s < scans.size(); ++s) {
+    std::vector<std::size_t> byPeriod(scans[s].records.size());
+    for (std::size_t i = 0; i < byPeriod.size(); ++i) byPeriod[i] = i;
+    const std::vector<ScanRecord>& records = scans[s].records;
+    std::stable_sort(byPeriod.begin(), byPeriod.end(),
+                     [&](std::size_t a, std::size_t b) { return records[a].period < records[b].period; });
+    std::vector<ScanRecord> sorted;
+    sorted.reserve(records.size());
+    for (std::size_t i = 0; i < byPeriod.size(); ++i) {
+      if (i > 0 && records[byPeriod[i]].period == records[byPeriod[i - 1]].period)
+        throw InputError(name, std::max(recordLines[s][byPeriod[i]], recordLines[s][byPeriod[i - 1]]),
+                         "the trial period of record " +
+                             std::to_string(std::min(recordLines[s][byPeriod[i]], recordLines[s][byPeriod[i - 1]])) +
+                             " again: a scan holds each trial period once");
+      sorted.push_back(records[byPeriod[i]]);
+    }
+    scans[s].records = std::move(sorted);
+  }
+  return table;
 }
 
 }  // namespace lcfit::lcplot

@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "lcplot/axis_ticks.h"
+
 namespace lcfit::lcplot {
 
 namespace {
@@ -32,12 +34,23 @@ int cell(double value, const Range& range, int cells) {
   return std::clamp(static_cast<int>(std::lround(at)), 0, cells - 1);
 }
 
+// Round values of the range whose labels (fixed decimals) are short enough for the line; none
+// where the range needs exponents.
+std::vector<Tick> roundTicks(const Range& range, int target) {
+  std::vector<Tick> ticks = linearTicks(range.low, range.high, target);
+  for (const Tick& tick : ticks)
+    if (tick.label.size() > static_cast<std::size_t>(kLabelWidth)) return {};
+  return ticks;
+}
+
 }  // namespace
 
 std::string textPeriodogram(const std::string& scanName, const Periodogram& periodogram,
-                            std::span<const analysis::FoundMinimum> minima, int rows) {
+                            std::span<const analysis::FoundMinimum> minima, int rows,
+                            std::optional<std::pair<double, double>> periodRange) {
   const PeriodogramExtent extent = extentOf(periodogram);
   Range periods{extent.periods.low, extent.periods.high};
+  if (periodRange && std::isfinite(periodRange->second)) periods = {periodRange->first, periodRange->second};
   Range dsps{extent.dsps.low, extent.dsps.high};
   periods.widen();
   dsps.widen();
@@ -60,35 +73,55 @@ std::string textPeriodogram(const std::string& scanName, const Periodogram& peri
   std::string heading = scanName + ": DSP against trial period (h), lower is better";
   if (heading.size() > static_cast<std::size_t>(kTextColumns)) heading.resize(kTextColumns);
   text += heading + "\n";
+  // The DSP labels: round values, each beside the row nearest to it; the top, middle and
+  // bottom rows' values where the range is too narrow or wide for round ones.
+  std::vector<std::string> rowLabels(static_cast<std::size_t>(rows));
   char label[64];
+  const std::vector<Tick> dspTicks = roundTicks(dsps, 3);
+  if (dspTicks.size() >= 2) {
+    for (const Tick& tick : dspTicks) rowLabels[static_cast<std::size_t>(rows - 1 - cell(tick.value, dsps, rows))] = tick.label;
+  } else {
+    for (const int row : {0, rows / 2, rows - 1}) {
+      std::snprintf(label, sizeof label, "%.5g", dsps.high - (dsps.high - dsps.low) * row / (rows - 1));
+      rowLabels[static_cast<std::size_t>(row)] = label;
+    }
+  }
   for (int row = 0; row < rows; ++row) {
-    const bool labelled = row == 0 || row == rows - 1 || row == rows / 2;
-    const double value = dsps.high - (dsps.high - dsps.low) * row / (rows - 1);
-    if (labelled)
-      std::snprintf(label, sizeof label, "%*.5g", kLabelWidth, value);
-    else
-      std::snprintf(label, sizeof label, "%*s", kLabelWidth, "");
+    std::snprintf(label, sizeof label, "%*s", kLabelWidth, rowLabels[static_cast<std::size_t>(row)].c_str());
     text += std::string(label) + " |" + grid[static_cast<std::size_t>(row)];
     while (!text.empty() && text.back() == ' ') text.pop_back();
     text += "\n";
   }
   text += std::string(kLabelWidth, ' ') + " +" + std::string(kChartColumns, '-') + "\n";
-  // Period labels under the left end, the middle and the right end of the axis.
   std::string axis(kTextColumns, ' ');
-  auto place = [&](double value, int column, int alignment) {
-    // Periods from a scan file with exponents (9.5D100 reads as 9.5e100) are too wide for the
-    // fixed form and shown in exponent form, which stays within a few characters.
-    char number[32];
-    int length = std::snprintf(number, sizeof number, "%.5f", value);
-    if (length < 0 || length > kLabelWidth + 6) length = std::snprintf(number, sizeof number, "%.5g", value);
-    int start = column - (alignment == 0 ? length / 2 : (alignment > 0 ? length - 1 : 0));
-    start = std::clamp(start, 0, kTextColumns - length);
-    axis.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(length), number);
-  };
   const int left = kLabelWidth + 2;
-  place(periods.low, left, -1);
-  place((periods.low + periods.high) / 2, left + (kChartColumns - 1) / 2, 0);
-  place(periods.high, left + kChartColumns - 1, 1);
+  const std::vector<Tick> periodTicks = roundTicks(periods, 5);
+  if (periodTicks.size() >= 2) {
+    // Each round period centred under its column, where it leaves a blank to the one before.
+    int free = 0;
+    for (const Tick& tick : periodTicks) {
+      const int length = static_cast<int>(tick.label.size());
+      const int column = left + cell(tick.value, periods, kChartColumns);
+      const int start = std::clamp(column - length / 2, 0, kTextColumns - length);
+      if (start < free) continue;
+      axis.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(length), tick.label);
+      free = start + length + 1;
+    }
+  } else {
+    // The ends and the middle of a range that round values cannot label (periods with exponents
+    // from a scan file: 9.5D100 reads as 9.5e100) in exponent form, within a few characters.
+    auto place = [&](double value, int column, int alignment) {
+      char number[32];
+      int length = std::snprintf(number, sizeof number, "%.5f", value);
+      if (length < 0 || length > kLabelWidth + 6) length = std::snprintf(number, sizeof number, "%.5g", value);
+      int start = column - (alignment == 0 ? length / 2 : (alignment > 0 ? length - 1 : 0));
+      start = std::clamp(start, 0, kTextColumns - length);
+      axis.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(length), number);
+    };
+    place(periods.low, left, -1);
+    place((periods.low + periods.high) / 2, left + (kChartColumns - 1) / 2, 0);
+    place(periods.high, left + kChartColumns - 1, 1);
+  }
   while (!axis.empty() && axis.back() == ' ') axis.pop_back();
   text += axis + "\n";
   return text;

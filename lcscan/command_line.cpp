@@ -237,7 +237,8 @@ Zero points:
                         (default), or one per night (curves split at --night-gap, default 8 h)
 Results:
   -o, --output FILE     the scan table (default: INPUT's name up to its first "." plus
-                        .scan.csv); columns period_h,frequency_per_day,dsp,pe,status
+                        .scan.csv); columns period_h,frequency_per_day,dsp,pe,status after a
+                        "# lcscan ..." line recording the input, order and zero points
   --no-table, --table   no scan table, or one for each input even under --summary (default:
                         a table for each input, none under --summary with several inputs)
   --scn FILE.SCN        lcfit's scan records as well (refused while a dialogue holds it)

@@ -23,16 +23,25 @@ def periodogram(periods, dsp, ax=None, minima=None, **kwargs):
 
 
 def phased(observations, solution, ax=None, cycles=1.1, **kwargs):
-    """The observations less their zero points against phase, with the fitted model."""
+    """The observations less their zero points against phase from 0 to ``cycles``, with the
+    fitted model over the same phases: an observation at phase p is drawn at p + 1, p + 2, ...
+    too, where those are within ``cycles`` (at 1.1, the first tenth of the cycle again, as lcplot
+    draws it)."""
     import numpy as np
     plt = _pyplot()
     if ax is None:
         ax = plt.figure().add_subplot()
+    if not cycles > 0:
+        raise ValueError("cycles must be above 0, not %r" % (cycles,))
     relative = observations.mag - solution.zero_points[observations.curve]
     for curve in range(observations.light_curves):
         chosen = observations.curve == curve
-        ax.errorbar(solution.phase[chosen], relative[chosen], yerr=observations.err[chosen], fmt=".", ms=3,
-                    label=observations.labels[curve], **kwargs)
+        phase, mag, err = solution.phase[chosen], relative[chosen], observations.err[chosen]
+        repeats = [phase + k <= cycles for k in range(int(np.ceil(cycles)))]
+        ax.errorbar(np.concatenate([phase[keep] + k for k, keep in enumerate(repeats)]),
+                    np.concatenate([mag[keep] for keep in repeats]),
+                    yerr=np.concatenate([err[keep] for keep in repeats]), fmt=".", ms=3,
+                    label=observations.labels[curve] or "light curve %d" % (curve + 1), **kwargs)
     phase = np.linspace(0.0, cycles, 221)
     ax.plot(phase, solution.model(phase), color="k", lw=1)
     ax.invert_yaxis()

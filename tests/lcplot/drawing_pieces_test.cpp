@@ -146,5 +146,21 @@ TEST(LabelLayout, LabelsKeepClearOfTheCurvesWhereThereIsRoomAndAreNeverLostForTh
   EXPECT_FALSE(over[0]->box.overlaps(mark[0]));
 }
 
+TEST(LabelLayout, ALabelAskedToStayClearOfTheCurvesIsNeverPutOverThem) {
+  // An alias name at the top of the frame: with room above the curves it goes there; with the
+  // curves up to the top it gets no place at all (the legend names it instead).
+  const Box frame{0, 150, 0, 100};
+  LabelRequest label{75.0, 100.0, 30.0, 4.0, 0.0, true};
+  label.clearOfCurves = true;
+  const std::vector<Box> low{{0.0, 150.0, 0.0, 80.0}};
+  const auto above = placeLabels(std::span(&label, 1), frame, {}, low);
+  ASSERT_TRUE(above[0].has_value());
+  EXPECT_FALSE(above[0]->box.overlaps(low[0]));
+  const std::vector<Box> everywhere{{0.0, 150.0, 0.0, 100.0}};
+  EXPECT_FALSE(placeLabels(std::span(&label, 1), frame, {}, everywhere)[0].has_value());
+  label.clearOfCurves = false;
+  EXPECT_TRUE(placeLabels(std::span(&label, 1), frame, {}, everywhere)[0].has_value());
+}
+
 }  // namespace
 }  // namespace lcfit::lcplot

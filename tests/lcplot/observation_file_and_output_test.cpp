@@ -85,8 +85,12 @@ TEST_P(UnreadableObservationFile, DrawsThePeriodogramWithoutTheSigmaColumnAndANo
       temp.path() / "io");
   EXPECT_EQ(run.status, 0) << run.stderrText;
   EXPECT_EQ(run.stderrText, "");
-  EXPECT_EQ(run.stdoutText,
-            "note: " + c.note + "; the table has no 1-sigma column\n" + consoleWithoutObservations());
+  // The console without the observations, its reason the file that could not be read.
+  std::string expected = consoleWithoutObservations();
+  const std::string missing = "no S.V beside the scan, and no --observations";
+  ASSERT_NE(expected.find(missing), std::string::npos) << expected;
+  expected.replace(expected.find(missing), missing.size(), "S.V cannot be read");
+  EXPECT_EQ(run.stdoutText, "note: " + c.note + "; the table has no 1-sigma column\n" + expected);
   EXPECT_TRUE(fs::is_regular_file(dir / "p.svg"));
 }
 

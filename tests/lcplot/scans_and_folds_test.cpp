@@ -12,6 +12,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "lcplot/picture.h"
@@ -156,10 +157,12 @@ TEST(LcscanTable, DrawnWithTheMinimaTableLcscanPrints) {
   const std::vector<SvgText> texts = svgTexts(readFile(dir.path() / "scan.svg"));
   EXPECT_TRUE(hasText(texts, "Periodogram of EROS.scan.csv"));
   // The curve holds the fitted trials: beyond 16.61 h the two nights of 0.29 days no longer
-  // determine the fit in 32 bits (status "not determined").
+  // determine the fit in 32 bits (status "not determined"). The table: lcscan's record, its
+  // header, one row per trial.
   const std::vector<std::string> rows = splitLines(readFile(dir.path() / "EROS.scan.csv"));
-  const auto trials = std::count_if(rows.begin(), rows.end(), [](const std::string& row) { return row.ends_with(",fitted"); });
-  EXPECT_EQ(trials + 3, static_cast<std::ptrdiff_t>(rows.size())) << "two not determined";
+  const auto trials = std::count_if(rows.begin(), rows.end(),
+                                    [](const std::string& row) { return row.find(",fitted") != std::string::npos; });
+  EXPECT_EQ(trials + 4, static_cast<std::ptrdiff_t>(rows.size())) << "two not determined";
   EXPECT_TRUE(hasText(texts, "order 4: 2-16.61 h, " + std::to_string(trials) + " trials"));
   EXPECT_TRUE(hasText(texts, "aliases of the best period"));
   EXPECT_TRUE(hasText(texts, "P/2"));
@@ -213,7 +216,7 @@ TEST(LcscanTable, EachOrderACurveTheMinimaOfOne) {
     ASSERT_EQ(scan.status, 0) << scan.stderrText;
     consoles.push_back(scan.stdoutText);
     const std::vector<std::string> rows = splitLines(readFile(dir.path() / "EROS.scan.csv"));
-    for (std::size_t i = 1; i < rows.size(); ++i) table += std::string(order) + "," + rows[i] + "\n";
+    for (std::size_t i = 2; i < rows.size(); ++i) table += std::string(order) + "," + rows[i] + "\n";
   }
   writeFile(dir.path() / "BOTH.scan.csv", table);
   for (const std::size_t which : {0u, 1u}) {
@@ -338,6 +341,49 @@ TEST(Fold, TheDialoguesPictureStraightFromTheObservations) {
       runLcplot(dir.path(), {"EROS.V", "--fold", "5.25811", "--zero-points", "one", "-o", "one.svg"});
   ASSERT_EQ(one.status, 0) << one.stderrText;
   EXPECT_NE(splitLines(one.stdoutText)[0], splitLines(fromFile.stdoutText)[0]);
+}
+
+// The phased picture's title gives the period fitted.
+std::string titleOf(const fs::path& svg) {
+  for (const SvgText& text : svgTexts(readFile(svg)))
+    if (text.text.find("   P = ") != std::string::npos) return text.text;
+  return "";
+}
+
+TEST(Fold, ThePeriodIsInPlainHours) {
+  // "75" is 75 h as lcscan and Python take it, not the dialogue's field with implied decimals
+  // (0.00075 h); 74.83 h is the Cepheid's period.
+  TempDir dir;
+  copyRealData(dir, "CEP0002.V");
+  copyRealData(dir, "EROS.V");
+  for (const auto& [input, plain, decimal, shown] :
+       {std::tuple{"CEP0002.V", "75", "75.0", "P = 75.000000 h"}, std::tuple{"EROS.V", "5", "5.000", "P = 5.000000 h"}}) {
+    SCOPED_TRACE(plain);
+    const RunResult a = runLcplot(dir.path(), {input, "--fold", plain, "-o", "a.svg"});
+    ASSERT_EQ(a.status, 0) << a.stderrText;
+    EXPECT_EQ(a.stderrText, "");
+    const RunResult b = runLcplot(dir.path(), {input, "--fold", decimal, "-o", "b.svg"});
+    ASSERT_EQ(b.status, 0) << b.stderrText;
+    const std::string title = titleOf(dir.path() / "a.svg");
+    EXPECT_NE(title.find(std::string(shown) + ", 4 harmonics"), std::string::npos) << title;
+    EXPECT_EQ(readFile(dir.path() / "a.svg"), readFile(dir.path() / "b.svg"));
+  }
+}
+
+TEST(Fold, AFitTooWideForTheRecordsBlamesTheFitNotTheFile) {
+  // 100 h on one night of 6.9 h: the fit's coefficients overflow the result records' fields.
+  // EROS.V is a good file: the message says what failed, and names no record of it.
+  TempDir dir;
+  copyRealData(dir, "EROS.V");
+  const RunResult run = runLcplot(dir.path(), {"EROS.V", "--fold", "100", "-o", "p.svg"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.stderrText.rfind("lcplot: EROS.V: the fit at 100 h (order 4) cannot be drawn from lcfit's records, the "
+                                 "observations spanning 6.935 h: its result: record ",
+                                 0),
+            0u)
+      << run.stderrText;
+  EXPECT_EQ(run.stderrText.find("EROS.V: record"), std::string::npos) << run.stderrText;
+  EXPECT_FALSE(fs::exists(dir.path() / "p.svg"));
 }
 
 TEST(LargeResultFile, TenThousandObservationsDraw) {

@@ -1,8 +1,12 @@
 // Labels made fit for the plotting library, the ASCII periodogram, and the names lcplot derives.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lcplot/periodogram.h"
@@ -86,6 +90,27 @@ TEST(Formats, ChosenByTheExtension) {
   EXPECT_FALSE(deviceAvailable("no-such-device"));
 }
 
+// Every number of a text periodogram's label line is a round decimal (no more digits than its
+// neighbours' spacing needs) centred under the column of its period on a `low`..`high` axis.
+void expectRoundLabelsAtTheirColumns(const std::string& line, std::size_t chartStart, double low, double high) {
+  int labels = 0;
+  for (std::size_t at = line.find_first_not_of(' '); at != std::string::npos;
+       at = line.find_first_not_of(' ', line.find(' ', at))) {
+    const std::size_t end = std::min(line.find(' ', at), line.size());
+    const std::string number = line.substr(at, end - at);
+    ++labels;
+    const double value = std::stod(number);
+    const std::size_t point = number.find('.');
+    EXPECT_TRUE(point == std::string::npos || number.size() - point - 1 <= 2) << number << " is not round";
+    const double centre = (static_cast<double>(at) + static_cast<double>(end) - 1) / 2;
+    const double column = static_cast<double>(centre) - static_cast<double>(chartStart);
+    const double step = (high - low) / 59.0;
+    EXPECT_NEAR(low + column * step, value, step) << number;
+    if (end >= line.size()) break;
+  }
+  EXPECT_GE(labels, 3) << line;
+}
+
 TEST(TextPeriodogram, SeventyTwoColumnsOfAsciiWithTheMinimumAtTheBottom) {
   std::vector<ScanRecord> records;
   for (int i = 0; i <= 100; ++i) {
@@ -125,8 +150,40 @@ TEST(TextPeriodogram, SeventyTwoColumnsOfAsciiWithTheMinimumAtTheBottom) {
   for (const std::string& line : lines)
     if (line.size() > chartStart + 59 && line[chartStart + 59] == 'o') ++points;
   EXPECT_GE(points, 3);
-  EXPECT_NE(lines[22].find("4.80000"), std::string::npos);
-  EXPECT_NE(lines[22].find("5.80000"), std::string::npos);
+  // The period labels are round values, each centred under the column of its period (within
+  // half a column and half a label's rounding).
+  expectRoundLabelsAtTheirColumns(lines[22], chartStart, 4.8, 5.8);
+}
+
+TEST(TextPeriodogram, TheRangeAskedForIsLabelledInRoundValues) {
+  // A fine scan from 2 to 5.999999 h drawn with --range 2:6: the axis is 2 to 6 h, labelled
+  // 2, 3, 4, 5, 6 (once "5.99999", the scan's last period); the DSP labels are round too.
+  std::vector<ScanRecord> records;
+  for (int i = 0; i <= 400000; ++i) records.push_back({2.0 + i * 0.00000999999, 8.0 + std::sin(i * 0.001)});
+  const Periodogram periodogram = splitRuns(records, 0.0);
+  const std::string text = textPeriodogram("T.scan.csv", periodogram, {}, 20, std::pair{2.0, 6.0});
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  ASSERT_EQ(lines.size(), 23u) << text;
+  const std::size_t chartStart = lines[1].find('|') + 1;
+  EXPECT_EQ(lines[22].find("5.99999"), std::string::npos) << lines[22];
+  std::istringstream labels(lines[22]);
+  std::vector<std::string> words{std::istream_iterator<std::string>(labels), std::istream_iterator<std::string>()};
+  EXPECT_EQ(words, (std::vector<std::string>{"2", "3", "4", "5", "6"})) << lines[22];
+  expectRoundLabelsAtTheirColumns(lines[22], chartStart, 2.0, 6.0);
+  // DSP 7 to 9: the labels beside the rows read 7.0, 7.5, ... or 7, 8, 9: at most one decimal.
+  int dspLabels = 0;
+  for (std::size_t row = 1; row <= 20; ++row) {
+    const std::string label = lines[row].substr(0, lines[row].find('|'));
+    const std::size_t first = label.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    ++dspLabels;
+    const std::string number = label.substr(first, label.find(' ', first) - first);
+    const std::size_t point = number.find('.');
+    EXPECT_TRUE(point == std::string::npos || number.size() - point - 1 <= 1) << number;
+  }
+  EXPECT_GE(dspLabels, 2);
 }
 
 // A scan file may hold any number its fields can read, exponents included: the chart and its

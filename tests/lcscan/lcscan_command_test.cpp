@@ -124,11 +124,13 @@ TEST(Lcscan, StepGridWritesTheDialoguesScanFile) {
   const std::string expected = readFile(temp.path() / "EROS.SCN");
   ASSERT_EQ(splitLines(expected).size(), 101u);
   EXPECT_EQ(readFile(temp.path() / "STEP.SCN"), expected);
-  // The table has a header and one row per trial, the first at exactly 5 h.
+  // The table has lcscan's record of what it scanned (a comment line), a header and one row per
+  // trial, the first at exactly 5 h.
   const std::vector<std::string> rows = splitLines(readFile(temp.path() / "EROS.scan.csv"));
-  ASSERT_EQ(rows.size(), 102u);
-  EXPECT_EQ(rows[0], "period_h,frequency_per_day,dsp,pe,status");
-  EXPECT_EQ(rows[1].substr(0, 6), "5,4.8,");
+  ASSERT_EQ(rows.size(), 103u);
+  EXPECT_EQ(rows[0], "# lcscan order=4 zero-points=curves night-gap-h=8 input=EROS.V");
+  EXPECT_EQ(rows[1], "period_h,frequency_per_day,dsp,pe,status");
+  EXPECT_EQ(rows[2].substr(0, 6), "5,4.8,");
 }
 
 // Every number of the table reads back as the value fitted: the DSP of each row, formatted as
@@ -139,12 +141,12 @@ TEST(Lcscan, TableNumbersGiveBackTheFittedValues) {
   ASSERT_EQ(runIn(temp.path(), lcscan("EROS.V --periods 5:5.5 --step 0.01 --scn S.SCN --no-compare")).status, 0);
   const std::vector<std::string> rows = splitLines(readFile(temp.path() / "EROS.scan.csv"));
   const std::vector<std::string> records = splitLines(readFile(temp.path() / "S.SCN"));
-  ASSERT_EQ(rows.size(), records.size() + 1);
-  for (std::size_t i = 1; i < rows.size(); ++i) {
+  ASSERT_EQ(rows.size(), records.size() + 2);
+  for (std::size_t i = 2; i < rows.size(); ++i) {
     const std::size_t a = rows[i].find(','), b = rows[i].find(',', a + 1), c = rows[i].find(',', b + 1);
     const double period = std::stod(rows[i].substr(0, a));
     const float dsp = std::stof(rows[i].substr(b + 1, c - b - 1));
-    EXPECT_EQ(edit::formatReal(period, 9, 5) + edit::formatReal(dsp, 9, 5) + "\r", records[i - 1]);
+    EXPECT_EQ(edit::formatReal(period, 9, 5) + edit::formatReal(dsp, 9, 5) + "\r", records[i - 2]);
   }
 }
 
@@ -158,8 +160,18 @@ TEST(Lcscan, CsvInputIsLcimportThenLcscan) {
   const RunResult fromCsv = runIn(temp.path(), lcscan("RRL21992.raw.csv --periods 14:16 -o CSV.csv --json" + options));
   ASSERT_EQ(fromV.status, 0) << fromV.stderrText;
   ASSERT_EQ(fromCsv.status, 0) << fromCsv.stderrText;
-  EXPECT_EQ(readFile(temp.path() / "V.csv"), readFile(temp.path() / "CSV.csv"));
-  EXPECT_GT(splitLines(readFile(temp.path() / "V.csv")).size(), 1000u);
+  // The same rows; the records of the scans differ in the input and how it was read.
+  std::vector<std::string> fromVRows = splitLines(readFile(temp.path() / "V.csv"));
+  std::vector<std::string> fromCsvRows = splitLines(readFile(temp.path() / "CSV.csv"));
+  ASSERT_GT(fromVRows.size(), 1000u);
+  ASSERT_FALSE(fromCsvRows.empty());
+  EXPECT_EQ(fromVRows[0], "# lcscan order=4 zero-points=curves night-gap-h=8 input=R.V");
+  EXPECT_EQ(fromCsvRows[0],
+            "# lcscan order=4 zero-points=curves night-gap-h=8 read=--band=band=u,g,r,i,z read=--skip-bad "
+            "input=RRL21992.raw.csv");
+  fromVRows.erase(fromVRows.begin());
+  fromCsvRows.erase(fromCsvRows.begin());
+  EXPECT_EQ(fromVRows, fromCsvRows);
   EXPECT_EQ(jsonValue(fromV.stdoutText, "minima"), jsonValue(fromCsv.stdoutText, "minima"));
   EXPECT_EQ(jsonValue(fromV.stdoutText, "settings_line"), jsonValue(fromCsv.stdoutText, "settings_line"));
 }
@@ -234,7 +246,7 @@ TEST(Lcscan, ExistingTableIsKeptUnlessForced) {
   const RunResult forced = runIn(temp.path(), lcscan("EROS.V --periods 4:7 --force"));
   EXPECT_EQ(forced.status, 0);
   EXPECT_EQ(readFile(temp.path() / "EROS.scan.csv~"), "earlier\n");
-  EXPECT_EQ(splitLines(readFile(temp.path() / "EROS.scan.csv"))[0], "period_h,frequency_per_day,dsp,pe,status");
+  EXPECT_EQ(splitLines(readFile(temp.path() / "EROS.scan.csv"))[1], "period_h,frequency_per_day,dsp,pe,status");
 }
 
 // A device under the table's name is written into, never put aside: -o /dev/null discards the
@@ -254,7 +266,7 @@ TEST(Lcscan, DevicesAreWrittenIntoAndLinksReplacedThemselves) {
   EXPECT_EQ(readFile(temp.path() / "target.csv"), "kept\n");
   EXPECT_TRUE(fs::is_symlink(temp.path() / "EROS.scan.csv~"));
   EXPECT_FALSE(fs::is_symlink(temp.path() / "EROS.scan.csv"));
-  EXPECT_EQ(splitLines(readFile(temp.path() / "EROS.scan.csv")).size(), 31u);
+  EXPECT_EQ(splitLines(readFile(temp.path() / "EROS.scan.csv")).size(), 32u);
   // A dangling link under the summary's name is put aside with --force, not followed.
   fs::create_symlink("nowhere.csv", temp.path() / "S.csv");
   ASSERT_EQ(runIn(temp.path(), lcscan("EROS.V --periods 4:7 --no-compare --force --summary S.csv")).status, 0);
@@ -275,11 +287,11 @@ TEST(Lcscan, InterruptKeepsWhatWasScanned) {
                                                " & pid=$!; sleep 2; kill -INT $pid; wait $pid");
   EXPECT_EQ(run.status, 130) << run.stderrText;
   const std::vector<std::string> rows = splitLines(readFile(temp.path() / "CEP0002.scan.csv"));
-  ASSERT_GT(rows.size(), 2u);
-  EXPECT_LT(rows.size(), 2266333u);
-  EXPECT_EQ(rows[0], "period_h,frequency_per_day,dsp,pe,status");
-  for (std::size_t i = 1; i < rows.size(); ++i) ASSERT_EQ(std::count(rows[i].begin(), rows[i].end(), ','), 4) << i;
-  EXPECT_NE(run.stdoutText.find("scanned: " + std::to_string(rows.size() - 1) + " of 2266332 trial periods (stopped)"),
+  ASSERT_GT(rows.size(), 3u);
+  EXPECT_LT(rows.size(), 2266334u);
+  EXPECT_EQ(rows[1], "period_h,frequency_per_day,dsp,pe,status");
+  for (std::size_t i = 2; i < rows.size(); ++i) ASSERT_EQ(std::count(rows[i].begin(), rows[i].end(), ','), 4) << i;
+  EXPECT_NE(run.stdoutText.find("scanned: " + std::to_string(rows.size() - 2) + " of 2266332 trial periods (stopped)"),
             std::string::npos)
       << run.stdoutText;
   EXPECT_NE(run.stdoutText.find(" rank "), std::string::npos);
@@ -314,7 +326,7 @@ TEST(Lcscan, EndingSignalsLeaveNoTemporary) {
     // either way nothing is cut.
     if (fs::exists(temp.path() / "CEP0002.scan.csv~")) {
       EXPECT_EQ(readFile(temp.path() / "CEP0002.scan.csv~"), "the earlier table\n");
-      EXPECT_EQ(splitLines(readFile(temp.path() / "CEP0002.scan.csv"))[0], "period_h,frequency_per_day,dsp,pe,status");
+      EXPECT_EQ(splitLines(readFile(temp.path() / "CEP0002.scan.csv"))[1], "period_h,frequency_per_day,dsp,pe,status");
     } else {
       EXPECT_EQ(readFile(temp.path() / "CEP0002.scan.csv"), "the earlier table\n");
     }
@@ -398,7 +410,7 @@ TEST(Lcscan, InterruptEndsTheBootstrapWithTheScansMade) {
             std::string::npos)
       << run.stdoutText;
   EXPECT_NE(run.stdoutText.find(" rank "), std::string::npos);
-  EXPECT_EQ(splitLines(readFile(temp.path() / "EROS.scan.csv")).size(), 31u);
+  EXPECT_EQ(splitLines(readFile(temp.path() / "EROS.scan.csv")).size(), 32u);
   EXPECT_EQ(splitLines(readFile(temp.path() / "S.csv")).size(), 1u) << "an ended bootstrap recorded as done";
 }
 

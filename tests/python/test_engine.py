@@ -17,8 +17,11 @@ def lcscan_table(tmp_path, input_name, *options):
     done = run([binary("lcscan"), str(input_name), "-o", str(table), "--no-compare", *options])
     assert done.returncode == 0, done.stderr
     lines = table.read_text().splitlines()
-    assert lines[0] == "period_h,frequency_per_day,dsp,pe,status"
-    fields = [line.split(",") for line in lines[1:]]
+    # lcscan's record of the scan, a comment line, names the input (here in another folder:
+    # the whole name).
+    assert lines[0].startswith("# lcscan order=") and lines[0].endswith(" input=" + str(input_name))
+    assert lines[1] == "period_h,frequency_per_day,dsp,pe,status"
+    fields = [line.split(",") for line in lines[2:]]
     periods = np.array([float(f[0]) for f in fields])
     dsp = np.array([np.float32(f[2]) for f in fields], dtype=np.float32)
     pe = np.array([np.float32(f[3]) for f in fields], dtype=np.float32)
@@ -255,10 +258,35 @@ def test_plot_helpers_draw_when_matplotlib_is_there(tmp_path, realdata):
     result = obs.search(pmin=2, pmax=20, compare=False)
     ax = obs.plot_periodogram(periods, dsp, minima=result.minima)
     assert len(ax.lines) == 1 + len(result.minima)
-    ax = obs.plot_phased(obs.fit(result.best.period_h, 4))
+    solution = obs.fit(result.best.period_h, 4)
+    ax = obs.plot_phased(solution)
     assert len(ax.lines) >= 1 and len(ax.containers) == obs.light_curves
     ax.figure.savefig(tmp_path / "phased.png")
     assert (tmp_path / "phased.png").stat().st_size > 1000
+
+
+def test_plot_phased_draws_data_and_model_over_the_same_phases(realdata):
+    # The model ran to phase 1.1 and the data stopped at 1.0: the first tenth of each light curve
+    # is drawn again one cycle on, and only it.
+    matplotlib = pytest.importorskip("matplotlib")
+    matplotlib.use("Agg")
+    obs = lcfit.read_observations(realdata / "EROS.V")
+    solution = obs.fit(5.25811, 4)
+    for cycles in (1.1, 1.0, 2.0, 0.5):
+        ax = obs.plot_phased(solution, cycles=cycles)
+        model = ax.lines[-1].get_xdata()
+        assert model.min() == 0.0 and model.max() == pytest.approx(cycles)
+        drawn = []
+        for curve, container in enumerate(ax.containers):
+            shown = np.sort(container.lines[0].get_xdata())
+            phase = solution.phase[obs.curve == curve]
+            expected = np.sort(np.concatenate([phase + k for k in range(int(np.ceil(cycles)))]))
+            expected = expected[expected <= cycles]
+            assert np.array_equal(shown, expected)
+            drawn.append(shown)
+        # Eros's night has observations in the first tenth of the cycle: beyond 1 once repeated.
+        assert (np.concatenate(drawn).max() > 1.0) == (cycles > 1.0)
+        matplotlib.pyplot.close(ax.figure)
 
 
 def test_installed_package_is_where_debians_python_finds_it(tmp_path):
