@@ -19,6 +19,16 @@ Fold foldObservations(const std::string& name, const ObservationSet& set, double
   char period[64];
   std::snprintf(period, sizeof period, "%.10g h", periodHours);
   if (fit.tablesTooLarge) throw InputError(name, std::string("no fit at ") + period + ": the tables do not fit in memory");
+  if (fit.status > 0) {
+    // A rank: the observations cannot tell the parameters apart at this period in 32 bits.
+    char span[64];
+    std::snprintf(span, sizeof span, "%.4g h", analysis::baselineDays(set) * 24.0);
+    throw InputError(name, std::string("no fit at ") + period + " (order " + std::to_string(order) +
+                               "): not determined, the observations spanning " + span + " tell only " +
+                               std::to_string(fit.status) + " of its " +
+                               std::to_string(set.NLC() + 2 * order) +
+                               " parameters apart (a shorter period or a lower --order)");
+  }
   if (fit.status != 0)
     throw InputError(name, std::string("no fit at ") + period + ": the solver failed (status " +
                                std::to_string(fit.status) + ")");

@@ -146,8 +146,9 @@ TEST(OutputIntoTheStandardOutput, ALinkToItIsWrittenIntoNeverRenamed) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "out.V~")));
   }
   // lcscan's table likewise.
-  const RunResult scan = runIn(dir, lcscan("EROS.V -o out.V --no-compare" + kGrid) + " | head -1");
-  EXPECT_EQ(scan.stdoutText, "period_h,frequency_per_day,dsp,pe,status\n");
+  const RunResult scan = runIn(dir, lcscan("EROS.V -o out.V --no-compare" + kGrid) + " | head -2");
+  EXPECT_EQ(scan.stdoutText, "# lcscan order=4 zero-points=curves night-gap-h=8 input=EROS.V\n"
+                             "period_h,frequency_per_day,dsp,pe,status\n");
   EXPECT_EQ(fs::read_symlink(dir / "out.V"), "/dev/stdout");
 }
 

@@ -72,7 +72,8 @@ TEST(PeriodAxis, LogarithmicByDefaultOverADecade) {
       if (text.anchor == "middle" && tickValue(text, value)) ticks.insert(text.text);
     }
     if (!frequency) {
-      for (const char* tick : {"2", "5", "10", "20"}) EXPECT_TRUE(ticks.count(tick)) << tick;
+      // The fits are determined up to 16.6 h (two nights of 0.29 days): the curve spans 1 to 16.6 h.
+      for (const char* tick : {"2", "5", "10"}) EXPECT_TRUE(ticks.count(tick)) << tick;
     }
   }
   const RunResult both = runLcplot(dir.path(), {"EROS.scan.csv", "--log", "--linear"});

@@ -371,14 +371,15 @@ TEST(Fold, ThePeriodIsInPlainHours) {
 }
 
 TEST(Fold, AFitTooWideForTheRecordsBlamesTheFitNotTheFile) {
-  // 100 h on one night of 6.9 h: the fit's coefficients overflow the result records' fields.
-  // EROS.V is a good file: the message says what failed, and names no record of it.
+  // 100 h on one night of 6.9 h: in 32 bits the observations do not determine the fit (which
+  // with no tolerance gave coefficients that overflow the result records' fields). EROS.V is a
+  // good file: the message says what failed, and names no record of it.
   TempDir dir;
   copyRealData(dir, "EROS.V");
   const RunResult run = runLcplot(dir.path(), {"EROS.V", "--fold", "100", "-o", "p.svg"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.stderrText.rfind("lcplot: EROS.V: the fit at 100 h (order 4) cannot be drawn from lcfit's records, the "
-                                 "observations spanning 6.935 h: its result: record ",
+  EXPECT_EQ(run.stderrText.rfind("lcplot: EROS.V: no fit at 100 h (order 4): not determined, the observations "
+                                 "spanning 6.935 h tell only ",
                                  0),
             0u)
       << run.stderrText;

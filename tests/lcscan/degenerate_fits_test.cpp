@@ -76,6 +76,7 @@ TEST(LcscanDegenerate, TwoDistinctTimesAreNotDeterminedAtEveryPeriod) {
   ASSERT_EQ(run.status, 0) << run.stderrText;
   const std::vector<std::string> rows = splitLines(readFile(temp.path() / "two.scan.csv"));
   const std::vector<std::string> expected = {
+      "# lcscan order=1 zero-points=curves night-gap-h=8 input=two.csv",
       "period_h,frequency_per_day,dsp,pe,status", "2,12,nan,nan,not determined",
       "2.5,9.6,nan,nan,not determined",           "3,8,nan,nan,not determined",
       "3.5,6.857142857142857,nan,nan,not determined", "4,6,nan,nan,not determined",

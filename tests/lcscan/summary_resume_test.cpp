@@ -198,7 +198,8 @@ TEST(LcscanSummary, ResumeAfterCtrlCOrAClosedPipeSearchesTheObjectAgain) {
   EXPECT_EQ(splitLines(readFile(temp.path() / "CEP0002.scan.csv~")).size(), partial);
   const std::vector<std::string> table = splitLines(readFile(temp.path() / "CEP0002.scan.csv"));
   EXPECT_GT(table.size(), partial);
-  EXPECT_NE(resumed.stderrText.find("CEP0002.V: " + std::to_string(table.size() - 1) + " trial periods"),
+  // The table: lcscan's record, the header, a row per trial.
+  EXPECT_NE(resumed.stderrText.find("CEP0002.V: " + std::to_string(table.size() - 2) + " trial periods"),
             std::string::npos)
       << resumed.stderrText;
 
