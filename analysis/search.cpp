@@ -73,7 +73,7 @@ std::optional<SearchRefusal> searchRefusal(const ObservationSet& searched, const
   if (const auto fault = checkGrid(options.grid, baseline)) return SearchRefusal{*fault, true};
   const GridShape shape = gridShape(options.grid, baseline);
   if (shape.trials > maxTrials) {
-    return SearchRefusal{"the grid holds " + std::to_string(shape.trials) + " trial periods, above --max-trials " +
+    return SearchRefusal{"the grid holds " + trialCountText(shape) + " trial periods, above --max-trials " +
                              std::to_string(maxTrials) +
                              " (narrow --periods, lower --oversample or raise --max-trials)",
                          true};

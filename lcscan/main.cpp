@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -38,5 +39,12 @@ int main(int argc, char** argv) {
   signal(SIGXFSZ, SIG_IGN);
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  return lcfit::lcscan::runScan(arguments, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+  // Memory that runs out past the grid's own check (the analysis of a huge scan) ends the run
+  // with one line, never an abort.
+  try {
+    return lcfit::lcscan::runScan(arguments, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "lcscan: not enough memory" << std::endl;
+    return 1;
+  }
 }

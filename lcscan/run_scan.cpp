@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -177,7 +178,21 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
     if (!refusal.empty()) throw ObjectFailure(refusal + "; nothing scanned", 1);
   }
 
-  const std::vector<double> grid = analysis::makeGrid(search.grid, baseline);
+  // A grid under --max-trials may still be more than the memory holds: said in one line.
+  const auto noMemory = [&] {
+    return ObjectFailure(shown + ": not enough memory for a grid of " +
+                             analysis::trialCountText(analysis::gridShape(search.grid, baseline)) +
+                             " trial periods (narrow --periods, lower --oversample or --max-trials)",
+                         1);
+  };
+  std::vector<double> grid;
+  std::vector<analysis::ScanPoint> scan;
+  try {
+    grid = analysis::makeGrid(search.grid, baseline);
+    scan.reserve(grid.size());
+  } catch (const std::bad_alloc&) {
+    throw noMemory();
+  }
   const double seconds = estimatedSeconds(searched, search, static_cast<std::int64_t>(grid.size()));
   char estimate[200];
   std::snprintf(estimate, sizeof estimate, "%s: %zu trial periods on %d cores, %s\n", shown.c_str(), grid.size(),
@@ -192,8 +207,6 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
   err << std::flush;
 
   ObjectRun run;
-  std::vector<analysis::ScanPoint> scan;
-  scan.reserve(grid.size());
   try {
     std::optional<ReplacedFile> tableFile;
     if (table) tableFile.emplace(*table);
@@ -215,6 +228,8 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
   } catch (const std::runtime_error& error) {
     if (dynamic_cast<const ObjectFailure*>(&error)) throw;
     throw ObjectFailure(error.what(), 1);
+  } catch (const std::bad_alloc&) {
+    throw noMemory();
   }
   if (run.stopped) search.bootstrap = 0;
   // Ctrl-C during the bootstrap ends it: the report gives the scans made.

@@ -224,7 +224,7 @@ py::array_t<double> grid(const ObservationSet& set, std::int32_t order, double s
   checkGridRequest(request, baseline);
   const analysis::GridShape shape = analysis::gridShape(request, baseline);
   if (shape.trials > maxTrials) {
-    throw py::value_error("the grid holds " + std::to_string(shape.trials) + " trial periods, above max_trials " +
+    throw py::value_error("the grid holds " + analysis::trialCountText(shape) + " trial periods, above max_trials " +
                           std::to_string(maxTrials) + " (narrow the periods, lower oversample or raise max_trials)");
   }
   const std::vector<double> periods = analysis::makeGrid(request, baseline);

@@ -215,12 +215,52 @@ INSTANTIATE_TEST_SUITE_P(
                       // Eros spans 0.28868 d: (24/1 - 24/20) per day x 10 x 4 x 0.28868 d = 263.3 steps.
                       BadCase{"grid beyond max trials", "EROS.V --periods 1:20 --max-trials 100", 2,
                               "EROS.V: the grid holds 264 trial periods, above --max-trials 100"},
+                      // Counts beyond 64 bits, once negative and so under any limit: 24/1e-300 per day
+                      // by steps of 1/(10 x 4 x 0.28868 d) are 2.8e302 trials; 3 h by 1e-300 h,
+                      // 3e300; (24 - 1.2) per day x 1e300 x 4 x 0.28868 d, 2.6e301.
+                      BadCase{"count beyond 64 bits from the range", "EROS.V --periods 1e-300:1", 2,
+                              "EROS.V: the grid holds about 2.8e+302 trial periods, above --max-trials 10000000"},
+                      BadCase{"count beyond 64 bits from the step", "EROS.V --periods 1:4 --step 1e-300", 2,
+                              "EROS.V: the grid holds about 3e+300 trial periods, above --max-trials 10000000"},
+                      BadCase{"count beyond 64 bits from the oversampling", "EROS.V --periods 1:20 --oversample 1e300", 2,
+                              "EROS.V: the grid holds about 2.6e+301 trial periods, above --max-trials 10000000"},
+                      BadCase{"step too small for a double", "EROS.V --periods 1:20 --oversample 1e308", 2,
+                              "EROS.V: the grid holds more than 10^308 trial periods"},
                       BadCase{"order too high", "EROS.V --order 200", 1,
                               "EROS.V: 215 observations are too few for 2 zero points and order 200"},
                       BadCase{"unknown option", "EROS.V --colour", 2, "unknown option --colour"},
                       BadCase{"no input", "--periods 1:2", 2, "no input file given"},
                       BadCase{"zero step", "EROS.V --step 0", 2, "--step takes a period step"}),
     testing::CaseName());
+
+// With several inputs a grid of too many trials is each object's refusal, row by row, and a grid
+// under --max-trials that no memory holds (10^14 trials: 800 TB) is a one-line error, never an
+// abort.
+TEST(Lcscan, GridsTooLargeAreRefusedForEveryInputAndForTheMemory) {
+  TempDir temp;
+  copyRealData("EROS.V", temp.path());
+  fs::copy_file(temp.path() / "EROS.V", temp.path() / "TWO.V");
+  const RunResult several = runIn(temp.path(), lcscan("EROS.V TWO.V --periods 1:4 --step 1e-300 --summary S.csv"));
+  EXPECT_EQ(several.status, 2) << several.stderrText;
+  const std::string refusal = " the grid holds about 3e+300 trial periods, above --max-trials 10000000 (narrow "
+                              "--periods, lower --oversample or raise --max-trials)";
+  EXPECT_EQ(several.stderrText, "lcscan: EROS.V:" + refusal + "\nlcscan: TWO.V:" + refusal + "\n");
+  const std::vector<std::string> rows = splitLines(readFile(temp.path() / "S.csv"));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1], "EROS,EROS.V,,,,,,,,,,,\"EROS.V:" + refusal + "\"");
+  EXPECT_EQ(rows[2], "TWO,TWO.V,,,,,,,,,,,\"TWO.V:" + refusal + "\"");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators end the program on a request beyond their limit";
+#endif
+  // 1 h to 100001 h by 1e-9 h; the limit on the address space keeps the request from any machine's
+  // memory whatever its overcommitting.
+  const RunResult memory = runIn(
+      temp.path(), "ulimit -v 4000000 && " + lcscan("EROS.V --periods 1:100001 --step 1e-9 --max-trials 1000000000000000 -o G.csv"));
+  EXPECT_EQ(memory.status, 1) << memory.stderrText;
+  EXPECT_EQ(memory.stderrText.rfind("lcscan: EROS.V: not enough memory for a grid of 1000000000", 0), 0u) << memory.stderrText;
+  EXPECT_EQ(splitLines(memory.stderrText).size(), 1u) << memory.stderrText;
+  EXPECT_FALSE(fs::exists(temp.path() / "G.csv"));
+}
 
 TEST(Lcscan, ExistingTableIsKeptUnlessForced) {
   TempDir temp;
