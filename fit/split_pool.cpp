@@ -1,5 +1,6 @@
 #include "fit/split_pool.h"
 
+#include <cxxabi.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -59,7 +60,17 @@ class SplitPool {
     job.parts = parts;
     job.unfinished = parts;
     start(job);
-    runParts(job);
+    try {
+      runParts(job);
+    } catch (abi::__forced_unwind&) {
+      // The parts no thread has claimed are dropped (there may be no thread to run them).
+      for (std::size_t p = job.next.fetch_add(1); p < job.parts; p = job.next.fetch_add(1)) {
+        std::lock_guard lock(mutex_);
+        --job.unfinished;
+      }
+      waitForParts(job);
+      throw;
+    }
     finish(job);
   }
 
@@ -76,6 +87,12 @@ class SplitPool {
     std::exception_ptr error;
     try {
       beside();
+    } catch (abi::__forced_unwind&) {
+      // The thread is being ended (pthread_exit, pthread_cancel: Python ends a daemon thread so
+      // at exit): its unwinding must go on, and no catch-all may keep it, once the job on this
+      // stack is no thread's any more.
+      waitForParts(job);
+      throw;
     } catch (...) {
       error = std::current_exception();
     }
@@ -99,6 +116,8 @@ class SplitPool {
     for (std::size_t p = 0; p < parts; ++p) {
       try {
         part(p);
+      } catch (abi::__forced_unwind&) {
+        throw;  // the thread is being ended: the parts left are no one's any more
       } catch (...) {
         if (!error) error = std::current_exception();
       }
@@ -118,13 +137,17 @@ class SplitPool {
   // Waits until every part is done and no thread holds the job any more, then rethrows `first`
   // or else the parts' first exception.
   void finish(Job& job, std::exception_ptr first = nullptr) {
+    waitForParts(job);
+    if (first) std::rethrow_exception(first);
+    if (job.error) std::rethrow_exception(job.error);
+  }
+
+  void waitForParts(Job& job) {
     std::unique_lock lock(mutex_);
     // The job stays posted until its parts are done: none may be left to a thread that has not
     // woken yet (a scan's caller runs none of them).
     finished_.wait(lock, [&] { return job.unfinished == 0 && job.holders == 0; });
     job_ = nullptr;
-    if (first) std::rethrow_exception(first);
-    if (job.error) std::rethrow_exception(job.error);
   }
 
   // Starts threads up to `count`, with the signals the program handles blocked, so that they
@@ -180,6 +203,12 @@ class SplitPool {
       std::exception_ptr error;
       try {
         (*job.part)(p);
+      } catch (abi::__forced_unwind&) {
+        // The caller's thread is being ended: its part counts as done, and run() waits for the
+        // others before the unwinding goes on.
+        std::lock_guard lock(mutex_);
+        if (--job.unfinished == 0 && job.holders == 0) finished_.notify_all();
+        throw;
       } catch (...) {
         error = std::current_exception();
       }

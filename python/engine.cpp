@@ -5,12 +5,16 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cxxabi.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "analysis/grid.h"
@@ -157,9 +161,42 @@ std::vector<double> periodsOf(const Doubles& periods) {
   return values;
 }
 
+// More workers than the default (LCFIT_THREADS, else the CPUs) would only wait on each other,
+// and the pool keeps every thread it starts for the rest of the process.
 std::int32_t workersOf(std::int32_t workers) {
   if (workers < 0) throw py::value_error("workers must be 0 (all: LCFIT_THREADS or the CPUs) or more");
-  return workers == 0 ? fitWorkerCount() : workers;
+  return workers == 0 ? fitWorkerCount() : std::min(workers, fitWorkerCount());
+}
+
+// The engine's work with the GIL released, taken back after it. Python ends a daemon thread
+// that asks for the GIL while the interpreter exits by unwinding its stack (pthread_exit); that
+// unwinding must pass, and the GIL is not asked for again on its way (from a destructor, as
+// pybind11's gil_scoped_release does, it would end the whole process).
+template <typename Work>
+auto withoutGil(Work&& work) {
+  PyThreadState* const state = PyEval_SaveThread();
+  try {
+    if constexpr (std::is_void_v<decltype(work())>) {
+      work();
+      PyEval_RestoreThread(state);
+    } else {
+      auto result = work();
+      PyEval_RestoreThread(state);
+      return result;
+    }
+  } catch (abi::__forced_unwind&) {
+    throw;
+  } catch (...) {
+    PyEval_RestoreThread(state);
+    throw;
+  }
+}
+
+// True when a signal (Ctrl-C) waits for Python: asked from the engine's work, with the GIL
+// released.
+bool signalsPending() {
+  const py::gil_scoped_acquire locked;
+  return PyErr_CheckSignals() != 0;
 }
 
 // DSP, PE and the solver's status of every period, in their order (GIL released while fitting).
@@ -174,8 +211,7 @@ py::tuple scan(const ObservationSet& set, const Doubles& periodArray, std::int32
   float* peOut = pe.mutable_data();
   std::int32_t* statusOut = status.mutable_data();
   bool interrupted = false;
-  {
-    py::gil_scoped_release unlocked;
+  withoutGil([&] {
     std::size_t at = 0;
     analysis::scanTrials(set, periods, order, threads, [&](const analysis::ScanPoint& point) {
       dspOut[at] = point.dsp;
@@ -183,16 +219,13 @@ py::tuple scan(const ObservationSet& set, const Doubles& periodArray, std::int32
       statusOut[at] = point.tablesTooLarge ? -1000 : point.status;
       ++at;
       // Ctrl-C in a notebook or a script ends a long scan (the signal reaches Python only here).
-      if (at % 1024 == 0) {
-        py::gil_scoped_acquire locked;
-        if (PyErr_CheckSignals() != 0) {
-          interrupted = true;
-          return false;
-        }
+      if (at % 1024 == 0 && signalsPending()) {
+        interrupted = true;
+        return false;
       }
       return true;
     });
-  }
+  });
   if (interrupted) throw py::error_already_set();
   return py::make_tuple(dsp, pe, status);
 }
@@ -268,15 +301,10 @@ analysis::SearchResult search(const ObservationSet& set, const std::string& name
   std::size_t asked = 0;
   options.keepGoing = [&] {
     if (++asked % 1024 != 0) return true;
-    py::gil_scoped_acquire locked;
-    interrupted = PyErr_CheckSignals() != 0;
+    interrupted = signalsPending();
     return !interrupted;
   };
-  analysis::SearchResult result;
-  {
-    py::gil_scoped_release unlocked;
-    result = analysis::search(set, options);
-  }
+  analysis::SearchResult result = withoutGil([&] { return analysis::search(set, options); });
   if (interrupted) throw py::error_already_set();
   result.name = name;
   return result;
@@ -297,11 +325,7 @@ std::vector<std::string> textOf(const MemorySink& sink) { return sink.records; }
 py::dict fit(const ObservationSet& set, double period, std::int32_t order) {
   if (!(period > 0.0) || !std::isfinite(period)) throw py::value_error("the period must be above 0 and finite (hours)");
   checkOrder(set, order);
-  TrialFit trial;
-  {
-    py::gil_scoped_release unlocked;
-    trial = analysis::fitAt(set, period, order);
-  }
+  const TrialFit trial = withoutGil([&] { return analysis::fitAt(set, period, order); });
   py::dict out;
   out["period_h"] = period;
   out["order"] = order;
@@ -409,32 +433,33 @@ std::string surveyObject(const std::string& object, const std::string& input, co
   const lcscan::ScanOptions options = surveyOptions(arguments, input);
   // lcscan's way of naming one object of many in a file.
   const std::string shown = text ? input + " (" + object + ")" : input;
-  py::gil_scoped_release unlocked;
-  try {
-    ObservationSet set;
-    if (text) {
-      import::ImportOptions reading = options.reading;
-      reading.input = input;
-      if (!reading.title) reading.title = object;
-      reading.lineNumbers = lines;
-      set = import::observationSetFrom(import::importText(*text, reading));
-    } else {
-      set = import::readObservationInput(input, options.reading);
+  return withoutGil([&]() -> std::string {
+    try {
+      ObservationSet set;
+      if (text) {
+        import::ImportOptions reading = options.reading;
+        reading.input = input;
+        if (!reading.title) reading.title = object;
+        reading.lineNumbers = lines;
+        set = import::observationSetFrom(import::importText(*text, reading));
+      } else {
+        set = import::readObservationInput(input, options.reading);
+      }
+      analysis::SearchOptions search = options.search;
+      search.compare = options.compare.value_or(false);
+      if (threads > 0) search.workers = threads;
+      const ObservationSet searched = analysis::searchSet(set, search);
+      if (const auto refusal = analysis::searchRefusal(searched, search, options.maxTrials))
+        return analysis::summaryRow(object, input, nullptr, shown + ": " + refusal->message);
+      analysis::SearchResult result = analysis::search(set, search);
+      result.name = object;
+      return analysis::summaryRow(object, input, &result, "");
+    } catch (const import::ImportError& error) {
+      return analysis::summaryRow(object, input, nullptr, error.what());
+    } catch (const std::exception& error) {
+      return analysis::summaryRow(object, input, nullptr, shown + ": " + error.what());
     }
-    analysis::SearchOptions search = options.search;
-    search.compare = options.compare.value_or(false);
-    if (threads > 0) search.workers = threads;
-    const ObservationSet searched = analysis::searchSet(set, search);
-    if (const auto refusal = analysis::searchRefusal(searched, search, options.maxTrials))
-      return analysis::summaryRow(object, input, nullptr, shown + ": " + refusal->message);
-    analysis::SearchResult result = analysis::search(set, search);
-    result.name = object;
-    return analysis::summaryRow(object, input, &result, "");
-  } catch (const import::ImportError& error) {
-    return analysis::summaryRow(object, input, nullptr, error.what());
-  } catch (const std::exception& error) {
-    return analysis::summaryRow(object, input, nullptr, shown + ": " + error.what());
-  }
+  });
 }
 
 py::list splitObjects(const std::string& path, const std::string& column) {

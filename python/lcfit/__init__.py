@@ -355,7 +355,8 @@ class Observations:
     def scan(self, periods, order=4, workers=0, return_status=False):
         """DSP and PE (float32 arrays) at every period (hours), the fits of lcscan and the dialogue.
 
-        All fit workers (``workers=0``: LCFIT_THREADS or every CPU) run with the GIL released. A
+        All fit workers (``workers=0``: LCFIT_THREADS or every CPU; more are cut to that many)
+        run with the GIL released. A
         period whose fit cannot be made gives NaN; ``return_status=True`` adds the solver status
         of each (0: fitted)."""
         periods = np.asarray(periods, dtype=np.float64)
