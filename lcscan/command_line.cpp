@@ -247,7 +247,7 @@ Many objects:
   --summary FILE.csv    one row per object, written as each object ends
   --resume              skip the objects already in the summary
 Reading CSV and ALCDEF (as lcimport): --columns T,M,E  --band COL[=a,b]  --group-by KEY
-  --blocks N,...  --time-offset D  --night-gap HOURS  --skip-bad
+  --blocks N,...  --time-offset D  --night-gap HOURS  --error-floor E  --skip-bad
 
 A progress bar with rate and time left goes to standard error when it is a terminal.
 Ctrl-C ends the scan at once, keeps the table of what was scanned, and reports its minima;

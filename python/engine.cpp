@@ -8,6 +8,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -35,6 +36,7 @@
 #include "output/observation_lines.h"
 #include "output/output_pass.h"
 #include "output/solution_report.h"
+#include "records/observation_layouts.h"
 #include "records/rounding.h"
 #include "records/sink.h"
 
@@ -45,10 +47,11 @@ namespace {
 
 using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
+// The shortest text that reads back as the value, as Python's repr gives it.
 std::string numberText(double value) {
   char text[40];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general).ptr;
+  return std::string(text, end);
 }
 
 // The options an observer's file is read with, from the keywords of read_observations, through
@@ -93,7 +96,10 @@ ObservationSet readObservationText(const std::string& text, const std::string& n
 // loader: times to 5 decimals, magnitudes and uncertainties to 3, each light curve in time order.
 ObservationSet fromArrays(const Doubles& t, const Doubles& mag, const Doubles& err,
                           const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& curve,
-                          const std::vector<std::string>& labels, const std::string& title) {
+                          const std::vector<std::string>& labels, const std::string& title,
+                          std::optional<double> errorFloor) {
+  if (errorFloor && !(std::isfinite(*errorFloor) && import::errorFloorFits(*errorFloor)))
+    throw py::value_error("error_floor takes an uncertainty from 0.0005 to 9.999 magnitudes, not " + numberText(*errorFloor));
   const auto n = t.size();
   if (t.ndim() != 1 || mag.ndim() != 1 || err.ndim() != 1 || curve.ndim() != 1)
     throw py::value_error("t, mag, err and curve must be one-dimensional");
@@ -123,13 +129,14 @@ ObservationSet fromArrays(const Doubles& t, const Doubles& mag, const Doubles& e
     observation.magnitude = magnitudes[i];
     observation.uncertainty = uncertainties[i];
     observation.line = static_cast<long>(i) + 1;
-    if (!import::timeField(observation.time))
-      throw py::value_error("t" + at + numberText(times[i]) +
-                            " does not fit the time field (11 columns, 5 decimals; full Julian dates are reduced by 2400000)");
-    if (!import::magnitudeField(observation.magnitude))
-      throw py::value_error("mag" + at + numberText(magnitudes[i]) + " does not fit the magnitude field (6 columns, 3 decimals)");
-    if (!import::uncertaintyField(observation.uncertainty))
-      throw py::value_error("err" + at + numberText(uncertainties[i]) + " does not fit the uncertainty field (5 columns, 3 decimals)");
+    // lcimport's rules for the values of a line, the floor included.
+    const std::string shown[3] = {numberText(times[i]), numberText(magnitudes[i]), numberText(uncertainties[i])};
+    if (const auto fault = import::applyFieldRules(observation, shown, errorFloor, "error_floor=E")) {
+      static constexpr const char* kArrays[3] = {"t", "mag", "err"};
+      // The reason names the value after its field's name: here the array's name does.
+      const std::string& value = shown[fault->field];
+      throw py::value_error(kArrays[fault->field] + at + value + fault->reason.substr(fault->reason.find(value) + value.size()));
+    }
     if (curves[i] < 0 || curves[i] >= static_cast<std::int64_t>(set.curves.size()))
       throw py::value_error("curve" + at + std::to_string(curves[i]) + ": no such light curve");
     set.curves[static_cast<std::size_t>(curves[i])].observations.push_back(observation);
@@ -530,7 +537,9 @@ PYBIND11_MODULE(_engine, m) {
   m.def("read_observations", &readObservations, py::arg("path"), py::arg("options"));
   m.def("read_observation_text", &readObservationText, py::arg("text"), py::arg("name"), py::arg("options"));
   m.def("from_arrays", &fromArrays, py::arg("t"), py::arg("mag"), py::arg("err"), py::arg("curve"), py::arg("labels"),
-        py::arg("title"));
+        py::arg("title"), py::arg("error_floor") = std::nullopt);
+  m.attr("label_width") = kLabelWidth;
+  m.attr("title_width") = kTitleWidth;
   m.def("scan", &scan, py::arg("set"), py::arg("periods"), py::arg("order"), py::arg("workers") = 0);
   m.def("grid", &grid, py::arg("set"), py::arg("order"), py::arg("pmin"), py::arg("pmax"), py::arg("oversample"),
         py::arg("step"), py::arg("max_trials"));

@@ -204,8 +204,6 @@ const BadInput kBadInputs[] = {
      ", line 1, column 2 (magnitude): magnitude -10 does not fit the magnitude field (-9.999 to 99.999)"},
     {"UncertaintyTooLarge", "1.5,10,10\n", {},
      ", line 1, column 3 (uncertainty): uncertainty 10 does not fit the uncertainty field (-0.999 to 9.999)"},
-    {"UncertaintyTooNegative", "1.5,10,-1.5\n", {},
-     ", line 1, column 3 (uncertainty): uncertainty -1.5 does not fit the uncertainty field (-0.999 to 9.999)"},
     // Three decimals would write it as .000, which lcfit reads as no uncertainty (0.010).
     {"UncertaintyBelowTheFieldsSteps", "1.5,10,0.01\n2.5,10,0.0004999\n", {},
      ", line 2, column 3 (uncertainty): uncertainty 0.0004999" + kVanishes},

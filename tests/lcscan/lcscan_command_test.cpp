@@ -262,6 +262,23 @@ TEST(Lcscan, GridsTooLargeAreRefusedForEveryInputAndForTheMemory) {
   EXPECT_FALSE(fs::exists(temp.path() / "G.csv"));
 }
 
+// Every option that reads an observer's file is in the help, --error-floor among them, and
+// lcscan takes it as lcimport does.
+TEST(Lcscan, HelpListsEveryReadingOptionAndTheFloorIsTaken) {
+  TempDir temp;
+  const RunResult help = runIn(temp.path(), lcscan("--help"));
+  ASSERT_EQ(help.status, 0);
+  for (const char* option : {"--columns", "--band", "--group-by", "--blocks", "--time-offset", "--night-gap",
+                             "--error-floor", "--skip-bad"})
+    EXPECT_NE(help.stdoutText.find(option), std::string::npos) << option;
+  std::string csv = "t,m,e\n";
+  for (int i = 0; i < 40; ++i) csv += std::to_string(50000.0 + i * 0.01) + ",10." + std::to_string(i % 7) + "," + (i ? "0.01" : "0.0001") + "\n";
+  writeFile(temp.path() / "F.csv", csv);
+  EXPECT_EQ(runIn(temp.path(), lcscan("F.csv --periods 4:7 --order 2 --no-compare")).status, 1);
+  const RunResult floored = runIn(temp.path(), lcscan("F.csv --periods 4:7 --order 2 --no-compare --error-floor 0.005"));
+  EXPECT_EQ(floored.status, 0) << floored.stderrText;
+}
+
 TEST(Lcscan, ExistingTableIsKeptUnlessForced) {
   TempDir temp;
   copyRealData("EROS.V", temp.path());

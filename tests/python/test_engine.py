@@ -157,7 +157,7 @@ BAD_INPUT = [
     (lambda: lcfit.Observations([1, np.nan], [1, 2], [1, 1]), ValueError, "t[1] = nan: not a finite number"),
     (lambda: lcfit.Observations([1, 2], [1, np.inf], [1, 1]), ValueError, "mag[1] = inf"),
     (lambda: lcfit.Observations([1, 2], [1, 2], [1, 100]), ValueError, "err[1] = 100 does not fit"),
-    (lambda: lcfit.Observations([1e9, 2], [1, 2], [1, 1]), ValueError, "does not fit the time field"),
+    (lambda: lcfit.Observations([1e9, 2], [1, 2], [1, 1]), ValueError, "needs more than the 11 columns of the time field"),
     (lambda: lcfit.Observations([[1, 2]], [[1, 2]], [[1, 2]]), ValueError, "one-dimensional"),
     (lambda: SMALL.scan([1.0, 0.0, 2.0], order=1), ValueError, "periods[1] = 0"),
     (lambda: SMALL.scan([1.0, -3.0], order=1), ValueError, "periods[1] = -3"),
