@@ -1,9 +1,12 @@
 #include "lcimport/import_command_line.h"
 
 #include <algorithm>
+#include <string>
 
 #include "import/import_error.h"
 #include "import/observation_fields.h"
+#include "import/observation_records.h"
+#include "records/observation_layouts.h"
 
 namespace lcfit::import {
 
@@ -41,6 +44,11 @@ ParsedOptions parseOptions(std::span<const std::string> arguments) {
       if (holdsControlCharacter(*text)) {
         return "--title must not hold a control character (a line end, tab or escape): the title is "
                "part of one header record";
+      }
+      // Cut to its field, "CSS J1234+5678" would become "CSS J1234" without a word.
+      if (headerTitle(*text).size() > static_cast<std::size_t>(kTitleWidth)) {
+        return "--title holds at most " + std::to_string(kTitleWidth) + " characters (8 when it starts with V, X or *), not '" +
+               *text + "' (" + std::to_string(text->size()) + ")";
       }
       options.title = *text;
     } else if (const auto read = readImportOption(name, value, options)) {

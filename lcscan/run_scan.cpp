@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <ostream>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -38,6 +40,10 @@ namespace lcfit::lcscan {
 namespace {
 
 std::atomic<bool> stopRequested{false};
+
+// The shortest period that the scan record's F9.5 period field rounds to 1000.00000 and so
+// cannot write.
+constexpr double kLongestScanRecordPeriod = 999.999995;
 
 // An object that cannot be searched: its one-line message and the exit status it gives.
 struct ObjectFailure : std::runtime_error {
@@ -65,13 +71,24 @@ std::string scanRecordText(const analysis::ScanPoint& point) {
   return text;
 }
 
-// Seconds for the scan, from three fits timed on this thread.
-double estimatedSeconds(const ObservationSet& set, const analysis::SearchOptions& options, std::int64_t trials) {
+// Seconds for the scan, from a sample of its own trials (spread over the grid) scanned as the
+// run scans them, on its workers, once the workers have started. The progress bar then gives the
+// time left from the run's own rate.
+double estimatedSeconds(const ObservationSet& set, const analysis::SearchOptions& options,
+                        std::span<const double> grid) {
+  if (grid.empty()) return 0.0;
+  const std::int32_t workers = analysis::searchWorkers(options);
+  const std::size_t count = std::min(grid.size(), std::max<std::size_t>(256, static_cast<std::size_t>(workers) * 128));
+  std::vector<double> sample(count);
+  for (std::size_t i = 0; i < count; ++i) sample[i] = grid[i * grid.size() / count];
+  const auto scanned = [&](std::span<const double> periods) {
+    analysis::scanTrials(set, periods, options.grid.order, workers, [](const analysis::ScanPoint&) { return true; });
+  };
+  scanned(std::span<const double>(sample).first(std::min<std::size_t>(count, static_cast<std::size_t>(workers))));
   const auto start = std::chrono::steady_clock::now();
-  const double period = (options.grid.shortestPeriod + options.grid.longestPeriod) / 2;
-  for (int i = 0; i < 3; ++i) analysis::fitAt(set, period, options.grid.order);
-  const double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 3;
-  return each * static_cast<double>(trials) / analysis::searchWorkers(options);
+  scanned(sample);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return seconds * static_cast<double>(grid.size()) / static_cast<double>(count);
 }
 
 // One object to search: a whole input, or the rows of one object in a file of many.
@@ -113,8 +130,14 @@ class SummaryFile {
   bool done(const std::string& object, const std::string& input) const { return done_.count({object, input}) > 0; }
   void append(const std::string& row) {
     const ssize_t written = ::write(descriptor_, row.data(), row.size());
-    if (written != static_cast<ssize_t>(row.size()))
-      throw ObjectFailure("cannot write " + name_ + ": " + std::strerror(written < 0 ? errno : ENOSPC), 1);
+    if (written != static_cast<ssize_t>(row.size())) {
+      // A short write says nothing of why: writing the rest asks the system (a full disk, or a
+      // limit on the file's size, EFBIG), and what it may add is a cut row all the same.
+      int code = written < 0 ? errno : 0;
+      if (code == 0 && ::write(descriptor_, row.data() + written, row.size() - static_cast<std::size_t>(written)) < 0)
+        code = errno;
+      throw ObjectFailure("cannot write " + name_ + ": " + (code ? std::strerror(code) : "the row was cut short"), 1);
+    }
   }
 
  private:
@@ -193,7 +216,16 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
   } catch (const std::bad_alloc&) {
     throw noMemory();
   }
-  const double seconds = estimatedSeconds(searched, search, static_cast<std::int64_t>(grid.size()));
+  // The scan record's period field (F9.5) holds periods below 1000 h: a longer one would be
+  // written as asterisks.
+  if (options.scanRecords && !grid.empty() && *std::max_element(grid.begin(), grid.end()) >= kLongestScanRecordPeriod) {
+    char reach[64];
+    std::snprintf(reach, sizeof reach, "%.10g", *std::max_element(grid.begin(), grid.end()));
+    throw ObjectFailure(shown + ": --scn records hold periods up to 999.99999 h, and the grid reaches " + reach +
+                            " h (keep --periods below 1000 h, or leave out --scn)",
+                        2);
+  }
+  const double seconds = estimatedSeconds(searched, search, grid);
   char estimate[200];
   std::snprintf(estimate, sizeof estimate, "%s: %zu trial periods on %d cores, %s\n", shown.c_str(), grid.size(),
                 analysis::searchWorkers(search),

@@ -122,7 +122,13 @@ class ResultFile:
         data = row.encode("utf-8")
         written = os.write(self.descriptor, data)
         if written != len(data):
-            raise OSError(errno.ENOSPC, "cannot write %s: only %d of %d bytes of a row written"
+            # A short write says nothing of why: writing the rest asks the system (a full disk,
+            # or a limit on the file's size, EFBIG).
+            try:
+                os.write(self.descriptor, data[written:])
+            except OSError as error:
+                raise OSError(error.errno, "cannot write %s: %s" % (self.name, error.strerror)) from None
+            raise OSError(errno.EIO, "cannot write %s: only %d of %d bytes of a row written"
                           % (self.name, written, len(data)))
 
     def close(self):
@@ -312,8 +318,13 @@ def main(argv=None):
                      workers=arguments.workers, scheduler=arguments.scheduler, resume=arguments.resume,
                      force=arguments.force, threads=arguments.threads)
     except (OSError, ValueError) as error:
-        print("lcfit.survey: %s" % (error.strerror if isinstance(error, OSError) and error.strerror else error),
-              file=sys.stderr)
+        if isinstance(error, OSError) and error.strerror:
+            # The file the system names, when it names one ("Permission denied" alone says not which).
+            message = ("%s: %s" % (error.filename, error.strerror) if error.filename is not None
+                       and str(error.filename) not in error.strerror else error.strerror)
+        else:
+            message = error
+        print("lcfit.survey: %s" % message, file=sys.stderr)
         return 1
     except KeyboardInterrupt:
         print("lcfit.survey: stopped; the rows written so far stay (--resume goes on)", file=sys.stderr)

@@ -279,6 +279,57 @@ TEST(Lcscan, HelpListsEveryReadingOptionAndTheFloorIsTaken) {
   EXPECT_EQ(floored.status, 0) << floored.stderrText;
 }
 
+// Messages that say what happened: a limit on the size of files is not a full disk; a grid that
+// the scan record's F9.5 period field cannot write is refused for --scn; observations that span
+// no time are a fault of the data (1), not of the command line (2); a title beyond its field is
+// refused rather than cut.
+TEST(Lcscan, MessagesSayWhatHappened) {
+  TempDir temp;
+  copyRealData("EROS.V", temp.path());
+  // Eight objects of one file (no scan tables): 1 kB holds the summary's header and a few rows,
+  // and the row cut short says why.
+  std::string many = "object,t,m,e\n";
+  for (int object = 0; object < 8; ++object) {
+    for (int i = 0; i < 30; ++i) {
+      char row[80];
+      std::snprintf(row, sizeof row, "S%d,%.5f,%.3f,0.01\n", object, 50000.0 + i * 0.013,
+                    10.0 + 0.1 * std::sin(i * 0.7 + object));
+      many += row;
+    }
+  }
+  writeFile(temp.path() / "MANY.csv", many);
+  const RunResult limited = runIn(temp.path(), "ulimit -f 1 && " + lcscan("MANY.csv --object-column object "
+                                                                           "--columns t,m,e --periods 4:7 --order 2 "
+                                                                           "--summary S.csv 2>&1 >/dev/null"));
+  EXPECT_NE(limited.stdoutText.find("lcscan: cannot write S.csv: File too large"), std::string::npos) << limited.stdoutText;
+  EXPECT_EQ(limited.stdoutText.find("No space left"), std::string::npos) << limited.stdoutText;
+
+  const RunResult scn = runIn(temp.path(), lcscan("EROS.V --periods 900:1001 --step 0.5 --no-compare --scn E.SCN"));
+  EXPECT_EQ(scn.status, 2);
+  EXPECT_NE(scn.stderrText.find("lcscan: EROS.V: --scn records hold periods up to 999.99999 h, and the grid reaches "
+                                "1001 h (keep --periods below 1000 h, or leave out --scn)"),
+            std::string::npos)
+      << scn.stderrText;
+  EXPECT_FALSE(fs::exists(temp.path() / "E.SCN"));
+  EXPECT_FALSE(fs::exists(temp.path() / "EROS.scan.csv"));
+  EXPECT_EQ(runIn(temp.path(), lcscan("EROS.V --periods 900:999.99 --step 0.5 --no-compare --scn E.SCN")).status, 0);
+
+  writeFile(temp.path() / "SAME.csv", "t,m,e\n50000.1,10.1,0.01\n50000.1,10.2,0.01\n50000.1,10.3,0.01\n"
+                                      "50000.1,10.2,0.01\n");
+  const RunResult same = runIn(temp.path(), lcscan("SAME.csv --periods 4:7 --order 1 --no-compare"));
+  EXPECT_EQ(same.status, 1) << same.stderrText;
+  EXPECT_NE(same.stderrText.find("the observations span no time"), std::string::npos) << same.stderrText;
+
+  const RunResult title = runIn(temp.path(), "'" + kLcimport + "' SAME.csv --title 'CSS J1234+5678' -o T.V");
+  EXPECT_EQ(title.status, 2);
+  EXPECT_NE(title.stderrText.find("--title holds at most 9 characters (8 when it starts with V, X or *), not "
+                                  "'CSS J1234+5678' (14)"),
+            std::string::npos)
+      << title.stderrText;
+  EXPECT_FALSE(fs::exists(temp.path() / "T.V"));
+  EXPECT_EQ(runIn(temp.path(), "'" + kLcimport + "' SAME.csv --title 'CSS J1234' -o T.V").status, 0);
+}
+
 TEST(Lcscan, ExistingTableIsKeptUnlessForced) {
   TempDir temp;
   copyRealData("EROS.V", temp.path());

@@ -165,3 +165,15 @@ def test_labels_and_titles_cut_to_their_fields_are_said():
     assert obs.labels == ["a-very-long-"]
     with pytest.warns(UserWarning, match="title 'CSS J1234\\+5678' is cut to the 9 columns"):
         lcfit.Observations([1.0, 2.0, 3.0], [1, 2, 3], [0.01] * 3, title="CSS J1234+5678")
+
+
+# The survey's system errors name the file ("Permission denied" alone said not which).
+def test_the_surveys_system_errors_name_the_file(tmp_path):
+    pytest.importorskip("distributed")
+    (tmp_path / "in").mkdir()
+    (tmp_path / "in" / "EROS.V").write_bytes((REALDATA / "EROS.V").read_bytes())
+    output = tmp_path / "missing" / "result.csv"
+    done = subprocess.run([sys.executable, "-m", "lcfit.survey", str(tmp_path / "in"), "-o", str(output),
+                           "--periods", "4:7"], capture_output=True, text=True, timeout=300)
+    assert done.returncode == 1
+    assert done.stderr == "lcfit.survey: %s: No such file or directory\n" % output
