@@ -330,6 +330,37 @@ TEST(Lcscan, MessagesSayWhatHappened) {
   EXPECT_EQ(runIn(temp.path(), "'" + kLcimport + "' SAME.csv --title 'CSS J1234' -o T.V").status, 0);
 }
 
+// Input is read as a stream and refused at its first bad line, never read whole first: a pipe
+// that gives a block of NUL bytes and stays open (as /dev/zero, which never ends) is refused
+// after that block, where it was once read to its end (or to the memory's: 4 GB for a 2 GB
+// file). The pipe's writer is this shell, open until the program has answered; `timeout` only
+// ends the program on the fault.
+TEST(Lcscan, EndlessAndBinaryInputsAreRefusedAtTheirFirstLine) {
+  TempDir temp;
+  const std::string binary = ", line 1, column 1: a control character: neither an ALCDEF file nor delimited text";
+  const struct {
+    std::string command, message;
+  } cases[] = {
+      {lcscan("P.csv"), "lcscan: P.csv" + binary},
+      {"'" + kLcimport + "' P.csv -o Z.V", "lcimport: P.csv" + binary},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = runIn(temp.path(), "rm -f P.csv && mkfifo P.csv && exec 3<>P.csv && head -c 4096 /dev/zero >&3 && "
+                                             "timeout 120 " + c.command + "; status=$?; exec 3>&-; exit $status");
+    EXPECT_EQ(run.status, 1) << c.command << ": " << run.stderrText;
+    EXPECT_EQ(run.stderrText, c.message + "\n") << c.command;
+  }
+  EXPECT_FALSE(fs::exists(temp.path() / "Z.V"));
+  // /dev/zero itself, and lcplot's tables likewise.
+  writeFile(temp.path() / "NUL.csv", std::string(1 << 20, '\0'));
+  const RunResult zero = runIn(temp.path(), "ulimit -v 1000000 && " + lcscan("/dev/zero"));
+  EXPECT_EQ(zero.stderrText, "lcscan: /dev/zero" + binary + "\n");
+  const std::string lcplot = "'" LCPLOT_BINARY "'";
+  const RunResult table = runIn(temp.path(), lcplot + " NUL.csv");
+  EXPECT_EQ(table.status, 1);
+  EXPECT_EQ(table.stderrText.rfind("lcplot: NUL.csv: record 1: not a scan table of lcscan", 0), 0u) << table.stderrText;
+}
+
 TEST(Lcscan, ExistingTableIsKeptUnlessForced) {
   TempDir temp;
   copyRealData("EROS.V", temp.path());
