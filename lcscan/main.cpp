@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fit/environment.h"
 #include "lcscan/run_scan.h"
 #include "records/pending_removal.h"
 
@@ -37,6 +38,10 @@ int main(int argc, char** argv) {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   signal(SIGXFSZ, SIG_IGN);
+  if (const auto fault = lcfit::environmentFault()) {
+    std::cerr << "lcscan: " << *fault << "\n";
+    return 2;
+  }
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   // Memory that runs out past the grid's own check (the analysis of a huge scan) ends the run

@@ -23,6 +23,7 @@
 #include "analysis/search.h"
 #include "analysis/search_report.h"
 #include "fit/fit_pipeline.h"
+#include "fit/environment.h"
 #include "fit/harmonic.h"
 #include "import/import_error.h"
 #include "import/import_options.h"
@@ -490,6 +491,7 @@ py::list splitObjects(const std::string& path, const std::string& column) {
 
 PYBIND11_MODULE(_engine, m) {
   m.doc() = "The lcfit fit engine and period-search library (use the lcfit package, not this module).";
+  if (const auto fault = environmentFault()) throw py::import_error(*fault);
   py::register_exception_translator([](std::exception_ptr error) {
     try {
       if (error) std::rethrow_exception(error);

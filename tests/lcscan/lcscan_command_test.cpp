@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -359,6 +360,61 @@ TEST(Lcscan, EndlessAndBinaryInputsAreRefusedAtTheirFirstLine) {
   const RunResult table = runIn(temp.path(), lcplot + " NUL.csv");
   EXPECT_EQ(table.status, 1);
   EXPECT_EQ(table.stderrText.rfind("lcplot: NUL.csv: record 1: not a scan table of lcscan", 0), 0u) << table.stderrText;
+}
+
+// The instruction sets the system says the processor has (/proc/cpuinfo's flags).
+bool cpuinfoHas(const std::vector<std::string>& flags) {
+  std::ifstream in("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("flags", 0) != 0) continue;
+    for (const std::string& flag : flags) {
+      if ((line + " ").find(" " + flag + " ") == std::string::npos) return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+// Every value of an LCFIT_* variable is used or refused naming the values it takes (avx512 was
+// once ignored, and any other value too); unset, the vector target is the widest the processor
+// runs, and the target asked for is the one that runs (the run's own account of its path).
+TEST(Lcscan, EnvironmentValuesAreUsedOrRefused) {
+  TempDir temp;
+  copyRealData("EROS.V", temp.path());
+  const std::string run = lcscan("EROS.V --periods 4:7 --no-compare -o /dev/null");
+  const struct {
+    std::string variable, message;
+  } refused[] = {
+      {"LCFIT_VECTOR_TARGET=avx-512", "LCFIT_VECTOR_TARGET=avx-512: takes avx2 or avx512, or empty for the widest this processor runs"},
+      {"LCFIT_THREADS=two", "LCFIT_THREADS=two: takes a number of fit workers from 1 up"},
+      {"LCFIT_THREADS=0", "LCFIT_THREADS=0: takes a number of fit workers from 1 up"},
+      {"LCFIT_REFERENCE_PATH=yes", "LCFIT_REFERENCE_PATH=yes: takes 1 (on), 0 or empty (off)"},
+      {"LCFIT_FAST_PATH_STATS=on", "LCFIT_FAST_PATH_STATS=on: takes 1 (on), 0 or empty (off)"},
+  };
+  for (const auto& c : refused) {
+    const RunResult result = runIn(temp.path(), "env " + c.variable + " " + run);
+    EXPECT_EQ(result.status, 2) << c.variable;
+    EXPECT_EQ(result.stderrText.rfind("lcscan: " + c.message, 0), 0u) << result.stderrText;
+  }
+  const bool avx512 = cpuinfoHas({"avx512f", "avx512dq", "avx512bw", "avx512vl"});
+  const bool avx2 = cpuinfoHas({"avx2", "fma", "bmi2", "f16c"});
+  if (!avx2) GTEST_SKIP() << "no vector target on this processor";
+  const auto pathOf = [&](const std::string& variables) {
+    const RunResult result = runIn(temp.path(), "env LCFIT_FAST_PATH_STATS=1 " + variables + " " + run);
+    EXPECT_EQ(result.status, avx512 || variables.find("avx512") == std::string::npos ? 0 : 2) << result.stderrText;
+    const std::size_t at = result.stderrText.find("vector target ");
+    return at == std::string::npos ? result.stderrText : result.stderrText.substr(at, result.stderrText.find('\n', at) - at);
+  };
+  EXPECT_EQ(pathOf(""), avx512 ? "vector target AVX-512" : "vector target AVX2");
+  EXPECT_EQ(pathOf("LCFIT_VECTOR_TARGET="), avx512 ? "vector target AVX-512" : "vector target AVX2");
+  EXPECT_EQ(pathOf("LCFIT_VECTOR_TARGET=avx2"), "vector target AVX2");
+  if (avx512) {
+    EXPECT_EQ(pathOf("LCFIT_VECTOR_TARGET=avx512"), "vector target AVX-512");
+  } else {
+    EXPECT_NE(pathOf("LCFIT_VECTOR_TARGET=avx512").find("this processor does not run AVX-512"), std::string::npos);
+  }
+  EXPECT_EQ(pathOf("LCFIT_REFERENCE_PATH=1"), "vector target none (reference path)");
 }
 
 TEST(Lcscan, ExistingTableIsKeptUnlessForced) {

@@ -285,10 +285,15 @@ def test_lcfit_threads_caps_the_workers_as_elsewhere():
     import os
     import subprocess
     import sys
-    for value, expected in [("3", "3"), ("1", "1"), ("junk", str(len(os.sched_getaffinity(0))))]:
+    for value, expected in [("3", "3"), ("1", "1"), ("", str(len(os.sched_getaffinity(0))))]:
         shown = subprocess.run([sys.executable, "-c", "import lcfit; print(lcfit.worker_count())"],
                                env=dict(os.environ, LCFIT_THREADS=value), capture_output=True, text=True)
         assert shown.stdout.strip() == expected, shown.stderr
+    # A value it does not take is refused, naming the values it takes (it once ran on every CPU).
+    refused = subprocess.run([sys.executable, "-c", "import lcfit"], env=dict(os.environ, LCFIT_THREADS="junk"),
+                             capture_output=True, text=True)
+    assert refused.returncode == 1
+    assert "ImportError: LCFIT_THREADS=junk: takes a number of fit workers from 1 up" in refused.stderr
 
 
 @pytest.mark.parametrize("call, wait", [
