@@ -3,6 +3,7 @@
 // pipe cannot show is checked here: the prompts leave the cursor behind them, so that the typed
 // answer stands on the prompt's line, and the screen reads as the records say.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -329,12 +331,44 @@ TEST(Terminal, CtrlCEndsALongThreadedScanAfterTheFitShownAndAnotherEndsTheProgra
   EXPECT_EQ(readFile(scan.statusFile), "130\n");
 }
 
+// Whether the process catches SIGINT now (its SigCgt mask in /proc): the run's handler catches
+// only the first Ctrl-C and then gives the signal its default action back.
+bool catchesInterrupt(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGINT - 1))) != 0;
+  }
+  return false;
+}
+
+// The program: the pane shell's one child.
+int programPid(TerminalSession& terminal) {
+  const int shell = terminal.panePid();
+  std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children");
+  int pid = 0;
+  children >> pid;
+  return pid;
+}
+
+// Signals of one kind do not queue: two Ctrl-Cs typed back to back, while the first is still
+// pending (a loaded machine), merge into one, and the program rightly goes on at the prompt. So
+// the second is typed once the program has taken the first: its run's handler is gone, or the
+// run has ended and the settings prompt is back.
 TEST(Terminal, TwoCtrlCsInOneScanEndTheProgramWithEveryShownFitRecorded) {
   if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
   InterruptedScan scan;
   ASSERT_TRUE(scan.start());
   TerminalSession& terminal = *scan.terminal;
+  const int program = programPid(terminal);
+  ASSERT_GT(program, 0);
+  ASSERT_TRUE(catchesInterrupt(program));
   terminal.interrupt();
+  ASSERT_TRUE(waitUntil([&] {
+    if (!catchesInterrupt(program)) return true;
+    const CursorRows rows = cursorRows(terminal);
+    return rows.cursor.x == 0 && rows.atCursor.empty() && rows.above.ends_with(kLongScanValues);
+  })) << showScreen(terminal.screen());
   terminal.interrupt();
   ASSERT_TRUE(waitUntil([&] { return terminal.paneDead() && fs::exists(scan.statusFile); }))
       << showScreen(terminal.screen());
