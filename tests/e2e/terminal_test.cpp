@@ -235,6 +235,7 @@ constexpr const char* kLongScan = "30,8.0,0.0001,9999";
 constexpr const char* kLongScanValues = " 9999     10.00";
 
 struct InterruptedScan {
+  int workers = 8;
   TempDir temp;
   fs::path work = temp.path() / "work";
   fs::path statusFile = temp.path() / "status";
@@ -245,7 +246,7 @@ struct InterruptedScan {
     fs::create_directory(work);
     writeFile(work / "STAR.V", longLightCurve(600));
     terminal = std::make_unique<TerminalSession>(work, statusFile,
-                                                 "LCFIT_THREADS=8 " + shellQuote(LCFIT_BINARY));
+                                                 "LCFIT_THREADS=" + std::to_string(workers) + " " + shellQuote(LCFIT_BINARY));
     if (terminal->started().status != 0) return ::testing::AssertionFailure() << terminal->started().output;
     if (!waitUntil([&] { return cursorBehindPrompt(*terminal, "Enter input file name (CR to stop): "); }))
       return ::testing::AssertionFailure() << showScreen(terminal->screen());
@@ -290,9 +291,14 @@ struct InterruptedScan {
   }
 };
 
-TEST(Terminal, CtrlCEndsALongThreadedScanAfterTheFitShownAndAnotherEndsTheProgram) {
+// With one worker, with eight, and with every CPU: the fits written in one batch are all shown,
+// and none is recorded that is not.
+class CtrlCInAScan : public ::testing::TestWithParam<int> {};
+
+TEST_P(CtrlCInAScan, EndsTheScanAfterTheFitShownAndAnotherEndsTheProgram) {
   if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
   InterruptedScan scan;
+  scan.workers = GetParam() > 0 ? GetParam() : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   ASSERT_TRUE(scan.start());
   TerminalSession& terminal = *scan.terminal;
   terminal.interrupt();
@@ -355,6 +361,11 @@ int programPid(TerminalSession& terminal) {
 // pending (a loaded machine), merge into one, and the program rightly goes on at the prompt. So
 // the second is typed once the program has taken the first: its run's handler is gone, or the
 // run has ended and the settings prompt is back.
+INSTANTIATE_TEST_SUITE_P(Workers, CtrlCInAScan, ::testing::Values(1, 8, 0),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param > 0 ? std::to_string(info.param) : std::string("AllCpus");
+                         });
+
 TEST(Terminal, TwoCtrlCsInOneScanEndTheProgramWithEveryShownFitRecorded) {
   if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
   InterruptedScan scan;
