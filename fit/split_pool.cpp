@@ -16,6 +16,11 @@
 #include "fit/memory_probe.h"
 #include "fit/signals_held.h"
 
+// The handlers that let a thread's forced unwinding (pthread_exit) pass bind a reference to an
+// exception object that unwinding does not have, as the C library's and the C++ runtime's own
+// handlers do; the sanitizers' null check would report each such binding.
+#define LCFIT_LETS_FORCED_UNWIND_PASS __attribute__((no_sanitize("null")))
+
 namespace lcfit {
 
 namespace {
@@ -48,6 +53,7 @@ class Turn {
 // any more.
 class SplitPool {
  public:
+  LCFIT_LETS_FORCED_UNWIND_PASS
   void run(std::size_t parts, const std::function<void(std::size_t)>& part) {
     const Turn turn(turn_);
     if (!turn.taken()) {
@@ -74,6 +80,7 @@ class SplitPool {
     finish(job);
   }
 
+  LCFIT_LETS_FORCED_UNWIND_PASS
   bool runBeside(std::size_t workers, const std::function<void(std::size_t)>& work, const std::function<void()>& beside) {
     const Turn turn(turn_);
     if (!turn.taken()) return false;
@@ -111,6 +118,7 @@ class SplitPool {
   };
 
   // Every part on this thread, in turn; the first exception once all have ended.
+  LCFIT_LETS_FORCED_UNWIND_PASS
   static void runHere(std::size_t parts, const std::function<void(std::size_t)>& part) {
     std::exception_ptr error;
     for (std::size_t p = 0; p < parts; ++p) {
@@ -198,6 +206,7 @@ class SplitPool {
   }
 
   // Claims and runs parts of the job until none is left.
+  LCFIT_LETS_FORCED_UNWIND_PASS
   void runParts(Job& job) {
     for (std::size_t p = job.next.fetch_add(1); p < job.parts; p = job.next.fetch_add(1)) {
       std::exception_ptr error;

@@ -354,7 +354,7 @@ TEST(Lcscan, EndlessAndBinaryInputsAreRefusedAtTheirFirstLine) {
   EXPECT_FALSE(fs::exists(temp.path() / "Z.V"));
   // /dev/zero itself, and lcplot's tables likewise.
   writeFile(temp.path() / "NUL.csv", std::string(1 << 20, '\0'));
-  const RunResult zero = runIn(temp.path(), "ulimit -v 1000000 && " + lcscan("/dev/zero"));
+  const RunResult zero = runIn(temp.path(), "timeout 120 " + lcscan("/dev/zero"));
   EXPECT_EQ(zero.stderrText, "lcscan: /dev/zero" + binary + "\n");
   const std::string lcplot = "'" LCPLOT_BINARY "'";
   const RunResult table = runIn(temp.path(), lcplot + " NUL.csv");
