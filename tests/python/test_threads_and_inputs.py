@@ -124,6 +124,10 @@ VALUE_REFUSALS = [
     (lambda: EROS.grid(order=2.5, pmin=4, pmax=7), ValueError, "order takes a whole number, not 2.5"),
     (lambda: EROS.search(pmin=4, pmax=7, minima=2.5), ValueError, "minima takes a whole number, not 2.5"),
     (lambda: EROS.power([1.0, np.inf]), ValueError, "frequency[1] = inf: a frequency must be above 0 and finite"),
+    # A count beyond 64 bits, once negative and under any limit: 24/1e-300 per day by steps of
+    # 1/(10 x 4 x 0.28868 d).
+    (lambda: EROS.grid(pmin=1e-300, pmax=1), ValueError,
+     "the grid holds about 2.8e+302 trial periods, above max_trials 10000000"),
     (lambda: lcfit.Observations([50000.1, 50000.1, 50000.1], [1, 2, 3], [0.01] * 3).autofrequency(), ValueError,
      "the observations span no time: give minimum_frequency"),
     (lambda: lcfit.Observations([1.0, 2.0, 3.0], [1, 2, 3], [0.01] * 3, curve=[1.0, np.nan, np.nan]), ValueError,
