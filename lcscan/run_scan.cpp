@@ -78,7 +78,8 @@ double estimatedSeconds(const ObservationSet& set, const analysis::SearchOptions
                         std::span<const double> grid) {
   if (grid.empty()) return 0.0;
   const std::int32_t workers = analysis::searchWorkers(options);
-  const std::size_t count = std::min(grid.size(), std::max<std::size_t>(256, static_cast<std::size_t>(workers) * 128));
+  // Enough trials that the workers take blocks of some 64 trials, as in a long run.
+  const std::size_t count = std::min(grid.size(), std::max<std::size_t>(256, static_cast<std::size_t>(workers) * 1024));
   std::vector<double> sample(count);
   for (std::size_t i = 0; i < count; ++i) sample[i] = grid[i * grid.size() / count];
   const auto scanned = [&](std::span<const double> periods) {
