@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <string>
 
 #include "records/rounding.h"
@@ -33,14 +35,32 @@ std::optional<std::string> checkGrid(const GridRequest& request, double baseline
   return std::nullopt;
 }
 
+namespace {
+
+// A double's count to 64 bits without the undefined conversion of one beyond them.
+std::int64_t savedCount(double count) {
+  constexpr double limit = 9.2e18;  // below 2^63, so the conversion of anything under it is exact
+  if (!(count < limit)) return std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(count);
+}
+
+}  // namespace
+
+std::string trialCountText(const GridShape& shape) {
+  if (shape.count < 1e15) return std::to_string(shape.trials);
+  if (!std::isfinite(shape.count)) return "more than 10^308";
+  char text[40];
+  std::snprintf(text, sizeof text, "about %.2g", shape.count);
+  return text;
+}
+
 GridShape gridShape(const GridRequest& request, double baseline) {
   GridShape shape;
   if (request.periodStep) {
     shape.evenInFrequency = false;
     shape.periodStep = *request.periodStep;
-    shape.trials =
-        static_cast<std::int64_t>(std::floor((request.longestPeriod - request.shortestPeriod) / shape.periodStep *
-                                                 (1 + 1e-12))) + 1;
+    shape.count = std::floor((request.longestPeriod - request.shortestPeriod) / shape.periodStep * (1 + 1e-12)) + 1;
+    shape.trials = savedCount(shape.count);
     return shape;
   }
   const double harmonics = std::max<std::int32_t>(request.order, 1);
@@ -49,7 +69,11 @@ GridShape gridShape(const GridRequest& request, double baseline) {
   const double lowest = 24.0 / request.longestPeriod;
   // The relative allowance keeps a grid that ends on the longest period from losing it to the
   // rounding of the division.
-  shape.trials = static_cast<std::int64_t>(std::floor((highest - lowest) / shape.frequencyStep * (1 + 1e-12))) + 1;
+  shape.count = std::floor((highest - lowest) / shape.frequencyStep * (1 + 1e-12)) + 1;
+  // A step that underflows to zero (an oversampling of 10^308) gives an infinite count; a NaN
+  // would pass every comparison with a limit, so it counts as infinite too.
+  if (std::isnan(shape.count)) shape.count = std::numeric_limits<double>::infinity();
+  shape.trials = savedCount(shape.count);
   return shape;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "input/observation_set.h"
@@ -22,8 +23,15 @@ struct GridShape {
   bool evenInFrequency = true;
   double frequencyStep = 0.0;  // cycles per day (even in frequency)
   double periodStep = 0.0;     // hours (even in period)
+  // The count as a double, which cannot overflow (a range of 300 decades gives 10^300, an
+  // infinite one inf): the figure a refusal quotes. `trials` is the same count where it fits in
+  // 64 bits, else the largest 64-bit number, so that every comparison with a limit refuses it.
+  double count = 0.0;
   std::int64_t trials = 0;
 };
+
+// The count of trials as a message gives it: whole up to 10^15, else in powers of ten.
+std::string trialCountText(const GridShape& shape);
 
 // Days from the first observation to the last.
 double baselineDays(const ObservationSet& set);

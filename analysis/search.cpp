@@ -79,10 +79,12 @@ std::optional<SearchRefusal> searchRefusal(const ObservationSet& searched, const
                          false};
   }
   const double baseline = baselineDays(searched);
-  if (const auto fault = checkGrid(options.grid, baseline)) return SearchRefusal{*fault, true};
+  // Observations that span no time are a fault of the data (the options would do for others).
+  if (const auto fault = checkGrid(options.grid, baseline))
+    return SearchRefusal{*fault, !(checkGrid(options.grid, 1.0) == std::nullopt && !(baseline > 0.0))};
   const GridShape shape = gridShape(options.grid, baseline);
   if (shape.trials > maxTrials) {
-    return SearchRefusal{"the grid holds " + std::to_string(shape.trials) + " trial periods, above --max-trials " +
+    return SearchRefusal{"the grid holds " + trialCountText(shape) + " trial periods, above --max-trials " +
                              std::to_string(maxTrials) +
                              " (narrow --periods, lower --oversample or raise --max-trials)",
                          true};

@@ -8,6 +8,7 @@
 
 #include "driver/command_line.h"
 #include "driver/program.h"
+#include "fit/environment.h"
 #include "records/fatal_error.h"
 
 namespace {
@@ -41,6 +42,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (const auto status = lcfit::answerCommandLine(arguments, std::cout, std::cerr)) {
     return closeConsole(*status);
+  }
+  if (const auto fault = lcfit::environmentFault()) {
+    std::cerr << "lcfit: " << *fault << "\n";
+    return 2;
   }
   std::ios::sync_with_stdio(false);
   const int status = lcfit::runProgram(std::cin, std::cout, std::cerr, STDOUT_FILENO);

@@ -70,10 +70,11 @@ int initialTarget() {
         break;
       }
     }
+    // The programs refuse any other value before they start (fit/environment.h).
     const char* requested = std::getenv("LCFIT_VECTOR_TARGET");
-    if (chosen && requested != nullptr && std::strcmp(requested, "avx2") == 0 &&
-        vectorTargetSupported(VectorTarget::Avx2)) {
-      chosen = VectorTarget::Avx2;
+    for (const VectorTarget t : kVectorTargets) {
+      const std::string_view name = t == VectorTarget::Avx512 ? "avx512" : "avx2";
+      if (chosen && requested != nullptr && name == requested && vectorTargetSupported(t)) chosen = t;
     }
     if (!chosen) return kNoTarget;
     return indexOf(*chosen);
@@ -207,7 +208,7 @@ FastPathCounts countsOf(FastKernel kernel) {
 // ends (the benchmarks read them there).
 struct StatsAtExit {
   ~StatsAtExit() {
-    if (std::getenv("LCFIT_FAST_PATH_STATS") == nullptr) return;
+    if (!environmentSet("LCFIT_FAST_PATH_STATS")) return;
     const std::optional<VectorTarget> target = activeVectorTarget();
     const std::string_view path = !fastPathEnabled() ? "none (reference path)" : vectorTargetName(*target);
     const FastPathCounts sineCosine = countsOf(FastKernel::SineCosine);

@@ -13,10 +13,15 @@ namespace lcfit {
 
 float harmonicAngle(std::int64_t k, float phaseAngle) { return rounded::product(k, phaseAngle); }
 
+HarmonicUnits activeHarmonicUnits() {
+  if (activeVectorTarget() == VectorTarget::Avx512) return {avx512::sineCosines, avx512::harmonicAngles};
+  return {avx2::sineCosines, avx2::harmonicAngles};
+}
+
 void harmonicAngles(std::int64_t k, std::span<const float> phaseAngles, std::span<float> angles) {
   constexpr std::int64_t kExactInDouble = std::int64_t{1} << 29;
   if (fastPathEnabled() && k > -kExactInDouble && k < kExactInDouble) {
-    const auto vector = activeVectorTarget() == VectorTarget::Avx512 ? avx512::harmonicAngles : avx2::harmonicAngles;
+    const auto vector = activeHarmonicUnits().harmonicAngles;
     vector(static_cast<double>(k), phaseAngles.data(), phaseAngles.size(), angles.data());
     return;
   }
@@ -42,7 +47,7 @@ std::size_t fastSineCosines(std::span<const float> angles, std::span<float> sine
   // In chunks, so that the list of undecided entries lives on the stack.
   constexpr std::size_t kChunk = 512;
   std::array<std::uint32_t, kChunk> undecided;
-  const auto vector = activeVectorTarget() == VectorTarget::Avx512 ? avx512::sineCosines : avx2::sineCosines;
+  const auto vector = activeHarmonicUnits().sineCosines;
   std::size_t recomputed = 0;
   for (std::size_t start = 0; start < angles.size(); start += kChunk) {
     const std::size_t count = std::min(kChunk, angles.size() - start);

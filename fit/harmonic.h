@@ -24,6 +24,14 @@ float harmonicAngle(std::int64_t k, float phaseAngle);
 // rounding to float is the reference's.
 void harmonicAngles(std::int64_t k, std::span<const float> phaseAngles, std::span<float> angles);
 
+// The vector units the fast path runs for the active target: each target's own (the AVX-512
+// units under the AVX2 target would fault on a processor without AVX-512).
+struct HarmonicUnits {
+  std::size_t (*sineCosines)(const float*, std::size_t, float*, float*, std::uint32_t*) = nullptr;
+  void (*harmonicAngles)(double, const float*, std::size_t, float*) = nullptr;
+};
+HarmonicUnits activeHarmonicUnits();
+
 // The reference path, which defines the stored values: the sine and cosine of a 32-bit angle
 // evaluated in extended precision and rounded to 32 bits.
 SineCosine referenceSineCosine(float angle);

@@ -1,5 +1,6 @@
 #include "fit/split_pool.h"
 
+#include <cxxabi.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -14,6 +15,11 @@
 
 #include "fit/memory_probe.h"
 #include "fit/signals_held.h"
+
+// The handlers that let a thread's forced unwinding (pthread_exit) pass bind a reference to an
+// exception object that unwinding does not have, as the C library's and the C++ runtime's own
+// handlers do; the sanitizers' null check would report each such binding.
+#define LCFIT_LETS_FORCED_UNWIND_PASS __attribute__((no_sanitize("null")))
 
 namespace lcfit {
 
@@ -47,6 +53,7 @@ class Turn {
 // any more.
 class SplitPool {
  public:
+  LCFIT_LETS_FORCED_UNWIND_PASS
   void run(std::size_t parts, const std::function<void(std::size_t)>& part) {
     const Turn turn(turn_);
     if (!turn.taken()) {
@@ -59,10 +66,21 @@ class SplitPool {
     job.parts = parts;
     job.unfinished = parts;
     start(job);
-    runParts(job);
+    try {
+      runParts(job);
+    } catch (abi::__forced_unwind&) {
+      // The parts no thread has claimed are dropped (there may be no thread to run them).
+      for (std::size_t p = job.next.fetch_add(1); p < job.parts; p = job.next.fetch_add(1)) {
+        std::lock_guard lock(mutex_);
+        --job.unfinished;
+      }
+      waitForParts(job);
+      throw;
+    }
     finish(job);
   }
 
+  LCFIT_LETS_FORCED_UNWIND_PASS
   bool runBeside(std::size_t workers, const std::function<void(std::size_t)>& work, const std::function<void()>& beside) {
     const Turn turn(turn_);
     if (!turn.taken()) return false;
@@ -76,6 +94,12 @@ class SplitPool {
     std::exception_ptr error;
     try {
       beside();
+    } catch (abi::__forced_unwind&) {
+      // The thread is being ended (pthread_exit, pthread_cancel: Python ends a daemon thread so
+      // at exit): its unwinding must go on, and no catch-all may keep it, once the job on this
+      // stack is no thread's any more.
+      waitForParts(job);
+      throw;
     } catch (...) {
       error = std::current_exception();
     }
@@ -94,11 +118,14 @@ class SplitPool {
   };
 
   // Every part on this thread, in turn; the first exception once all have ended.
+  LCFIT_LETS_FORCED_UNWIND_PASS
   static void runHere(std::size_t parts, const std::function<void(std::size_t)>& part) {
     std::exception_ptr error;
     for (std::size_t p = 0; p < parts; ++p) {
       try {
         part(p);
+      } catch (abi::__forced_unwind&) {
+        throw;  // the thread is being ended: the parts left are no one's any more
       } catch (...) {
         if (!error) error = std::current_exception();
       }
@@ -118,13 +145,17 @@ class SplitPool {
   // Waits until every part is done and no thread holds the job any more, then rethrows `first`
   // or else the parts' first exception.
   void finish(Job& job, std::exception_ptr first = nullptr) {
+    waitForParts(job);
+    if (first) std::rethrow_exception(first);
+    if (job.error) std::rethrow_exception(job.error);
+  }
+
+  void waitForParts(Job& job) {
     std::unique_lock lock(mutex_);
     // The job stays posted until its parts are done: none may be left to a thread that has not
     // woken yet (a scan's caller runs none of them).
     finished_.wait(lock, [&] { return job.unfinished == 0 && job.holders == 0; });
     job_ = nullptr;
-    if (first) std::rethrow_exception(first);
-    if (job.error) std::rethrow_exception(job.error);
   }
 
   // Starts threads up to `count`, with the signals the program handles blocked, so that they
@@ -175,11 +206,18 @@ class SplitPool {
   }
 
   // Claims and runs parts of the job until none is left.
+  LCFIT_LETS_FORCED_UNWIND_PASS
   void runParts(Job& job) {
     for (std::size_t p = job.next.fetch_add(1); p < job.parts; p = job.next.fetch_add(1)) {
       std::exception_ptr error;
       try {
         (*job.part)(p);
+      } catch (abi::__forced_unwind&) {
+        // The caller's thread is being ended: its part counts as done, and run() waits for the
+        // others before the unwinding goes on.
+        std::lock_guard lock(mutex_);
+        if (--job.unfinished == 0 && job.holders == 0) finished_.notify_all();
+        throw;
       } catch (...) {
         error = std::current_exception();
       }

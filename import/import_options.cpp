@@ -90,7 +90,7 @@ std::optional<std::string> readImportOption(const std::string& name,
       if (!text) return needsValue();
       // The floor itself must show in the field's three decimals, and fit it.
       const auto floor = parseDecimal(*text);
-      if (!floor || !(*floor > 0.0) || !uncertaintyField(*floor) || vanishesInField(*floor)) {
+      if (!floor || !errorFloorFits(*floor)) {
         return "--error-floor takes an uncertainty from 0.0005 to 9.999 magnitudes, not '" + excerpt(*text) + "'";
       }
       options.errorFloor = *floor;

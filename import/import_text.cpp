@@ -1,9 +1,11 @@
 #include "import/import_text.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "import/alcdef_reader.h"
 #include "import/delimited_reader.h"
@@ -43,13 +45,37 @@ std::string stemOf(const std::string& path) {
   return point == std::string::npos ? name : name.substr(0, point);
 }
 
+// Read as a stream: the text ends at the first control character (the reading refuses the file
+// there, at that line and column), so that a file of NUL bytes, or /dev/zero, is refused after
+// its first block rather than read whole into memory.
 std::string readInputFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) throw ImportError("cannot open " + name + ": " + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw ImportError("cannot read " + name);
-  return text.str();
+  const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) throw ImportError("cannot open " + name + ": " + std::strerror(errno));
+  std::string text;
+  char block[1 << 16];
+  for (;;) {
+    // What the system has (a pipe gives what was written so far), not a full block.
+    const ssize_t got = ::read(descriptor, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(descriptor);
+      throw ImportError("cannot read " + name + ": " + std::strerror(error));
+    }
+    if (got == 0) break;
+    const std::string_view part(block, static_cast<std::size_t>(got));
+    const auto binary = std::find_if(part.begin(), part.end(), [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7f;
+    });
+    if (binary != part.end()) {
+      text.append(part.begin(), binary + 1);
+      break;
+    }
+    text.append(part);
+  }
+  ::close(descriptor);
+  return text;
 }
 
 ImportedSet importText(std::string_view text, const ImportOptions& options) {

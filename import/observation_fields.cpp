@@ -79,6 +79,33 @@ bool vanishesInField(double uncertainty) {
   return text && text->find_first_of("123456789") == std::string::npos;
 }
 
+bool errorFloorFits(double floor) { return floor > 0.0 && uncertaintyField(floor) && !vanishesInField(floor); }
+
+std::optional<FieldFault> applyFieldRules(ImportedObservation& observation, const std::string (&shown)[3],
+                                          std::optional<double> errorFloor, std::string_view floorOption) {
+  if (errorFloor && observation.uncertainty > 0.0 && observation.uncertainty < *errorFloor) {
+    observation.uncertainty = *errorFloor;
+  }
+  if (observation.uncertainty <= 0.0 && !uncertaintyField(observation.uncertainty)) observation.uncertainty = 0.0;
+  if (!timeField(observation.time)) {
+    return FieldFault{0, "time " + shown[0] +
+                             " needs more than the 11 columns of the time field after reduction "
+                             "(at most 99999.99999 days)"};
+  }
+  if (!magnitudeField(observation.magnitude)) {
+    return FieldFault{1, "magnitude " + shown[1] + " does not fit the magnitude field (-9.999 to 99.999)"};
+  }
+  if (!uncertaintyField(observation.uncertainty)) {
+    return FieldFault{2, "uncertainty " + shown[2] + " does not fit the uncertainty field (-0.999 to 9.999)"};
+  }
+  if (vanishesInField(observation.uncertainty)) {
+    return FieldFault{2, "uncertainty " + shown[2] +
+                             " is below the field's 0.001 steps and would be written as .000, which lcfit "
+                             "replaces by 0.010 (" + std::string(floorOption) + " raises such values to E)"};
+  }
+  return std::nullopt;
+}
+
 std::variant<ImportedObservation, LineFault> readObservation(const FieldTexts& texts,
                                                              const FieldPlace (&places)[3],
                                                              double timeOffset, long line,
@@ -95,31 +122,9 @@ std::variant<ImportedObservation, LineFault> readObservation(const FieldTexts& t
     values[i] = *value;
   }
   ImportedObservation observation{reducedTime(values[0], timeOffset), values[1], values[2], line};
-  if (errorFloor && observation.uncertainty > 0.0 && observation.uncertainty < *errorFloor) {
-    observation.uncertainty = *errorFloor;
-  }
-  if (!timeField(observation.time)) {
-    return LineFault{line, places[0].column, places[0].name,
-                     "time " + trimmed(all[0]) +
-                         " needs more than the 11 columns of the time field after reduction "
-                         "(at most 99999.99999 days)", true};
-  }
-  if (!magnitudeField(observation.magnitude)) {
-    return LineFault{line, places[1].column, places[1].name,
-                     "magnitude " + trimmed(all[1]) +
-                         " does not fit the magnitude field (-9.999 to 99.999)", true};
-  }
-  if (!uncertaintyField(observation.uncertainty)) {
-    return LineFault{line, places[2].column, places[2].name,
-                     "uncertainty " + trimmed(all[2]) +
-                         " does not fit the uncertainty field (-0.999 to 9.999)", true};
-  }
-  if (vanishesInField(observation.uncertainty)) {
-    return LineFault{line, places[2].column, places[2].name,
-                     "uncertainty " + trimmed(all[2]) +
-                         " is below the field's 0.001 steps and would be written as .000, which lcfit "
-                         "replaces by 0.010 (--error-floor E raises such values to E)", true};
-  }
+  const std::string shown[3] = {trimmed(all[0]), trimmed(all[1]), trimmed(all[2])};
+  if (const auto fault = applyFieldRules(observation, shown, errorFloor))
+    return LineFault{line, places[fault->field].column, places[fault->field].name, fault->reason, true};
   return observation;
 }
 

@@ -45,6 +45,22 @@ struct FieldTexts {
 // lcfit would read it as no uncertainty at all and use its 0.010 instead.
 bool vanishesInField(double uncertainty);
 
+// True for a floor that shows in the field's three decimals and fits it (0.0005 to 9.999).
+bool errorFloorFits(double floor);
+
+// The rules of the values of every observation, whoever reads them (a line of a file, Python's
+// arrays): the floor first, then the fields. An uncertainty of zero or below means none given
+// (lcfit fits 0.010 for it), whatever its value: one below the field's -0.999 is held as 0.
+// Nothing when the values fit; else the field (0 time, 1 magnitude, 2 uncertainty) and why not,
+// `shown` giving the values as the caller had them and `floorOption` how it sets a floor.
+struct FieldFault {
+  int field = 0;
+  std::string reason;
+};
+std::optional<FieldFault> applyFieldRules(ImportedObservation& observation, const std::string (&shown)[3],
+                                          std::optional<double> errorFloor,
+                                          std::string_view floorOption = "--error-floor E");
+
 // errorFloor: every positive uncertainty below it is raised to it (--error-floor); without one,
 // an uncertainty that vanishes in its field is a fault of the line.
 std::variant<ImportedObservation, LineFault> readObservation(const FieldTexts& texts,

@@ -1,9 +1,12 @@
 #include "lcimport/import_command_line.h"
 
 #include <algorithm>
+#include <string>
 
 #include "import/import_error.h"
 #include "import/observation_fields.h"
+#include "import/observation_records.h"
+#include "records/observation_layouts.h"
 
 namespace lcfit::import {
 
@@ -41,6 +44,11 @@ ParsedOptions parseOptions(std::span<const std::string> arguments) {
       if (holdsControlCharacter(*text)) {
         return "--title must not hold a control character (a line end, tab or escape): the title is "
                "part of one header record";
+      }
+      // Cut to its field, "CSS J1234+5678" would become "CSS J1234" without a word.
+      if (headerTitle(*text).size() > static_cast<std::size_t>(kTitleWidth)) {
+        return "--title holds at most " + std::to_string(kTitleWidth) + " characters (8 when it starts with V, X or *), not '" +
+               *text + "' (" + std::to_string(text->size()) + ")";
       }
       options.title = *text;
     } else if (const auto read = readImportOption(name, value, options)) {
@@ -104,8 +112,8 @@ Times are in days. A full Julian date (above 2400000) is reduced by 2400000 so t
 fits the 11-column time field. No light-time or barycentric correction is applied: the
 times are written as given (plus --time-offset).
 Magnitudes must lie within -9.999 to 99.999 and uncertainties within -0.999 to 9.999
-(their fields' widths). An uncertainty of zero or below is written as given; lcfit then
-uses 0.010 for it. A positive uncertainty below 0.0005 would be written as .000 and so
+(their fields' widths). An uncertainty of zero or below means none was given: it is
+written as given (one below -0.999 as .000), and lcfit uses 0.010 for it. A positive uncertainty below 0.0005 would be written as .000 and so
 read as 0.010 too: it is a bad line unless --error-floor raises it.
 A title that starts with V, X or * is written one column to the right, because the first
 column of a header must not read as an observation, skipped or end record.

@@ -61,6 +61,11 @@ void writeObservationFile(const std::string& name, const std::vector<std::string
     file->finish();
     file->commit();
   } catch (const FatalError& error) {
+    // The dialogue's words for a full device cover a limit on the file's size too: said here.
+    if (error.systemError() == EFBIG) {
+      throw ImportError("cannot write " + name + ": " + systemError(EFBIG) +
+                        " (a limit on the size of files, ulimit -f); nothing written");
+    }
     throw ImportError(std::string(error.what()) + "; nothing written");
   }
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "fit/environment.h"
 #include "lcplot/command_line.h"
 #include "lcplot/input_error.h"
 #include "lcplot/run.h"
@@ -45,6 +46,10 @@ int main(int argc, char** argv) {
     options = parseCommandLine(argc, argv);
   } catch (const UsageError& error) {
     std::cerr << "lcplot: " << error.what() << " (lcplot --help explains the use)\n";
+    return 2;
+  }
+  if (const auto fault = lcfit::environmentFault(); fault && !options->help && !options->version) {
+    std::cerr << "lcplot: " << *fault << "\n";
     return 2;
   }
   if (options->help || options->version) {

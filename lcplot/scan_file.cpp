@@ -1,5 +1,6 @@
 #include "lcplot/scan_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -60,7 +61,16 @@ std::vector<std::string> tableLines(const std::string& name) {
   std::string text;
   char buffer[1 << 16];
   std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  // Read as a stream up to the first control character that no table holds (a file of NUL
+  // bytes, /dev/zero): the line it stands in is refused, and nothing after it is read.
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    const char* end = std::find_if(buffer, buffer + got, [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7f;
+    });
+    text.append(buffer, end == buffer + got ? got : static_cast<std::size_t>(end - buffer) + 1);
+    if (end != buffer + got) break;
+  }
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
   if (failed) return readAllRecords(name);

@@ -262,7 +262,7 @@ Many objects:
                         again, and so is an object whose run was broken off (its table is
                         replaced)
 Reading CSV and ALCDEF (as lcimport): --columns T,M,E  --band COL[=a,b]  --group-by KEY
-  --blocks N,...  --time-offset D  --night-gap HOURS  --skip-bad
+  --blocks N,...  --time-offset D  --night-gap HOURS  --error-floor E  --skip-bad
 
 A progress bar with rate and time left goes to standard error when it is a terminal.
 Ctrl-C ends the scan at once, keeps the table of what was scanned, and reports its minima;

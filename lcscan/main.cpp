@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "fit/environment.h"
 #include "lcscan/run_scan.h"
 #include "records/pending_removal.h"
 
@@ -36,7 +38,18 @@ int main(int argc, char** argv) {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   signal(SIGXFSZ, SIG_IGN);
+  if (const auto fault = lcfit::environmentFault()) {
+    std::cerr << "lcscan: " << *fault << "\n";
+    return 2;
+  }
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  return lcfit::lcscan::runScan(arguments, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+  // Memory that runs out past the grid's own check (the analysis of a huge scan) ends the run
+  // with one line, never an abort.
+  try {
+    return lcfit::lcscan::runScan(arguments, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "lcscan: not enough memory" << std::endl;
+    return 1;
+  }
 }

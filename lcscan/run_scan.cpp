@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -11,8 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -42,6 +45,10 @@ namespace lcfit::lcscan {
 namespace {
 
 std::atomic<bool> stopRequested{false};
+
+// The shortest period that the scan record's F9.5 period field rounds to 1000.00000 and so
+// cannot write.
+constexpr double kLongestScanRecordPeriod = 999.999995;
 
 // An object that cannot be searched: its one-line message and the exit status it gives.
 // `recorded`: the object's own fault (its input, or the options for it), which the summary
@@ -161,28 +168,37 @@ struct Estimate {
   double tableBytes = 0.0;
 };
 
-// Seconds for the scan, from three fits timed on this thread, and the table's size from the
-// rows of trial periods across the grid (their lengths vary with the digits each number takes).
-Estimate estimated(const ObservationSet& set, const analysis::SearchOptions& options, const std::vector<double>& grid) {
+// Seconds for the scan, from a sample of its own trials (spread over the grid) scanned as the
+// run scans them, on its workers, once the workers have started (the progress bar then gives
+// the time left from the run's own rate); and the table's size from the rows of trial periods
+// across the grid (their lengths vary with the digits each number takes).
+Estimate estimated(const ObservationSet& set, const analysis::SearchOptions& options, std::span<const double> grid) {
   Estimate estimate;
+  if (grid.empty()) return estimate;
+  const std::int32_t workers = analysis::searchWorkers(options);
+  // Enough trials that the workers take blocks of some 64 trials, as in a long run.
+  const std::size_t count = std::min(grid.size(), std::max<std::size_t>(256, static_cast<std::size_t>(workers) * 1024));
+  std::vector<double> sample(count);
+  for (std::size_t i = 0; i < count; ++i) sample[i] = grid[i * grid.size() / count];
+  const auto scanned = [&](std::span<const double> periods) {
+    analysis::scanTrials(set, periods, options.grid.order, workers, [](const analysis::ScanPoint&) { return true; });
+  };
+  scanned(std::span<const double>(sample).first(std::min<std::size_t>(count, static_cast<std::size_t>(workers))));
   const auto start = std::chrono::steady_clock::now();
-  const double period = (options.grid.shortestPeriod + options.grid.longestPeriod) / 2;
-  for (int i = 0; i < 3; ++i) analysis::fitAt(set, period, options.grid.order);
-  const double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 3;
-  estimate.seconds = each * static_cast<double>(grid.size()) / analysis::searchWorkers(options);
-  if (!grid.empty()) {
-    const std::size_t samples = std::min<std::size_t>(grid.size(), 64);
-    double bytes = 0.0;
-    for (std::size_t i = 0; i < samples; ++i) {
-      analysis::ScanPoint point;
-      point.period = grid[i * (grid.size() - 1) / std::max<std::size_t>(samples - 1, 1)];
-      point.dsp = 1.2345678f;
-      point.pe = 0.012345678f;
-      bytes += static_cast<double>(tableRow(point).size());
-    }
-    estimate.tableBytes =
-        static_cast<double>(analysis::kScanTableHeader.size()) + bytes / samples * static_cast<double>(grid.size());
+  scanned(sample);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  estimate.seconds = seconds * static_cast<double>(grid.size()) / static_cast<double>(count);
+  const std::size_t samples = std::min<std::size_t>(grid.size(), 64);
+  double bytes = 0.0;
+  for (std::size_t i = 0; i < samples; ++i) {
+    analysis::ScanPoint point;
+    point.period = grid[i * (grid.size() - 1) / std::max<std::size_t>(samples - 1, 1)];
+    point.dsp = 1.2345678f;
+    point.pe = 0.012345678f;
+    bytes += static_cast<double>(tableRow(point).size());
   }
+  estimate.tableBytes =
+      static_cast<double>(analysis::kScanTableHeader.size()) + bytes / samples * static_cast<double>(grid.size());
   return estimate;
 }
 
@@ -236,7 +252,30 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
     if (!refusal.empty()) throw ObjectFailure(refusal + "; nothing scanned", 1, false);
   }
 
-  const std::vector<double> grid = analysis::makeGrid(search.grid, baseline);
+  // A grid under --max-trials may still be more than the memory holds: said in one line.
+  const auto noMemory = [&] {
+    return ObjectFailure(shown + ": not enough memory for a grid of " +
+                             analysis::trialCountText(analysis::gridShape(search.grid, baseline)) +
+                             " trial periods (narrow --periods, lower --oversample or --max-trials)",
+                         1);
+  };
+  std::vector<double> grid;
+  std::vector<analysis::ScanPoint> scan;
+  try {
+    grid = analysis::makeGrid(search.grid, baseline);
+    scan.reserve(grid.size());
+  } catch (const std::bad_alloc&) {
+    throw noMemory();
+  }
+  // The scan record's period field (F9.5) holds periods below 1000 h: a longer one would be
+  // written as asterisks.
+  if (options.scanRecords && !grid.empty() && *std::max_element(grid.begin(), grid.end()) >= kLongestScanRecordPeriod) {
+    char reach[64];
+    std::snprintf(reach, sizeof reach, "%.10g", *std::max_element(grid.begin(), grid.end()));
+    throw ObjectFailure(shown + ": --scn records hold periods up to 999.99999 h, and the grid reaches " + reach +
+                            " h (keep --periods below 1000 h, or leave out --scn)",
+                        2);
+  }
   const Estimate estimate = estimated(searched, search, grid);
   const double seconds = estimate.seconds;
   err << shown << ": " << grid.size() << " trial periods on " << analysis::searchWorkers(search) << " cores, "
@@ -251,8 +290,6 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
   err << std::flush;
 
   ObjectRun run;
-  std::vector<analysis::ScanPoint> scan;
-  scan.reserve(grid.size());
   try {
     std::optional<ReplacementFile> tableFile;
     std::optional<ReplacementFile> scnFile;
@@ -282,6 +319,8 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
   } catch (const std::runtime_error& error) {
     if (dynamic_cast<const ObjectFailure*>(&error)) throw;
     throw ObjectFailure(error.what(), 1, false);
+  } catch (const std::bad_alloc&) {
+    throw noMemory();
   }
   if (run.stopped) search.bootstrap = 0;
   // Ctrl-C during the bootstrap ends it: the report gives the scans made.

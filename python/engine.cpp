@@ -8,6 +8,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -17,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "analysis/double_check.h"
@@ -27,6 +32,7 @@
 #include "analysis/search_report.h"
 #include "analysis/variability.h"
 #include "fit/fit_pipeline.h"
+#include "fit/environment.h"
 #include "fit/harmonic.h"
 #include "import/import_error.h"
 #include "import/import_options.h"
@@ -45,6 +51,7 @@
 #include "output/solution_report.h"
 #include "records/fatal_error.h"
 #include "records/replacement_file.h"
+#include "records/observation_layouts.h"
 #include "records/rounding.h"
 #include "records/sink.h"
 #include "records/text.h"
@@ -58,10 +65,11 @@ namespace {
 
 using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
+// The shortest text that reads back as the value, as Python's repr gives it.
 std::string numberText(double value) {
   char text[40];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general).ptr;
+  return std::string(text, end);
 }
 
 // The options an observer's file is read with, from the keywords of read_observations, through
@@ -106,7 +114,10 @@ ObservationSet readObservationText(const std::string& text, const std::string& n
 // loader: times to 5 decimals, magnitudes and uncertainties to 3, each light curve in time order.
 ObservationSet fromArrays(const Doubles& t, const Doubles& mag, const Doubles& err,
                           const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& curve,
-                          const std::vector<std::string>& labels, const std::string& title) {
+                          const std::vector<std::string>& labels, const std::string& title,
+                          std::optional<double> errorFloor) {
+  if (errorFloor && !(std::isfinite(*errorFloor) && import::errorFloorFits(*errorFloor)))
+    throw py::value_error("error_floor takes an uncertainty from 0.0005 to 9.999 magnitudes, not " + numberText(*errorFloor));
   const auto n = t.size();
   if (t.ndim() != 1 || mag.ndim() != 1 || err.ndim() != 1 || curve.ndim() != 1)
     throw py::value_error("t, mag, err and curve must be one-dimensional");
@@ -136,13 +147,14 @@ ObservationSet fromArrays(const Doubles& t, const Doubles& mag, const Doubles& e
     observation.magnitude = magnitudes[i];
     observation.uncertainty = uncertainties[i];
     observation.line = static_cast<long>(i) + 1;
-    if (!import::timeField(observation.time))
-      throw py::value_error("t" + at + numberText(times[i]) +
-                            " does not fit the time field (11 columns, 5 decimals; full Julian dates are reduced by 2400000)");
-    if (!import::magnitudeField(observation.magnitude))
-      throw py::value_error("mag" + at + numberText(magnitudes[i]) + " does not fit the magnitude field (6 columns, 3 decimals)");
-    if (!import::uncertaintyField(observation.uncertainty))
-      throw py::value_error("err" + at + numberText(uncertainties[i]) + " does not fit the uncertainty field (5 columns, 3 decimals)");
+    // lcimport's rules for the values of a line, the floor included.
+    const std::string shown[3] = {numberText(times[i]), numberText(magnitudes[i]), numberText(uncertainties[i])};
+    if (const auto fault = import::applyFieldRules(observation, shown, errorFloor, "error_floor=E")) {
+      static constexpr const char* kArrays[3] = {"t", "mag", "err"};
+      // The reason names the value after its field's name: here the array's name does.
+      const std::string& value = shown[fault->field];
+      throw py::value_error(kArrays[fault->field] + at + value + fault->reason.substr(fault->reason.find(value) + value.size()));
+    }
     if (curves[i] < 0 || curves[i] >= static_cast<std::int64_t>(set.curves.size()))
       throw py::value_error("curve" + at + std::to_string(curves[i]) + ": no such light curve");
     set.curves[static_cast<std::size_t>(curves[i])].observations.push_back(observation);
@@ -174,9 +186,42 @@ std::vector<double> periodsOf(const Doubles& periods) {
   return values;
 }
 
+// More workers than the default (LCFIT_THREADS, else the CPUs) would only wait on each other,
+// and the pool keeps every thread it starts for the rest of the process.
 std::int32_t workersOf(std::int32_t workers) {
   if (workers < 0) throw py::value_error("workers must be 0 (all: LCFIT_THREADS or the CPUs) or more");
-  return workers == 0 ? fitWorkerCount() : workers;
+  return workers == 0 ? fitWorkerCount() : std::min(workers, fitWorkerCount());
+}
+
+// The engine's work with the GIL released, taken back after it. Python ends a daemon thread
+// that asks for the GIL while the interpreter exits by unwinding its stack (pthread_exit); that
+// unwinding must pass, and the GIL is not asked for again on its way (from a destructor, as
+// pybind11's gil_scoped_release does, it would end the whole process).
+template <typename Work>
+auto withoutGil(Work&& work) {
+  PyThreadState* const state = PyEval_SaveThread();
+  try {
+    if constexpr (std::is_void_v<decltype(work())>) {
+      work();
+      PyEval_RestoreThread(state);
+    } else {
+      auto result = work();
+      PyEval_RestoreThread(state);
+      return result;
+    }
+  } catch (abi::__forced_unwind&) {
+    throw;
+  } catch (...) {
+    PyEval_RestoreThread(state);
+    throw;
+  }
+}
+
+// True when a signal (Ctrl-C) waits for Python: asked from the engine's work, with the GIL
+// released.
+bool signalsPending() {
+  const py::gil_scoped_acquire locked;
+  return PyErr_CheckSignals() != 0;
 }
 
 // DSP, PE, the solver's status and the chi-square of every period, in their order (GIL released
@@ -193,8 +238,7 @@ py::tuple scan(const ObservationSet& set, const Doubles& periodArray, std::int32
   float* chiSquareOut = chiSquare.mutable_data();
   std::int32_t* statusOut = status.mutable_data();
   bool interrupted = false;
-  {
-    py::gil_scoped_release unlocked;
+  withoutGil([&] {
     std::size_t at = 0;
     analysis::scanTrials(set, periods, order, threads, [&](const analysis::ScanPoint& point) {
       dspOut[at] = point.dsp;
@@ -203,16 +247,13 @@ py::tuple scan(const ObservationSet& set, const Doubles& periodArray, std::int32
       statusOut[at] = point.tablesTooLarge ? -1000 : point.status;
       ++at;
       // Ctrl-C in a notebook or a script ends a long scan (the signal reaches Python only here).
-      if (at % 1024 == 0) {
-        py::gil_scoped_acquire locked;
-        if (PyErr_CheckSignals() != 0) {
-          interrupted = true;
-          return false;
-        }
+      if (at % 1024 == 0 && signalsPending()) {
+        interrupted = true;
+        return false;
       }
       return true;
     });
-  }
+  });
   if (interrupted) throw py::error_already_set();
   return py::make_tuple(dsp, pe, status, chiSquare);
 }
@@ -244,7 +285,7 @@ py::array_t<double> grid(const ObservationSet& set, std::int32_t order, double s
   checkGridRequest(request, baseline);
   const analysis::GridShape shape = analysis::gridShape(request, baseline);
   if (shape.trials > maxTrials) {
-    throw py::value_error("the grid holds " + std::to_string(shape.trials) + " trial periods, above max_trials " +
+    throw py::value_error("the grid holds " + analysis::trialCountText(shape) + " trial periods, above max_trials " +
                           std::to_string(maxTrials) + " (narrow the periods, lower oversample or raise max_trials)");
   }
   const std::vector<double> periods = analysis::makeGrid(request, baseline);
@@ -288,15 +329,10 @@ analysis::SearchResult search(const ObservationSet& set, const std::string& name
   std::size_t asked = 0;
   options.keepGoing = [&] {
     if (++asked % 1024 != 0) return true;
-    py::gil_scoped_acquire locked;
-    interrupted = PyErr_CheckSignals() != 0;
+    interrupted = signalsPending();
     return !interrupted;
   };
-  analysis::SearchResult result;
-  {
-    py::gil_scoped_release unlocked;
-    result = analysis::search(set, options);
-  }
+  analysis::SearchResult result = withoutGil([&] { return analysis::search(set, options); });
   if (interrupted) throw py::error_already_set();
   result.name = name;
   return result;
@@ -317,11 +353,7 @@ std::vector<std::string> textOf(const MemorySink& sink) { return sink.records; }
 py::dict fit(const ObservationSet& set, double period, std::int32_t order) {
   if (!(period > 0.0) || !std::isfinite(period)) throw py::value_error("the period must be above 0 and finite (hours)");
   checkOrder(set, order);
-  TrialFit trial;
-  {
-    py::gil_scoped_release unlocked;
-    trial = analysis::fitAt(set, period, order);
-  }
+  const TrialFit trial = withoutGil([&] { return analysis::fitAt(set, period, order); });
   py::dict out;
   out["period_h"] = period;
   out["order"] = order;
@@ -338,11 +370,7 @@ py::dict fit(const ObservationSet& set, double period, std::int32_t order) {
   std::vector<float> coefficients(solution.coefficients.begin(),
                                   solution.coefficients.begin() + solution.parameterCount);
   out["coefficients"] = arrayOf(coefficients);
-  analysis::PrecisionCheck check;
-  {
-    py::gil_scoped_release unlocked;
-    check = analysis::checkPrecision(set, period, order, trial);
-  }
+  const analysis::PrecisionCheck check = withoutGil([&] { return analysis::checkPrecision(set, period, order, trial); });
   out["precision"] = check.usesDouble ? "double" : "32-bit";
   out["precision_reason"] = check.reason;
   out["precision_difference"] = check.difference;
@@ -485,7 +513,7 @@ std::string surveyRow(const std::string& object, const std::string& input, const
   const bool part = text.has_value() || indexed.has_value();
   // lcscan's way of naming one object of many in a file.
   const std::string shown = part ? input + " (" + object + ")" : input;
-  py::gil_scoped_release unlocked;
+  return withoutGil([&]() -> std::string {
   try {
     ObservationSet set;
     if (part) {
@@ -532,6 +560,7 @@ std::string surveyRow(const std::string& object, const std::string& input, const
   } catch (const std::exception& error) {
     return analysis::summaryRow(object, input, nullptr, shown + ": " + error.what());
   }
+  });
 }
 
 std::string surveyObject(const std::string& object, const std::string& input, const std::optional<std::string>& text,
@@ -551,12 +580,10 @@ std::string surveyIndexedObject(const std::string& object, const std::string& in
 // A one-file survey's index, held here rather than as Python objects (a few dozen bytes an
 // object); the client hands each task the runs of its own objects.
 import::ObjectIndex indexObjects(const std::string& path, const std::string& column) {
-  py::gil_scoped_release unlocked;
   try {
-    return import::indexByObject(path, column);
+    return withoutGil([&] { return import::indexByObject(path, column); });
   } catch (const import::ImportError& error) {
     if (::access(path.c_str(), R_OK) != 0) {
-      py::gil_scoped_acquire locked;
       PyErr_SetString(PyExc_OSError, error.what());
       throw py::error_already_set();
     }
@@ -600,6 +627,7 @@ std::unique_ptr<AppendOnlySummary> openSummary(const std::string& name, const st
 
 PYBIND11_MODULE(_engine, m) {
   m.doc() = "The lcfit fit engine and period-search library (use the lcfit package, not this module).";
+  if (const auto fault = environmentFault()) throw py::import_error(*fault);
   py::register_exception_translator([](std::exception_ptr error) {
     try {
       if (error) std::rethrow_exception(error);
@@ -662,7 +690,9 @@ PYBIND11_MODULE(_engine, m) {
   m.def("read_observations", &readObservations, py::arg("path"), py::arg("options"));
   m.def("read_observation_text", &readObservationText, py::arg("text"), py::arg("name"), py::arg("options"));
   m.def("from_arrays", &fromArrays, py::arg("t"), py::arg("mag"), py::arg("err"), py::arg("curve"), py::arg("labels"),
-        py::arg("title"));
+        py::arg("title"), py::arg("error_floor") = std::nullopt);
+  m.attr("label_width") = kLabelWidth;
+  m.attr("title_width") = kTitleWidth;
   m.def("scan", &scan, py::arg("set"), py::arg("periods"), py::arg("order"), py::arg("workers") = 0);
   m.def("grid", &grid, py::arg("set"), py::arg("order"), py::arg("pmin"), py::arg("pmax"), py::arg("oversample"),
         py::arg("step"), py::arg("max_trials"));

@@ -30,7 +30,76 @@ __all__ = ["read_observations", "read_observation_text", "Observations", "Search
 
 __version__ = "1.0.0"
 
-_IMPORT_OPTIONS = ("columns", "band", "group_by", "blocks", "time_offset", "night_gap", "skip_bad")
+_IMPORT_OPTIONS = ("columns", "band", "group_by", "blocks", "time_offset", "night_gap", "error_floor", "skip_bad")
+
+
+# --- the values a caller passes: astropy's Quantity and Time, whole numbers -----------------------
+def _astropy_kind(value):
+    """'quantity', 'time' or None, without importing astropy for plain numbers."""
+    module = type(value).__module__ or ""
+    if not module.startswith("astropy"):
+        return None
+    from astropy.time import Time
+    from astropy.units import Quantity
+    if isinstance(value, Time):
+        return "time"
+    if isinstance(value, Quantity):
+        return "quantity"
+    return None
+
+
+def _in_unit(value, unit_name, what):
+    """A Quantity converted to ``unit_name`` (an astropy unit: "day", "hour", "1/day", "mag"); a
+    plain number or array as it is, in that unit already. A unit that does not convert raises."""
+    kind = _astropy_kind(value)
+    if kind is None:
+        return value
+    if kind == "time":
+        raise TypeError("%s: a Time is a moment, not a %s; give a Quantity" % (what, unit_name))
+    from astropy import units
+    target = units.Unit(unit_name)
+    try:
+        return value.to_value(target, equivalencies=units.spectral() if unit_name == "1/day" else [])
+    except units.UnitConversionError:
+        raise ValueError("%s: %s does not convert to %s" % (what, value.unit, target)) from None
+
+
+def _frequency_per_day(value, what):
+    """Cycles per day, from a Quantity of frequency (1/d, Hz, ...) or a plain number."""
+    kind = _astropy_kind(value)
+    if kind == "quantity":
+        from astropy import units
+        try:
+            return value.to_value(1 / units.day)
+        except units.UnitConversionError:
+            raise ValueError("%s: %s does not convert to cycles per day" % (what, value.unit)) from None
+    return _in_unit(value, "1/day", what)
+
+
+def _times_days(value, what="t"):
+    """Times in days: a Time as its Julian date (in its own scale), a Quantity converted to days,
+    plain numbers as they are (days)."""
+    if _astropy_kind(value) == "time":
+        return np.asarray(value.jd, dtype=np.float64)
+    return np.asarray(_in_unit(value, "day", what), dtype=np.float64)
+
+
+def _whole(value, what):
+    """A whole number as an int; ``order=1.5`` raises rather than becoming 1."""
+    if isinstance(value, (bool, np.bool_)):
+        raise TypeError("%s takes a whole number, not %r" % (what, value))
+    try:
+        number = float(value)
+    except (TypeError, ValueError):
+        raise TypeError("%s takes a whole number, not %r" % (what, value)) from None
+    if not number.is_integer():
+        raise ValueError("%s takes a whole number, not %r" % (what, value))
+    return int(number)
+
+
+def _reduced_days(t):
+    """Full Julian dates reduced by 2400000, as Observations and lcimport reduce them."""
+    return np.where(t > 2400000.0, t - 2400000.0, t)
 
 
 def _option_pairs(options):
@@ -45,6 +114,10 @@ def _option_pairs(options):
             continue
         if isinstance(value, (list, tuple)):
             value = ",".join(str(v) for v in value)
+        elif name in ("time_offset", "night_gap"):
+            value = repr(float(_in_unit(value, "day" if name == "time_offset" else "hour", name)))
+        elif name == "error_floor":
+            value = repr(float(_in_unit(value, "mag", name)))
         pairs.append((option, str(value)))
     return pairs
 
@@ -55,7 +128,9 @@ def read_observations(path, **import_options):
     ``path``: an lcfit observation file (``.V``, read by lcfit's own loader) or an observer's file
     (CSV or other delimited text, ALCDEF), read with lcimport's readers. ``import_options`` are
     lcimport's options: ``columns`` ("time,mag,err" names or 1-based numbers, or a list),
-    ``band``, ``group_by``, ``blocks``, ``time_offset``, ``night_gap`` (hours), ``skip_bad``.
+    ``band``, ``group_by``, ``blocks``, ``time_offset`` (days), ``night_gap`` (hours),
+    ``error_floor`` (magnitudes: every positive uncertainty below it is raised to it; without it
+    one below 0.0005, which the field would write as .000, is a bad line), ``skip_bad``.
 
     Raises OSError for a file that cannot be opened, ValueError for bad content (with the message
     lcscan gives: the file, the line and what is wrong).
@@ -335,21 +410,28 @@ class Solution:
 class Observations:
     """Photometric observations grouped into light curves, as lcfit holds them.
 
-    ``Observations(t, mag, err, curve=None)``: times in days (full Julian dates are reduced by
-    2400000 as lcimport does), magnitudes, uncertainties, and for each observation its light curve
-    (any values: each distinct one is a light curve, in order of first appearance; None: one light
-    curve). The values go through the same field roundings as an observation file (times to 5
-    decimals, magnitudes and uncertainties to 3; an uncertainty of 0 or below becomes 0.010), and
-    each light curve is put in time order: ``t``, ``mag``, ``err`` and ``curve`` give the values
-    as fitted, and ``rounded`` is True to say so.
+    ``Observations(t, mag, err, curve=None, title="arrays", error_floor=None)``: times in days
+    (an astropy ``Time``, in any format, as its Julian date in its own scale; a ``Quantity`` of
+    time converted to days; full Julian dates are reduced by 2400000 as lcimport does),
+    magnitudes and uncertainties (plain numbers, or Quantities in mag), and for each observation
+    its light curve (any values but NaN: each distinct one is a light curve, in order of first
+    appearance; None: one light curve). The values meet lcimport's rules: the fields' roundings
+    (times to 5 decimals, magnitudes and uncertainties to 3), an uncertainty of 0 or below means
+    none given (0.010 is fitted), and a positive one below 0.0005 is refused unless
+    ``error_floor`` (as lcimport's --error-floor) raises it. Labels beyond the 12 columns of their
+    field, and a title beyond 9, are cut with a warning. Each light curve is put in time order:
+    ``t``, ``mag``, ``err`` and ``curve`` give the values as fitted, and ``rounded`` is True to say
+    so.
     """
 
     rounded = True
 
-    def __init__(self, t, mag, err, curve=None, title="arrays"):
-        t = np.asarray(t, dtype=np.float64)
-        mag = np.asarray(mag, dtype=np.float64)
-        err = np.asarray(err, dtype=np.float64)
+    def __init__(self, t, mag, err, curve=None, title="arrays", error_floor=None):
+        t = _times_days(t)
+        mag = np.asarray(_in_unit(mag, "mag", "mag"), dtype=np.float64)
+        err = np.asarray(_in_unit(err, "mag", "err"), dtype=np.float64)
+        if error_floor is not None:
+            error_floor = float(_in_unit(error_floor, "mag", "error_floor"))
         if curve is None:
             indices = np.zeros(t.shape, dtype=np.int64)
             labels = ["1"]
@@ -360,12 +442,23 @@ class Observations:
             labels, indices = [], np.empty(curve.shape, dtype=np.int64)
             seen = {}
             for i, value in enumerate(curve.tolist()):
+                # NaN equals nothing, itself included: each would make a light curve of its own.
+                if isinstance(value, float) and value != value:
+                    raise ValueError("curve[%d] = nan: a light curve needs a value that equals itself" % i)
                 key = value
                 if key not in seen:
                     seen[key] = len(labels)
                     labels.append(str(value))
                 indices[i] = seen[key]
-        self._set = _engine.from_arrays(t, mag, err, indices, labels, str(title))
+        import warnings
+        for label in labels:
+            if len(label) > _engine.label_width:
+                warnings.warn("light curve label %r is cut to the %d columns of its field: %r"
+                              % (label, _engine.label_width, label[:_engine.label_width]), stacklevel=2)
+        if len(str(title)) > _engine.title_width:
+            warnings.warn("title %r is cut to the %d columns of its field: %r"
+                          % (str(title), _engine.title_width, str(title)[:_engine.title_width]), stacklevel=2)
+        self._set = _engine.from_arrays(t, mag, err, indices, labels, str(title), error_floor)
         self.name = str(title)
         self.source = None
         self._load_arrays()
@@ -410,7 +503,8 @@ class Observations:
     def scan(self, periods, order=4, workers=0, return_status=False):
         """DSP and PE (float32 arrays) at every period (hours), the fits of lcscan and the dialogue.
 
-        All fit workers (``workers=0``: LCFIT_THREADS or every CPU) run with the GIL released. A
+        All fit workers (``workers=0``: LCFIT_THREADS or every CPU; more are cut to that many)
+        run with the GIL released. A
         period whose fit cannot be made gives NaN; ``return_status=True`` adds the solver status
         of each (0: fitted; k > 0: not determined, the observations tell only k of the parameters
         apart in 32-bit arithmetic; below 0: no fit)."""
@@ -422,9 +516,9 @@ class Observations:
             warnings.warn("%d observations, more than the %d that 32-bit sums fit well: the scan's DSPs may be off "
                           "by 1%% or more (fit() and search() report double-precision values where they are)"
                           % (len(self), _engine.most_observations_fit_well), PrecisionWarning, stacklevel=3)
-        periods = np.asarray(periods, dtype=np.float64)
+        periods = np.asarray(_in_unit(periods, "hour", "periods"), dtype=np.float64)
         flat = np.atleast_1d(periods).ravel()
-        dsp, pe, status, chi_square = _engine.scan(self._set, flat, int(order), int(workers))
+        dsp, pe, status, chi_square = _engine.scan(self._set, flat, _whole(order, "order"), _whole(workers, "workers"))
         shape = periods.shape
         return dsp.reshape(shape), pe.reshape(shape), status.reshape(shape), chi_square.reshape(shape)
 
@@ -437,35 +531,51 @@ class Observations:
 
     def grid(self, order=4, pmin=None, pmax=None, oversample=10, step=None, max_trials=10_000_000):
         """lcscan's trial periods (hours) from ``pmin`` to ``pmax``: even in frequency with
-        df = 1 / (oversample x order x baseline), or even in period with ``step`` (hours)."""
+        df = 1 / (oversample x order x baseline), or even in period with ``step`` (hours).
+        Periods and the step may be Quantities of time."""
         if pmin is None or pmax is None:
             raise ValueError("grid needs pmin and pmax (hours)")
-        return _engine.grid(self._set, int(order), float(pmin), float(pmax), float(oversample),
-                            None if step is None else float(step), int(max_trials))
+        return _engine.grid(self._set, _whole(order, "order"), float(_in_unit(pmin, "hour", "pmin")),
+                            float(_in_unit(pmax, "hour", "pmax")), float(oversample),
+                            None if step is None else float(_in_unit(step, "hour", "step")),
+                            _whole(max_trials, "max_trials"))
 
     def search(self, pmin, pmax, order=4, oversample=10, step=None, minima=10, refine=True, compare=True,
                zero_points="curves", night_gap=8.0, bootstrap=0, seed=1, workers=0, max_trials=10_000_000):
         """lcscan's whole search (grid, scan, minima refined with sigma and alias, settings lines,
         model comparison, bootstrap); periods in hours. ``to_dict()`` of the result is the
         document ``lcscan --json`` prints."""
-        engine_result = _engine.search(self._set, self.name, int(order), float(pmin), float(pmax), float(oversample),
-                                       None if step is None else float(step), int(minima), bool(refine), bool(compare),
-                                       str(zero_points), float(night_gap), int(bootstrap), int(seed), int(workers),
-                                       int(max_trials))
+        engine_result = _engine.search(self._set, self.name, _whole(order, "order"),
+                                       float(_in_unit(pmin, "hour", "pmin")), float(_in_unit(pmax, "hour", "pmax")),
+                                       float(oversample), None if step is None else float(_in_unit(step, "hour", "step")),
+                                       _whole(minima, "minima"), bool(refine), bool(compare), str(zero_points),
+                                       float(_in_unit(night_gap, "hour", "night_gap")), _whole(bootstrap, "bootstrap"),
+                                       _whole(seed, "seed"), _whole(workers, "workers"),
+                                       _whole(max_trials, "max_trials"))
         return _search_result(engine_result)
 
     def fit(self, period, order=4):
         """The fit at ``period`` (hours) and ``order``: a Solution equal to the dialogue's solution
         report and result file for one fit at that period."""
-        return Solution(self, _engine.fit(self._set, float(period), int(order)))
+        return Solution(self, _engine.fit(self._set, float(_in_unit(period, "hour", "period")),
+                                          _whole(order, "order")))
 
     # --- astropy's LombScargle shape, in cycles per day -----------------------------------------
     def autofrequency(self, order=4, minimum_frequency=None, maximum_frequency=None, oversample=10,
                       max_trials=10_000_000):
         """Trial frequencies (cycles per day) of lcscan's grid, lowest first. Without limits: from
-        one cycle over the baseline to 24 cycles a day (1 h)."""
-        fmin = minimum_frequency if minimum_frequency is not None else 1.0 / self.baseline_days
-        fmax = maximum_frequency if maximum_frequency is not None else 24.0
+        one cycle over the baseline to 24 cycles a day (1 h).
+
+        The grid is lcscan's, anchored at ``maximum_frequency`` (its shortest period, always the
+        last frequency here) and stepped down by df = 1 / (oversample x order x baseline): the
+        first frequency is the lowest step at or above ``minimum_frequency``, less than df above
+        it, and equal to it only when the range is a whole number of steps (astropy anchors its
+        grid at the minimum instead). Limits may be Quantities of frequency."""
+        if minimum_frequency is None and not self.baseline_days > 0:
+            raise ValueError("the observations span no time: give minimum_frequency (cycles per day)")
+        fmin = (float(_frequency_per_day(minimum_frequency, "minimum_frequency")) if minimum_frequency is not None
+                else 1.0 / self.baseline_days)
+        fmax = float(_frequency_per_day(maximum_frequency, "maximum_frequency")) if maximum_frequency is not None else 24.0
         if not (fmin > 0 and fmax > fmin):
             raise ValueError("the frequencies must satisfy 0 < minimum_frequency < maximum_frequency")
         periods = self.grid(order=order, pmin=24.0 / fmax, pmax=24.0 / fmin, oversample=oversample,
@@ -479,9 +589,11 @@ class Observations:
         points at order 1). NaN where no fit can be made, where 32-bit arithmetic cannot determine
         the fit, and everywhere when the magnitudes do not vary beyond their uncertainties (see
         ``variability()``); a NotDeterminedWarning then says why."""
-        frequency = np.asarray(frequency, dtype=np.float64)
-        if np.any(~(frequency > 0)):
-            raise ValueError("frequencies must be above 0")
+        frequency = np.asarray(_frequency_per_day(frequency, "frequency"), dtype=np.float64)
+        bad = np.flatnonzero(~((frequency > 0) & np.isfinite(frequency)).ravel())
+        if bad.size:
+            raise ValueError("frequency[%d] = %r: a frequency must be above 0 and finite (cycles per day)"
+                             % (bad[0], float(frequency.ravel()[bad[0]])))
         variability = self.variability()
         if not variability["varies"]:
             warnings.warn("power is NaN: " + variability["reason"], NotDeterminedWarning, stacklevel=2)
@@ -505,13 +617,15 @@ class Observations:
         return float(self._scan(np.array([24.0]), 0, 1)[3][0])
 
     def model(self, t, frequency, order=4, curve=0):
-        """The fitted model magnitude at times ``t`` (days, as ``obs.t``) for the fit at
-        ``frequency`` (cycles per day): light curve ``curve``'s zero point plus the series."""
-        if not float(frequency) > 0:
-            raise ValueError("the frequency must be above 0 (cycles per day)")
-        solution = self.fit(24.0 / float(frequency), order)
-        t = np.asarray(t, dtype=np.float64)
-        cycles = (t - self.T0) / (24.0 / float(frequency) / 24.0)
+        """The fitted model magnitude at times ``t`` (days as ``Observations`` takes them: full
+        Julian dates reduced by 2400000, a Time or a Quantity) for the fit at ``frequency`` (cycles
+        per day): light curve ``curve``'s zero point plus the series."""
+        frequency = float(_frequency_per_day(frequency, "frequency"))
+        if not (frequency > 0 and np.isfinite(frequency)):
+            raise ValueError("the frequency must be above 0 and finite (cycles per day), not %r" % frequency)
+        solution = self.fit(24.0 / frequency, order)
+        t = _reduced_days(_times_days(t))
+        cycles = (t - self.T0) / (24.0 / frequency / 24.0)
         return solution.model(cycles - np.floor(cycles), curve=curve)
 
     # --- pictures -------------------------------------------------------------------------------------

@@ -597,8 +597,13 @@ def main(argv=None):
     except (OSError, ValueError, ClusterError) as error:
         for path, kind in skipped:
             print("lcfit.survey: %s: %s, not observations; skipped" % (path, kind), file=sys.stderr)
-        print("lcfit.survey: %s" % (error.strerror if isinstance(error, OSError) and error.strerror else error),
-              file=sys.stderr)
+        if isinstance(error, OSError) and error.strerror:
+            # The file the system names, when it names one ("Permission denied" alone says not which).
+            message = ("%s: %s" % (error.filename, error.strerror) if error.filename is not None
+                       and str(error.filename) not in error.strerror else error.strerror)
+        else:
+            message = error
+        print("lcfit.survey: %s" % message, file=sys.stderr)
         return 1
     except KeyboardInterrupt:
         print("lcfit.survey: stopped; the rows written so far stay (--resume goes on)", file=sys.stderr)

@@ -791,7 +791,7 @@ TEST(ConsoleFails, AFullDeviceEndsTheRunBeforeAnythingIsLoaded) {
   EXPECT_FALSE(fs::exists(dir.path() / "STAR.SCN"));
   // The help text too.
   const RunResult help = runCollecting("('" LCFIT_BINARY "' --help > /dev/full; echo $? >&2)",
-                                       dir.path().parent_path() / "help-io");
+                                       dir.path() / "help-io");
   EXPECT_EQ(help.stderrText, kConsoleFullReport + "1\n");
 }
 

@@ -2,6 +2,7 @@
 // A real terminal for the end-to-end tests: tmux runs a program in a pane of fixed size,
 // send-keys types (and sends Ctrl-C), capture-pane reads the screen.
 
+#include <cstdlib>
 #include <unistd.h>
 
 #include <chrono>
@@ -94,6 +95,9 @@ class TerminalSession {
   bool paneDead() {
     return tmux("display-message -p -t lcfit '#{pane_dead}'").output.rfind("1", 0) == 0;
   }
+
+  // The process of the pane's shell, whose child is the program.
+  int panePid() { return std::atoi(tmux("display-message -p -t lcfit '#{pane_pid}'").output.c_str()); }
 
  private:
   CommandResult tmux(const std::string& arguments) {

@@ -3,6 +3,7 @@
 // pipe cannot show is checked here: the prompts leave the cursor behind them, so that the typed
 // answer stands on the prompt's line, and the screen reads as the records say.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -233,6 +235,7 @@ constexpr const char* kLongScan = "30,8.0,0.0001,9999";
 constexpr const char* kLongScanValues = " 9999     10.00";
 
 struct InterruptedScan {
+  int workers = 8;
   TempDir temp;
   fs::path work = temp.path() / "work";
   fs::path statusFile = temp.path() / "status";
@@ -243,7 +246,7 @@ struct InterruptedScan {
     fs::create_directory(work);
     writeFile(work / "STAR.V", longLightCurve(600));
     terminal = std::make_unique<TerminalSession>(work, statusFile,
-                                                 "LCFIT_THREADS=8 " + shellQuote(LCFIT_BINARY));
+                                                 "LCFIT_THREADS=" + std::to_string(workers) + " " + shellQuote(LCFIT_BINARY));
     if (terminal->started().status != 0) return ::testing::AssertionFailure() << terminal->started().output;
     if (!waitUntil([&] { return cursorBehindPrompt(*terminal, "Enter input file name (CR to stop): "); }))
       return ::testing::AssertionFailure() << showScreen(terminal->screen());
@@ -288,9 +291,14 @@ struct InterruptedScan {
   }
 };
 
-TEST(Terminal, CtrlCEndsALongThreadedScanAfterTheFitShownAndAnotherEndsTheProgram) {
+// With one worker, with eight, and with every CPU: the fits written in one batch are all shown,
+// and none is recorded that is not.
+class CtrlCInAScan : public ::testing::TestWithParam<int> {};
+
+TEST_P(CtrlCInAScan, EndsTheScanAfterTheFitShownAndAnotherEndsTheProgram) {
   if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
   InterruptedScan scan;
+  scan.workers = GetParam() > 0 ? GetParam() : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   ASSERT_TRUE(scan.start());
   TerminalSession& terminal = *scan.terminal;
   terminal.interrupt();
@@ -329,12 +337,49 @@ TEST(Terminal, CtrlCEndsALongThreadedScanAfterTheFitShownAndAnotherEndsTheProgra
   EXPECT_EQ(readFile(scan.statusFile), "130\n");
 }
 
+// Whether the process catches SIGINT now (its SigCgt mask in /proc): the run's handler catches
+// only the first Ctrl-C and then gives the signal its default action back.
+bool catchesInterrupt(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGINT - 1))) != 0;
+  }
+  return false;
+}
+
+// The program: the pane shell's one child.
+int programPid(TerminalSession& terminal) {
+  const int shell = terminal.panePid();
+  std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children");
+  int pid = 0;
+  children >> pid;
+  return pid;
+}
+
+// Signals of one kind do not queue: two Ctrl-Cs typed back to back, while the first is still
+// pending (a loaded machine), merge into one, and the program rightly goes on at the prompt. So
+// the second is typed once the program has taken the first: its run's handler is gone, or the
+// run has ended and the settings prompt is back.
+INSTANTIATE_TEST_SUITE_P(Workers, CtrlCInAScan, ::testing::Values(1, 8, 0),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param > 0 ? std::to_string(info.param) : std::string("AllCpus");
+                         });
+
 TEST(Terminal, TwoCtrlCsInOneScanEndTheProgramWithEveryShownFitRecorded) {
   if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
   InterruptedScan scan;
   ASSERT_TRUE(scan.start());
   TerminalSession& terminal = *scan.terminal;
+  const int program = programPid(terminal);
+  ASSERT_GT(program, 0);
+  ASSERT_TRUE(catchesInterrupt(program));
   terminal.interrupt();
+  ASSERT_TRUE(waitUntil([&] {
+    if (!catchesInterrupt(program)) return true;
+    const CursorRows rows = cursorRows(terminal);
+    return rows.cursor.x == 0 && rows.atCursor.empty() && rows.above.ends_with(kLongScanValues);
+  })) << showScreen(terminal.screen());
   terminal.interrupt();
   ASSERT_TRUE(waitUntil([&] { return terminal.paneDead() && fs::exists(scan.statusFile); }))
       << showScreen(terminal.screen());

@@ -1,5 +1,9 @@
 #include "fit/harmonic.h"
 
+#include "fit/fast_path.h"
+#include "fit/sincos_avx2.h"
+#include "fit/sincos_avx512.h"
+
 #include <gtest/gtest.h>
 
 namespace lcfit {
@@ -35,4 +39,25 @@ TEST(HarmonicSineCosine, TakesTheRoundedAngle) {
 }
 
 }  // namespace
+
+// Each vector target runs its own sine/cosine and harmonic-angle units: the AVX-512 ones under
+// the AVX2 target would fault on a processor without AVX-512, and pass unnoticed on this one.
+TEST(HarmonicUnits, AreThoseOfTheActiveTarget) {
+  const std::optional<VectorTarget> before = activeVectorTarget();
+  if (!before) GTEST_SKIP() << "no vector target on this processor";
+  for (const VectorTarget target : kVectorTargets) {
+    if (!vectorTargetSupported(target)) continue;
+    ASSERT_TRUE(chooseVectorTarget(target));
+    const HarmonicUnits units = activeHarmonicUnits();
+    if (target == VectorTarget::Avx512) {
+      EXPECT_EQ(units.sineCosines, &avx512::sineCosines);
+      EXPECT_EQ(units.harmonicAngles, &avx512::harmonicAngles);
+    } else {
+      EXPECT_EQ(units.sineCosines, &avx2::sineCosines);
+      EXPECT_EQ(units.harmonicAngles, &avx2::harmonicAngles);
+    }
+  }
+  chooseVectorTarget(*before);
+}
+
 }  // namespace lcfit

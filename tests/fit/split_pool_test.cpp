@@ -3,6 +3,7 @@
 // after all parts ended, and a thread under NoSplitting does not split.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -101,6 +102,49 @@ TEST(SplitPool, AJobWhoseCallerIsDoneAtOnceStillHasEveryPartRun) {
     std::atomic<std::size_t> ran{0};
     ASSERT_TRUE(runBeside(workers, [&](std::size_t) { ran.fetch_add(1); }, [] {}));
     EXPECT_EQ(ran.load(), workers);
+  }
+}
+
+// A caller's thread ended inside a job (pthread_exit, as Python ends a daemon thread at exit)
+// ends by itself once the job's parts are done, and the pool goes on. A catch-all that kept the
+// unwinding once aborted the process ("FATAL: exception not rethrown").
+TEST(SplitPool, ACallerEndedInsideAJobEndsAloneAndThePoolGoesOn) {
+  static std::atomic<int> partsRun{0};
+  static pthread_t caller;
+  static std::atomic<bool> callerClaimed{false};
+  using Entry = void* (*)(void*);
+  const Entry endedBeside = [](void*) -> void* {
+    runBeside(3, [](std::size_t) { partsRun.fetch_add(1); }, [] { pthread_exit(nullptr); });
+    return &partsRun;
+  };
+  const Entry endedInAPart = [](void*) -> void* {
+    // Whichever part the caller's thread claims ends it. The pool's threads hold theirs until
+    // then, each one part, and are fewer than the parts (the pool grows to parts - 1 threads, and
+    // no job here asks for more): one part is left for the caller.
+    caller = pthread_self();
+    callerClaimed = false;
+    runInParts(64, [](std::size_t) {
+      partsRun.fetch_add(1);
+      if (pthread_equal(pthread_self(), caller)) {
+        callerClaimed = true;
+        pthread_exit(nullptr);
+      }
+      while (!callerClaimed.load()) std::this_thread::yield();
+    });
+    return &partsRun;
+  };
+  for (const Entry entry : {endedBeside, endedInAPart}) {
+    partsRun = 0;
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, nullptr, entry, nullptr), 0);
+    void* returned = &partsRun;
+    ASSERT_EQ(pthread_join(thread, &returned), 0);
+    EXPECT_EQ(returned, nullptr) << "the thread returned rather than being ended";
+    // Every part ran but those of the split that no thread had claimed when its caller ended.
+    EXPECT_GE(partsRun.load(), entry == endedBeside ? 3 : 1);
+    std::atomic<int> after{0};
+    runInParts(5, [&](std::size_t) { after.fetch_add(1); });
+    EXPECT_EQ(after.load(), 5);
   }
 }
 

@@ -101,7 +101,6 @@ TEST(ReadObservation, NamesTheColumnOfTheFirstFault) {
        "time 123456.5 needs more than the 11 columns of the time field after reduction (at most 99999.99999 days)"},
       {{"2458495.5", "100", "0.004"}, 2, "magnitude 100 does not fit the magnitude field (-9.999 to 99.999)"},
       {{"2458495.5", "7.5", "99.999"}, 7, "uncertainty 99.999 does not fit the uncertainty field (-0.999 to 9.999)"},
-      {{"2458495.5", "7.5", "-1"}, 7, "uncertainty -1 does not fit the uncertainty field (-0.999 to 9.999)"},
   };
   for (const ObservationCase& c : cases) {
     const auto read = readObservation(c.texts, places, 0.0, 12);
@@ -120,6 +119,18 @@ TEST(ReadObservation, NamesTheColumnOfTheFirstFault) {
     EXPECT_EQ(fault.reason, c.reason);
     EXPECT_EQ(describeFault("F.csv", fault),
               "F.csv, line 12, column " + std::to_string(c.faultColumn) + " (" + fault.columnName + "): " + c.reason);
+  }
+}
+
+// An uncertainty of zero or below says none was given, whatever its value (lcfit fits 0.010 for
+// every one): one below the field's -0.999 is held as 0, where -0.5 is kept and -1 was refused.
+TEST(ReadObservation, EveryUncertaintyAtOrBelowZeroIsNoneGiven) {
+  const FieldPlace places[3] = {{1, "t"}, {2, "m"}, {3, "e"}};
+  for (const auto& [text, held] : {std::pair{"0", 0.0}, {"-0.5", -0.5}, {"-0.999", -0.999}, {"-1", 0.0},
+                                   {"-1.302", 0.0}, {"-1e30", 0.0}}) {
+    const auto read = readObservation({"2458495.5", "7.5", text}, places, 0.0, 3);
+    ASSERT_TRUE(std::holds_alternative<ImportedObservation>(read)) << text;
+    EXPECT_EQ(std::get<ImportedObservation>(read).uncertainty, held) << text;
   }
 }
 

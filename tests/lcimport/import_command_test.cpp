@@ -204,8 +204,6 @@ const BadInput kBadInputs[] = {
      ", line 1, column 2 (magnitude): magnitude -10 does not fit the magnitude field (-9.999 to 99.999)"},
     {"UncertaintyTooLarge", "1.5,10,10\n", {},
      ", line 1, column 3 (uncertainty): uncertainty 10 does not fit the uncertainty field (-0.999 to 9.999)"},
-    {"UncertaintyTooNegative", "1.5,10,-1.5\n", {},
-     ", line 1, column 3 (uncertainty): uncertainty -1.5 does not fit the uncertainty field (-0.999 to 9.999)"},
     // Three decimals would write it as .000, which lcfit reads as no uncertainty (0.010).
     {"UncertaintyBelowTheFieldsSteps", "1.5,10,0.01\n2.5,10,0.0004999\n", {},
      ", line 2, column 3 (uncertainty): uncertainty 0.0004999" + kVanishes},
@@ -373,10 +371,10 @@ std::string manyObservations(int count) {
   return text;
 }
 
-// The file size limit stands for a full disk (2048 bytes; the file needs some 8 kB): the program
-// turns the limit's signal aside itself, reports the full disk, and the earlier file under the
-// name stays whole, with no temporary left behind.
-TEST(ImportBinary, AFileSizeLimitIsAFullDiskAndReplacesNothing) {
+// A file size limit (2048 bytes; the file needs some 8 kB): the program turns the limit's signal
+// aside itself, says it was the limit (not a full disk, as it once did), and the earlier file
+// under the name stays whole, with no temporary left behind.
+TEST(ImportBinary, AFileSizeLimitIsSaidAsSuchAndReplacesNothing) {
   TempDir dir;
   writeFile(dir.path() / "BIG.csv", manyObservations(200));
   writeFile(dir.path() / "BIG.V", "earlier\r\n");
@@ -384,7 +382,8 @@ TEST(ImportBinary, AFileSizeLimitIsAFullDiskAndReplacesNothing) {
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw)) << "ended by a signal";
   EXPECT_EQ(WEXITSTATUS(raw), 1);
-  EXPECT_EQ(readFile(dir.path() / "err.txt"), "lcimport: Device full error in file BIG.V; nothing written\n");
+  EXPECT_EQ(readFile(dir.path() / "err.txt"),
+            "lcimport: cannot write BIG.V: File too large (a limit on the size of files, ulimit -f); nothing written\n");
   EXPECT_EQ(readFile(dir.path() / "out.txt"), "");
   EXPECT_EQ(readFile(dir.path() / "BIG.V"), "earlier\r\n");
   EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"BIG.V", "BIG.csv", "err.txt", "out.txt"}));

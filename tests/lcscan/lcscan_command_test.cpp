@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -228,12 +229,206 @@ INSTANTIATE_TEST_SUITE_P(
                       // Eros spans 0.28868 d: (24/1 - 24/20) per day x 10 x 4 x 0.28868 d = 263.3 steps.
                       BadCase{"grid beyond max trials", "EROS.V --periods 1:20 --max-trials 100", 2,
                               "EROS.V: the grid holds 264 trial periods, above --max-trials 100"},
+                      // Counts beyond 64 bits, once negative and so under any limit: 24/1e-300 per day
+                      // by steps of 1/(10 x 4 x 0.28868 d) are 2.8e302 trials; 3 h by 1e-300 h,
+                      // 3e300; (24 - 1.2) per day x 1e300 x 4 x 0.28868 d, 2.6e301.
+                      BadCase{"count beyond 64 bits from the range", "EROS.V --periods 1e-300:1", 2,
+                              "EROS.V: the grid holds about 2.8e+302 trial periods, above --max-trials 10000000"},
+                      BadCase{"count beyond 64 bits from the step", "EROS.V --periods 1:4 --step 1e-300", 2,
+                              "EROS.V: the grid holds about 3e+300 trial periods, above --max-trials 10000000"},
+                      BadCase{"count beyond 64 bits from the oversampling", "EROS.V --periods 1:20 --oversample 1e300", 2,
+                              "EROS.V: the grid holds about 2.6e+301 trial periods, above --max-trials 10000000"},
+                      BadCase{"step too small for a double", "EROS.V --periods 1:20 --oversample 1e308", 2,
+                              "EROS.V: the grid holds more than 10^308 trial periods"},
                       BadCase{"order too high", "EROS.V --order 200", 1,
                               "EROS.V: 215 observations are too few for 2 zero points and order 200"},
                       BadCase{"unknown option", "EROS.V --colour", 2, "unknown option --colour"},
                       BadCase{"no input", "--periods 1:2", 2, "no input file given"},
                       BadCase{"zero step", "EROS.V --step 0", 2, "--step takes a period step"}),
     testing::CaseName());
+
+// With several inputs a grid of too many trials is each object's refusal, row by row, and a grid
+// under --max-trials that no memory holds (10^14 trials: 800 TB) is a one-line error, never an
+// abort.
+TEST(Lcscan, GridsTooLargeAreRefusedForEveryInputAndForTheMemory) {
+  TempDir temp;
+  copyRealData("EROS.V", temp.path());
+  fs::copy_file(temp.path() / "EROS.V", temp.path() / "TWO.V");
+  const RunResult several = runIn(temp.path(), lcscan("EROS.V TWO.V --periods 1:4 --step 1e-300 --summary S.csv"));
+  EXPECT_EQ(several.status, 2) << several.stderrText;
+  const std::string refusal = " the grid holds about 3e+300 trial periods, above --max-trials 10000000 (narrow "
+                              "--periods, lower --oversample or raise --max-trials)";
+  EXPECT_EQ(several.stderrText, "lcscan: EROS.V:" + refusal + "\nlcscan: TWO.V:" + refusal + "\n");
+  const std::vector<std::string> rows = splitLines(readFile(temp.path() / "S.csv"));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1], "EROS,EROS.V,,,,,,,,,,,\"EROS.V:" + refusal + "\"");
+  EXPECT_EQ(rows[2], "TWO,TWO.V,,,,,,,,,,,\"TWO.V:" + refusal + "\"");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators end the program on a request beyond their limit";
+#endif
+  // 1 h to 100001 h by 1e-9 h; the limit on the address space keeps the request from any machine's
+  // memory whatever its overcommitting.
+  const RunResult memory = runIn(
+      temp.path(), "ulimit -v 4000000 && " + lcscan("EROS.V --periods 1:100001 --step 1e-9 --max-trials 1000000000000000 -o G.csv"));
+  EXPECT_EQ(memory.status, 1) << memory.stderrText;
+  EXPECT_EQ(memory.stderrText.rfind("lcscan: EROS.V: not enough memory for a grid of 1000000000", 0), 0u) << memory.stderrText;
+  EXPECT_EQ(splitLines(memory.stderrText).size(), 1u) << memory.stderrText;
+  EXPECT_FALSE(fs::exists(temp.path() / "G.csv"));
+}
+
+// Every option that reads an observer's file is in the help, --error-floor among them, and
+// lcscan takes it as lcimport does.
+TEST(Lcscan, HelpListsEveryReadingOptionAndTheFloorIsTaken) {
+  TempDir temp;
+  const RunResult help = runIn(temp.path(), lcscan("--help"));
+  ASSERT_EQ(help.status, 0);
+  for (const char* option : {"--columns", "--band", "--group-by", "--blocks", "--time-offset", "--night-gap",
+                             "--error-floor", "--skip-bad"})
+    EXPECT_NE(help.stdoutText.find(option), std::string::npos) << option;
+  std::string csv = "t,m,e\n";
+  for (int i = 0; i < 40; ++i) csv += std::to_string(50000.0 + i * 0.01) + ",10." + std::to_string(i % 7) + "," + (i ? "0.01" : "0.0001") + "\n";
+  writeFile(temp.path() / "F.csv", csv);
+  EXPECT_EQ(runIn(temp.path(), lcscan("F.csv --periods 4:7 --order 2 --no-compare")).status, 1);
+  const RunResult floored = runIn(temp.path(), lcscan("F.csv --periods 4:7 --order 2 --no-compare --error-floor 0.005"));
+  EXPECT_EQ(floored.status, 0) << floored.stderrText;
+}
+
+// Messages that say what happened: a limit on the size of files is not a full disk; a grid that
+// the scan record's F9.5 period field cannot write is refused for --scn; observations that span
+// no time are a fault of the data (1), not of the command line (2); a title beyond its field is
+// refused rather than cut.
+TEST(Lcscan, MessagesSayWhatHappened) {
+  TempDir temp;
+  copyRealData("EROS.V", temp.path());
+  // Eight objects of one file (no scan tables): 1 kB holds the summary's header and a few rows,
+  // and the row cut short says why.
+  std::string many = "object,t,m,e\n";
+  for (int object = 0; object < 8; ++object) {
+    for (int i = 0; i < 30; ++i) {
+      char row[80];
+      std::snprintf(row, sizeof row, "S%d,%.5f,%.3f,0.01\n", object, 50000.0 + i * 0.013,
+                    10.0 + 0.1 * std::sin(i * 0.7 + object));
+      many += row;
+    }
+  }
+  writeFile(temp.path() / "MANY.csv", many);
+  const RunResult limited = runIn(temp.path(), "ulimit -f 1 && " + lcscan("MANY.csv --object-column object "
+                                                                           "--columns t,m,e --periods 4:7 --order 2 "
+                                                                           "--summary S.csv 2>&1 >/dev/null"));
+  EXPECT_NE(limited.stdoutText.find("lcscan: cannot write S.csv: File too large"), std::string::npos) << limited.stdoutText;
+  EXPECT_EQ(limited.stdoutText.find("No space left"), std::string::npos) << limited.stdoutText;
+
+  const RunResult scn = runIn(temp.path(), lcscan("EROS.V --periods 900:1001 --step 0.5 --no-compare --scn E.SCN"));
+  EXPECT_EQ(scn.status, 2);
+  EXPECT_NE(scn.stderrText.find("lcscan: EROS.V: --scn records hold periods up to 999.99999 h, and the grid reaches "
+                                "1001 h (keep --periods below 1000 h, or leave out --scn)"),
+            std::string::npos)
+      << scn.stderrText;
+  EXPECT_FALSE(fs::exists(temp.path() / "E.SCN"));
+  EXPECT_FALSE(fs::exists(temp.path() / "EROS.scan.csv"));
+  EXPECT_EQ(runIn(temp.path(), lcscan("EROS.V --periods 900:999.99 --step 0.5 --no-compare --scn E.SCN")).status, 0);
+
+  writeFile(temp.path() / "SAME.csv", "t,m,e\n50000.1,10.1,0.01\n50000.1,10.2,0.01\n50000.1,10.3,0.01\n"
+                                      "50000.1,10.2,0.01\n");
+  const RunResult same = runIn(temp.path(), lcscan("SAME.csv --periods 4:7 --order 1 --no-compare"));
+  EXPECT_EQ(same.status, 1) << same.stderrText;
+  EXPECT_NE(same.stderrText.find("the observations span no time"), std::string::npos) << same.stderrText;
+
+  const RunResult title = runIn(temp.path(), "'" + kLcimport + "' SAME.csv --title 'CSS J1234+5678' -o T.V");
+  EXPECT_EQ(title.status, 2);
+  EXPECT_NE(title.stderrText.find("--title holds at most 9 characters (8 when it starts with V, X or *), not "
+                                  "'CSS J1234+5678' (14)"),
+            std::string::npos)
+      << title.stderrText;
+  EXPECT_FALSE(fs::exists(temp.path() / "T.V"));
+  EXPECT_EQ(runIn(temp.path(), "'" + kLcimport + "' SAME.csv --title 'CSS J1234' -o T.V").status, 0);
+}
+
+// Input is read as a stream and refused at its first bad line, never read whole first: a pipe
+// that gives a block of NUL bytes and stays open (as /dev/zero, which never ends) is refused
+// after that block, where it was once read to its end (or to the memory's: 4 GB for a 2 GB
+// file). The pipe's writer is this shell, open until the program has answered; `timeout` only
+// ends the program on the fault.
+TEST(Lcscan, EndlessAndBinaryInputsAreRefusedAtTheirFirstLine) {
+  TempDir temp;
+  const std::string binary = ", line 1, column 1: a control character: neither an ALCDEF file nor delimited text";
+  const struct {
+    std::string command, message;
+  } cases[] = {
+      {lcscan("P.csv"), "lcscan: P.csv" + binary},
+      {"'" + kLcimport + "' P.csv -o Z.V", "lcimport: P.csv" + binary},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = runIn(temp.path(), "rm -f P.csv && mkfifo P.csv && exec 3<>P.csv && head -c 4096 /dev/zero >&3 && "
+                                             "timeout 120 " + c.command + "; status=$?; exec 3>&-; exit $status");
+    EXPECT_EQ(run.status, 1) << c.command << ": " << run.stderrText;
+    EXPECT_EQ(run.stderrText, c.message + "\n") << c.command;
+  }
+  EXPECT_FALSE(fs::exists(temp.path() / "Z.V"));
+  // /dev/zero itself, and lcplot's tables likewise.
+  writeFile(temp.path() / "NUL.csv", std::string(1 << 20, '\0'));
+  const RunResult zero = runIn(temp.path(), "timeout 120 " + lcscan("/dev/zero"));
+  EXPECT_EQ(zero.stderrText, "lcscan: /dev/zero" + binary + "\n");
+  const std::string lcplot = "'" LCPLOT_BINARY "'";
+  const RunResult table = runIn(temp.path(), lcplot + " NUL.csv");
+  EXPECT_EQ(table.status, 1);
+  EXPECT_EQ(table.stderrText.rfind("lcplot: NUL.csv: record 1: not a scan table of lcscan", 0), 0u) << table.stderrText;
+}
+
+// The instruction sets the system says the processor has (/proc/cpuinfo's flags).
+bool cpuinfoHas(const std::vector<std::string>& flags) {
+  std::ifstream in("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("flags", 0) != 0) continue;
+    for (const std::string& flag : flags) {
+      if ((line + " ").find(" " + flag + " ") == std::string::npos) return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+// Every value of an LCFIT_* variable is used or refused naming the values it takes (avx512 was
+// once ignored, and any other value too); unset, the vector target is the widest the processor
+// runs, and the target asked for is the one that runs (the run's own account of its path).
+TEST(Lcscan, EnvironmentValuesAreUsedOrRefused) {
+  TempDir temp;
+  copyRealData("EROS.V", temp.path());
+  const std::string run = lcscan("EROS.V --periods 4:7 --no-compare -o /dev/null");
+  const struct {
+    std::string variable, message;
+  } refused[] = {
+      {"LCFIT_VECTOR_TARGET=avx-512", "LCFIT_VECTOR_TARGET=avx-512: takes avx2 or avx512, or empty for the widest this processor runs"},
+      {"LCFIT_THREADS=two", "LCFIT_THREADS=two: takes a number of fit workers from 1 up"},
+      {"LCFIT_THREADS=0", "LCFIT_THREADS=0: takes a number of fit workers from 1 up"},
+      {"LCFIT_REFERENCE_PATH=yes", "LCFIT_REFERENCE_PATH=yes: takes 1 (on), 0 or empty (off)"},
+      {"LCFIT_FAST_PATH_STATS=on", "LCFIT_FAST_PATH_STATS=on: takes 1 (on), 0 or empty (off)"},
+  };
+  for (const auto& c : refused) {
+    const RunResult result = runIn(temp.path(), "env " + c.variable + " " + run);
+    EXPECT_EQ(result.status, 2) << c.variable;
+    EXPECT_EQ(result.stderrText.rfind("lcscan: " + c.message, 0), 0u) << result.stderrText;
+  }
+  const bool avx512 = cpuinfoHas({"avx512f", "avx512dq", "avx512bw", "avx512vl"});
+  const bool avx2 = cpuinfoHas({"avx2", "fma", "bmi2", "f16c"});
+  if (!avx2) GTEST_SKIP() << "no vector target on this processor";
+  const auto pathOf = [&](const std::string& variables) {
+    const RunResult result = runIn(temp.path(), "env LCFIT_FAST_PATH_STATS=1 " + variables + " " + run);
+    EXPECT_EQ(result.status, avx512 || variables.find("avx512") == std::string::npos ? 0 : 2) << result.stderrText;
+    const std::size_t at = result.stderrText.find("vector target ");
+    return at == std::string::npos ? result.stderrText : result.stderrText.substr(at, result.stderrText.find('\n', at) - at);
+  };
+  EXPECT_EQ(pathOf(""), avx512 ? "vector target AVX-512" : "vector target AVX2");
+  EXPECT_EQ(pathOf("LCFIT_VECTOR_TARGET="), avx512 ? "vector target AVX-512" : "vector target AVX2");
+  EXPECT_EQ(pathOf("LCFIT_VECTOR_TARGET=avx2"), "vector target AVX2");
+  if (avx512) {
+    EXPECT_EQ(pathOf("LCFIT_VECTOR_TARGET=avx512"), "vector target AVX-512");
+  } else {
+    EXPECT_NE(pathOf("LCFIT_VECTOR_TARGET=avx512").find("this processor does not run AVX-512"), std::string::npos);
+  }
+  EXPECT_EQ(pathOf("LCFIT_REFERENCE_PATH=1"), "vector target none (reference path)");
+}
 
 TEST(Lcscan, ExistingTableIsKeptUnlessForced) {
   TempDir temp;

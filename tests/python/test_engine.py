@@ -160,7 +160,7 @@ BAD_INPUT = [
     (lambda: lcfit.Observations([1, np.nan], [1, 2], [1, 1]), ValueError, "t[1] = nan: not a finite number"),
     (lambda: lcfit.Observations([1, 2], [1, np.inf], [1, 1]), ValueError, "mag[1] = inf"),
     (lambda: lcfit.Observations([1, 2], [1, 2], [1, 100]), ValueError, "err[1] = 100 does not fit"),
-    (lambda: lcfit.Observations([1e9, 2], [1, 2], [1, 1]), ValueError, "does not fit the time field"),
+    (lambda: lcfit.Observations([1e9, 2], [1, 2], [1, 1]), ValueError, "needs more than the 11 columns of the time field"),
     (lambda: lcfit.Observations([[1, 2]], [[1, 2]], [[1, 2]]), ValueError, "one-dimensional"),
     (lambda: SMALL.scan([1.0, 0.0, 2.0], order=1), ValueError, "periods[1] = 0"),
     (lambda: SMALL.scan([1.0, -3.0], order=1), ValueError, "periods[1] = -3"),
@@ -314,10 +314,15 @@ def test_lcfit_threads_caps_the_workers_as_elsewhere():
     import os
     import subprocess
     import sys
-    for value, expected in [("3", "3"), ("1", "1"), ("junk", str(len(os.sched_getaffinity(0))))]:
+    for value, expected in [("3", "3"), ("1", "1"), ("", str(len(os.sched_getaffinity(0))))]:
         shown = subprocess.run([sys.executable, "-c", "import lcfit; print(lcfit.worker_count())"],
                                env=dict(os.environ, LCFIT_THREADS=value), capture_output=True, text=True)
         assert shown.stdout.strip() == expected, shown.stderr
+    # A value it does not take is refused, naming the values it takes (it once ran on every CPU).
+    refused = subprocess.run([sys.executable, "-c", "import lcfit"], env=dict(os.environ, LCFIT_THREADS="junk"),
+                             capture_output=True, text=True)
+    assert refused.returncode == 1
+    assert "ImportError: LCFIT_THREADS=junk: takes a number of fit workers from 1 up" in refused.stderr
 
 
 @pytest.mark.parametrize("call, wait", [
