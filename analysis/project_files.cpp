@@ -1,5 +1,7 @@
 #include "analysis/project_files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -54,6 +56,10 @@ std::optional<std::string> projectFileKind(std::string_view head, const std::str
 
 std::optional<std::string> projectFileKindOf(const std::string& path) {
   if (path == "-") return std::nullopt;
+  // Only a regular file can be looked at first: what is read from a pipe is gone for the reader
+  // that comes after (and a device may never end).
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   char head[512];

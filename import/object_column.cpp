@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -56,6 +57,7 @@ class OpenFile {
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
   ~OpenFile() { ::close(fd_); }
+  const std::string& path() const { return path_; }
   // Up to `size` bytes from `offset`; fewer only at the end of the file.
   std::size_t readAt(char* into, std::size_t size, std::uint64_t offset) const {
     std::size_t got = 0;
@@ -87,6 +89,25 @@ void eachLineOfFile(const OpenFile& file, const LineVisitor& visit) {
   for (;;) {
     const std::size_t got = file.readAt(buffer.data(), kBuffer, offset);
     std::string_view chunk(buffer.data(), got);
+    // A control character ends the reading at its line, as a whole-file read ends there: a file
+    // of NUL bytes (or /dev/zero) has no line end to wait for.
+    const auto binary = std::find_if(chunk.begin(), chunk.end(), [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7f;
+    });
+    if (binary != chunk.end()) {
+      const std::string_view before = chunk.substr(0, static_cast<std::size_t>(binary - chunk.begin()));
+      long line = number + 1;
+      std::size_t lineStart = 0;
+      for (std::size_t i = 0; i < before.size(); ++i) {
+        if (before[i] == '\n' || (before[i] == '\r' && (i + 1 >= before.size() || before[i + 1] != '\n'))) {
+          ++line;
+          lineStart = i + 1;
+        }
+      }
+      const std::size_t column = (lineStart == 0 ? pending.size() : 0) + before.size() - lineStart + 1;
+      failAt(file.path(), {line, static_cast<int>(column), "", "a control character: not delimited text"});
+    }
     std::size_t start = 0;
     if (crPending && !chunk.empty()) {
       crPending = false;

@@ -176,6 +176,16 @@ TEST(IndexByObject, RefusesAsTheSplitDoes) {
     EXPECT_FALSE(split.empty()) << text;
     EXPECT_EQ(indexed, split) << text;
   }
+  // A file of NUL bytes (or /dev/zero, which never ends) is refused at its first line.
+  const ScratchFile nul(std::string(3000, '\0'));
+  for (const std::string& path : {std::string("/dev/zero"), nul.path()}) {
+    try {
+      indexByObject(path, "1");
+      ADD_FAILURE() << path << " was indexed";
+    } catch (const ImportError& error) {
+      EXPECT_EQ(std::string(error.what()), path + ", line 1, column 1: a control character: not delimited text");
+    }
+  }
   try {
     indexByObject("/nonexistent/s.csv", "id");
     ADD_FAILURE() << "a missing file was indexed";

@@ -261,8 +261,11 @@ TEST(Lcscan, GridsTooLargeAreRefusedForEveryInputAndForTheMemory) {
   EXPECT_EQ(several.stderrText, "lcscan: EROS.V:" + refusal + "\nlcscan: TWO.V:" + refusal + "\n");
   const std::vector<std::string> rows = splitLines(readFile(temp.path() / "S.csv"));
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[1], "EROS,EROS.V,,,,,,,,,,,\"EROS.V:" + refusal + "\"");
-  EXPECT_EQ(rows[2], "TWO,TWO.V,,,,,,,,,,,\"TWO.V:" + refusal + "\"");
+  // Each row ends with the summary's own columns: the input's full path and the options.
+  const std::string options = ",--periods 1:4 --order 4 --step 1e-300 --max-trials 10000000 --zero-points curves --minima 10";
+  const std::string folder = fs::canonical(temp.path()).string();
+  EXPECT_EQ(rows[1], "EROS,EROS.V,,,,,,,,,,,\"EROS.V:" + refusal + "\"," + folder + "/EROS.V" + options);
+  EXPECT_EQ(rows[2], "TWO,TWO.V,,,,,,,,,,,\"TWO.V:" + refusal + "\"," + folder + "/TWO.V" + options);
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers' allocators end the program on a request beyond their limit";
 #endif

@@ -180,4 +180,4 @@ def test_the_surveys_system_errors_name_the_file(tmp_path):
     done = subprocess.run([sys.executable, "-m", "lcfit.survey", str(tmp_path / "in"), "-o", str(output),
                            "--periods", "4:7"], capture_output=True, text=True, timeout=300)
     assert done.returncode == 1
-    assert done.stderr == "lcfit.survey: %s: No such file or directory\n" % output
+    assert done.stderr == "lcfit.survey: cannot create %s: No such file or directory\n" % output
