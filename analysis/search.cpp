@@ -45,6 +45,23 @@ SearchResult analyseScan(const ObservationSet& input, const SearchOptions& optio
   request.workers = workers;
   const std::span<const ScanPoint> curves[] = {scan};
   result.minima = minimaOfScans(curves, request, &result.refinementFits);
+  if (options.shapes) {
+    for (FoundMinimum& minimum : result.minima)
+      if (minimum.fitted) minimum.shape = modelShape(set, minimum.period, options.grid.order);
+  }
+  if (!result.minima.empty() && result.minima[0].fitted && options.choosePeriod) {
+    PeriodChoiceRequest choice;
+    const FoundMinimum& best = result.minima[0];
+    choice.best = {best.period, best.periodText, best.sigma, options.grid.order, best.fitted, best.dsp};
+    choice.grouping = options.grouping;
+    choice.nightGapHours = options.nightGapHours;
+    choice.baselineDays = result.baselineDays;
+    choice.doublePeaked = options.doublePeaked;
+    choice.workers = workers;
+    result.periodChoice = choosePeriod(input, choice);
+    const PeriodModel& adopted = result.periodChoice->adopted.model;
+    if (options.shapes && adopted.fitted) result.adoptedShape = modelShape(set, adopted.period, adopted.order);
+  }
   if (!result.minima.empty() && result.minima[0].fitted) {
     if (options.compare) {
       result.comparison = compareModels(input, result.minima[0].period, options.grid.order, options.grouping,

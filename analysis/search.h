@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "analysis/adopted_period.h"
 #include "analysis/bootstrap.h"
 #include "analysis/grid.h"
 #include "analysis/grouping.h"
 #include "analysis/model_comparison.h"
+#include "analysis/model_shape.h"
 #include "analysis/period_scan.h"
 #include "input/observation_set.h"
 
@@ -23,6 +25,11 @@ struct SearchOptions {
   std::size_t minima = 10;
   bool refine = true;
   bool compare = true;
+  // The full period or its half judged by nested F-tests, and a period adopted (adopted_period.h).
+  bool choosePeriod = true;
+  bool doublePeaked = false;  // the double-peaked convention (rotating asteroids, contact binaries)
+  // The amplitude and epoch of minimum light of each minimum's model.
+  bool shapes = true;
   Grouping grouping = Grouping::LightCurves;  // of the observations scanned
   double nightGapHours = 8.0;                 // for the "nights" grouping
   std::int32_t bootstrap = 0;                 // resampled scans; 0: none
@@ -49,6 +56,7 @@ struct FoundMinimum {
   // pe is not known.
   bool scanOnly = false;
   std::size_t curve = 0;  // of the scans searched (minimaOfScans), 0 for a single scan
+  std::optional<ModelShape> shape;  // of the fit at `period` (a search with its observations)
 };
 
 struct SearchResult {
@@ -66,6 +74,8 @@ struct SearchResult {
   bool complete = true;     // false when the scan was stopped
   std::vector<FoundMinimum> minima;
   std::optional<Comparison> comparison;
+  std::optional<PeriodChoice> periodChoice;  // with the adopted period
+  std::optional<ModelShape> adoptedShape;
   std::optional<BootstrapResult> bootstrap;
   std::size_t refinementFits = 0;
 };

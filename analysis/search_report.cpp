@@ -1,11 +1,13 @@
 #include "analysis/search_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "analysis/judgement_report.h"
 #include "analysis/numbers.h"
 #include "import/import_text.h"
 
@@ -117,6 +119,14 @@ std::string searchReport(const SearchResult& result) {
     out += "no minimum: the scan has no dip\n";
   } else {
     out += minimaTable(result);
+    if (std::any_of(result.minima.begin(), result.minima.end(), [](const FoundMinimum& m) { return m.shape; })) {
+      out += "\namplitude of each minimum's model (peak to peak) and its time of minimum light\n";
+      out += shapesTable(result);
+    }
+  }
+  if (result.periodChoice) {
+    out += '\n';
+    out += periodChoiceTable(*result.periodChoice, result.adoptedShape);
   }
   if (result.comparison) {
     out += '\n';
@@ -161,9 +171,10 @@ std::string searchJson(const SearchResult& result) {
         << ", \"dsp\": " << (m.fitted ? jsonNumber(m.dsp) : "null")
         << ", \"pe\": " << (m.fitted ? jsonNumber(m.pe) : "null") << ", \"alias\": " << jsonString(m.alias)
         << ", \"settings_line\": " << jsonString(m.settingsLine) << ", \"scan_period_h\": " << jsonNumber(m.scanPeriod)
-        << ", \"scan_dsp\": " << jsonNumber(m.scanDsp) << "}";
+        << ", \"scan_dsp\": " << jsonNumber(m.scanDsp) << ", " << shapeMembers(m.shape) << "}";
   }
   out << "]";
+  out << ", " << periodChoiceMembers(result.periodChoice, result.adoptedShape);
   out << ", \"comparison\": ";
   if (result.comparison) {
     const Comparison& c = *result.comparison;

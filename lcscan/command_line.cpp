@@ -79,6 +79,8 @@ ParsedOptions parseOptions(std::span<const std::string> arguments) {
       options.compare = true;
     } else if (name == "--no-compare") {
       options.compare = false;
+    } else if (name == "--double-peaked") {
+      options.search.doublePeaked = true;
     } else if (name == "--no-refine") {
       options.search.refine = false;
     } else if (name == "-o" || name == "--output") {
@@ -237,6 +239,11 @@ Results:
   --no-refine           no fine scans around the minima
   --compare, --no-compare
                         the model comparison at the best period (default: on for one input)
+  --double-peaked       adopt the double-peaked period (rotating asteroids, contact binaries):
+                        twice the best minimum's when its model has one maximum a cycle. By
+                        default 2P is adopted when its odd harmonics are significant (F-test
+                        below 0.001 and a lower BIC, with a zero point per night too), P/2
+                        when P's are not, and otherwise the best minimum
   --bootstrap N         false alarm probability of the best minimum from N scans with the
                         magnitudes resampled within each light curve (costs N scans)
   --seed S              seed of the resampling (default 1)

@@ -244,8 +244,10 @@ analysis::Grouping groupingOf(const std::string& name) {
 analysis::SearchResult search(const ObservationSet& set, const std::string& name, std::int32_t order, double shortest,
                               double longest, double oversample, std::optional<double> step, std::int64_t minima,
                               bool refine, bool compare, const std::string& zeroPoints, double nightGapHours,
-                              std::int32_t bootstrap, std::uint64_t seed, std::int32_t workers, std::int64_t maxTrials) {
+                              std::int32_t bootstrap, std::uint64_t seed, std::int32_t workers, std::int64_t maxTrials,
+                              bool doublePeaked) {
   analysis::SearchOptions options;
+  options.doublePeaked = doublePeaked;
   options.grid = gridRequest(order, shortest, longest, oversample, step);
   if (minima < 1 || minima > 1000) throw py::value_error("minima takes a whole number from 1 to 1000");
   if (bootstrap < 0 || bootstrap > 100000) throw py::value_error("bootstrap takes a number of scans from 0 to 100000");
@@ -423,6 +425,9 @@ std::string surveyObject(const std::string& object, const std::string& input, co
     }
     analysis::SearchOptions search = options.search;
     search.compare = options.compare.value_or(false);
+    // The summary row holds the best minimum only: no period judged, no shapes.
+    search.choosePeriod = false;
+    search.shapes = false;
     if (threads > 0) search.workers = threads;
     const ObservationSet searched = analysis::searchSet(set, search);
     if (const auto refusal = analysis::searchRefusal(searched, search, options.maxTrials))
@@ -512,7 +517,7 @@ PYBIND11_MODULE(_engine, m) {
   m.def("search", &search, py::arg("set"), py::arg("name"), py::arg("order"), py::arg("pmin"), py::arg("pmax"),
         py::arg("oversample"), py::arg("step"), py::arg("minima"), py::arg("refine"), py::arg("compare"),
         py::arg("zero_points"), py::arg("night_gap"), py::arg("bootstrap"), py::arg("seed"), py::arg("workers"),
-        py::arg("max_trials"));
+        py::arg("max_trials"), py::arg("double_peaked") = false);
   m.def("fit", &fit, py::arg("set"), py::arg("period"), py::arg("order"));
   m.def("model", &modelAt, py::arg("coefficients"), py::arg("light_curves"), py::arg("order"), py::arg("period"),
         py::arg("phases"), py::arg("curve"));

@@ -90,6 +90,10 @@ class Minimum:
     settings_line: str
     scan_period_h: float
     scan_dsp: float
+    amplitude_mag: Optional[float] = None
+    amplitude_sigma_mag: Optional[float] = None
+    epoch_min_jd: Optional[float] = None
+    maxima_per_cycle: Optional[int] = None
     extra: dict = field(default_factory=dict, repr=False)
 
 
@@ -120,6 +124,25 @@ class Comparison:
 
 
 @dataclass
+class Adopted:
+    """The period the search adopts (hours) and why: ``relation`` is "P" (the best minimum), "2P"
+    or "P/2"; ``reason`` names the tests made (the odd harmonics' F-test and BIC, with each set of
+    zero points)."""
+    period_h: float
+    sigma_h: Optional[float]
+    order: int
+    reason: str
+    relation: str
+    double_peaked: bool
+    dsp: Optional[float]
+    settings_line: str
+    amplitude_mag: Optional[float]
+    amplitude_sigma_mag: Optional[float]
+    epoch_min_jd: Optional[float]
+    maxima_per_cycle: Optional[int]
+
+
+@dataclass
 class Bootstrap:
     scans: int
     as_deep: int
@@ -140,6 +163,8 @@ class SearchResult:
     minima: List[Minimum]
     comparison: Optional[Comparison]
     bootstrap: Optional[Bootstrap]
+    adopted: Optional[Adopted] = None
+    period_tests: Optional[list] = None
     _document: dict = field(repr=False, default_factory=dict)
     _report: str = field(repr=False, default="")
     _summary: object = field(repr=False, default=None)
@@ -169,7 +194,8 @@ class SearchResult:
 
 
 _MINIMUM_FIELDS = ("rank", "period_h", "frequency_per_day", "sigma_h", "dsp", "pe", "alias", "settings_line",
-                   "scan_period_h", "scan_dsp")
+                   "scan_period_h", "scan_dsp", "amplitude_mag", "amplitude_sigma_mag", "epoch_min_jd",
+                   "maxima_per_cycle")
 
 
 def _model_fit(entry):
@@ -197,6 +223,8 @@ def _search_result(engine_result):
                         zero_points=document["zero_points"], grid=document["grid"], minima=minima,
                         comparison=_comparison(document.get("comparison")),
                         bootstrap=None if document.get("bootstrap") is None else Bootstrap(**document["bootstrap"]),
+                        adopted=None if document.get("adopted") is None else Adopted(**document["adopted"]),
+                        period_tests=document.get("period_tests"),
                         _document=document, _report=engine_result.report(), _summary=engine_result)
 
 
@@ -374,14 +402,22 @@ class Observations:
                             None if step is None else float(step), int(max_trials))
 
     def search(self, pmin, pmax, order=4, oversample=10, step=None, minima=10, refine=True, compare=True,
-               zero_points="curves", night_gap=8.0, bootstrap=0, seed=1, workers=0, max_trials=10_000_000):
+               zero_points="curves", night_gap=8.0, bootstrap=0, seed=1, workers=0, max_trials=10_000_000,
+               double_peaked=False):
         """lcscan's whole search (grid, scan, minima refined with sigma and alias, settings lines,
         model comparison, bootstrap); periods in hours. ``to_dict()`` of the result is the
-        document ``lcscan --json`` prints."""
+        document ``lcscan --json`` prints.
+
+        ``result.adopted`` is the period the search adopts: 2P where the odd harmonics of 2P are
+        significant (F-test below 0.001 and a lower BIC, with a zero point per night as well where
+        the data have several nights), P/2 where those of the best minimum P are not, else P; with
+        ``double_peaked`` (rotating asteroids, contact binaries) 2P where P's model has one maximum
+        a cycle. Each minimum and the adopted period carry the model's peak-to-peak
+        ``amplitude_mag``, its ``amplitude_sigma_mag`` and ``epoch_min_jd`` (time of minimum light)."""
         engine_result = _engine.search(self._set, self.name, int(order), float(pmin), float(pmax), float(oversample),
                                        None if step is None else float(step), int(minima), bool(refine), bool(compare),
                                        str(zero_points), float(night_gap), int(bootstrap), int(seed), int(workers),
-                                       int(max_trials))
+                                       int(max_trials), bool(double_peaked))
         return _search_result(engine_result)
 
     def fit(self, period, order=4):
