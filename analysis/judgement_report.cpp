@@ -123,4 +123,52 @@ std::string periodChoiceMembers(const std::optional<PeriodChoice>& choice, const
          testJson(choice->doubled) + ", " + testJson(choice->halved) + "]";
 }
 
+std::string signalsTable(const SignalsResult& result) {
+  std::string out = format("signals (prewhitened, fitted together; a signal-to-noise ratio below %g stops)\n",
+                           kSignalToNoiseStop);
+  out += "  signal    period (h)     sigma (h)  order  amplitude (mag)      sigma     S/N  minimum light  combination\n";
+  for (std::size_t i = 0; i < result.signals.size(); ++i) {
+    const Signal& s = result.signals[i];
+    out += format("  %6zu %13.8g %13s %6d %16.5f %10s %7.1f %14.6f  %s\n", i + 1, s.period,
+                  s.sigma ? format("%.3e", *s.sigma).c_str() : "-", s.order, s.amplitude,
+                  s.amplitudeSigma ? format("%.5f", *s.amplitudeSigma).c_str() : "-", s.snr, s.epochMinimumLight,
+                  s.combination.empty() ? "-" : s.combination.c_str());
+  }
+  if (!result.signals.empty())
+    out += format("  joint fit: DSP %.6f, %d degrees of freedom, %d Gauss-Newton steps%s\n", result.dsp,
+                  result.degreesOfFreedom, result.iterations, result.converged ? "" : " (not converged)");
+  out += format("  S/N: the fundamental's semi-amplitude over the mean of one-harmonic fits to the residuals within "
+                "%g cycle a day\n",
+                kNoiseWindowCycles);
+  if (!result.stop.empty()) out += "  stopped: " + result.stop + "\n";
+  return out;
+}
+
+std::string signalsMembers(const std::optional<SignalsResult>& result) {
+  if (!result) return "\"signals\": null, \"signals_search\": null";
+  std::string out = "\"signals\": [";
+  for (std::size_t i = 0; i < result->signals.size(); ++i) {
+    const Signal& s = result->signals[i];
+    out += (i ? ", " : "") + std::string("{\"period_h\": ") + json::number(s.period) + ", \"sigma_h\": " +
+           json::number(s.sigma) + ", \"order\": " + std::to_string(s.order) + ", \"amplitude_mag\": " +
+           json::number(s.amplitude) + ", \"amplitude_sigma_mag\": " + json::number(s.amplitudeSigma) +
+           ", \"snr\": " + json::number(s.snr) + ", \"combination\": " +
+           (s.combination.empty() ? std::string("null") : json::string(s.combination)) +
+           ", \"frequency_per_day\": " + json::number(s.frequency) + ", \"frequency_sigma_per_day\": " +
+           json::number(s.frequencySigma) + ", \"epoch_min_jd\": " + json::number(s.epochMinimumLight) +
+           ", \"noise_frequencies\": " + std::to_string(s.noiseFrequencies) + "}";
+  }
+  out += "], \"signals_search\": {\"requested\": " + std::to_string(result->requested) +
+         ", \"found\": " + std::to_string(result->signals.size()) + ", \"stop\": " +
+         (result->stop.empty() ? std::string("null") : json::string(result->stop)) +
+         ", \"snr_stop\": " + json::number(kSignalToNoiseStop) + ", \"noise_window_per_day\": " +
+         json::number(kNoiseWindowCycles) + ", \"snr\": " +
+         json::string("semi-amplitude of the fundamental over the mean semi-amplitude of one-harmonic fits to the "
+                      "residuals of all signals within half the window either side") +
+         ", \"joint_dsp\": " + json::number(result->dsp) + ", \"degrees_of_freedom\": " +
+         std::to_string(result->degreesOfFreedom) + ", \"iterations\": " + std::to_string(result->iterations) +
+         ", \"converged\": " + json::boolean(result->converged) + "}";
+  return out;
+}
+
 }  // namespace lcfit::analysis

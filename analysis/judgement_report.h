@@ -21,4 +21,10 @@ std::string shapeMembers(const std::optional<ModelShape>& shape);
 // `"adopted": {...}, "period_tests": [...]` (both null without a choice).
 std::string periodChoiceMembers(const std::optional<PeriodChoice>& choice, const std::optional<ModelShape>& shape);
 
+// The signals found by prewhitening and their joint fit.
+std::string signalsTable(const SignalsResult& signals);
+
+// `"signals": [...], "signals_search": {...}` (both null when none were looked for).
+std::string signalsMembers(const std::optional<SignalsResult>& signals);
+
 }  // namespace lcfit::analysis

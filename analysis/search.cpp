@@ -62,6 +62,17 @@ SearchResult analyseScan(const ObservationSet& input, const SearchOptions& optio
     const PeriodModel& adopted = result.periodChoice->adopted.model;
     if (options.shapes && adopted.fitted) result.adoptedShape = modelShape(set, adopted.period, adopted.order);
   }
+  if (!result.minima.empty() && result.minima[0].fitted && options.signals > 0 && complete) {
+    // The first signal is the adopted period where one was chosen.
+    double period = result.minima[0].period;
+    std::int32_t order = options.grid.order;
+    if (result.periodChoice && result.periodChoice->adopted.model.fitted) {
+      period = result.periodChoice->adopted.model.period;
+      order = result.periodChoice->adopted.model.order;
+    }
+    result.signals = findSignals(set, grid, period, order, options.grid.order, options.signals, result.baselineDays,
+                                 workers);
+  }
   if (!result.minima.empty() && result.minima[0].fitted) {
     if (options.compare) {
       result.comparison = compareModels(input, result.minima[0].period, options.grid.order, options.grouping,

@@ -16,6 +16,7 @@
 #include "analysis/model_comparison.h"
 #include "analysis/model_shape.h"
 #include "analysis/period_scan.h"
+#include "analysis/signals.h"
 #include "input/observation_set.h"
 
 namespace lcfit::analysis {
@@ -30,6 +31,8 @@ struct SearchOptions {
   bool doublePeaked = false;  // the double-peaked convention (rotating asteroids, contact binaries)
   // The amplitude and epoch of minimum light of each minimum's model.
   bool shapes = true;
+  // Up to this many signals by prewhitening, fitted together (signals.h); 0: none looked for.
+  std::int32_t signals = 0;
   Grouping grouping = Grouping::LightCurves;  // of the observations scanned
   double nightGapHours = 8.0;                 // for the "nights" grouping
   std::int32_t bootstrap = 0;                 // resampled scans; 0: none
@@ -76,6 +79,7 @@ struct SearchResult {
   std::optional<Comparison> comparison;
   std::optional<PeriodChoice> periodChoice;  // with the adopted period
   std::optional<ModelShape> adoptedShape;
+  std::optional<SignalsResult> signals;
   std::optional<BootstrapResult> bootstrap;
   std::size_t refinementFits = 0;
 };

@@ -128,6 +128,10 @@ std::string searchReport(const SearchResult& result) {
     out += '\n';
     out += periodChoiceTable(*result.periodChoice, result.adoptedShape);
   }
+  if (result.signals) {
+    out += '\n';
+    out += signalsTable(*result.signals);
+  }
   if (result.comparison) {
     out += '\n';
     out += comparisonTable(*result.comparison);
@@ -175,6 +179,7 @@ std::string searchJson(const SearchResult& result) {
   }
   out << "]";
   out << ", " << periodChoiceMembers(result.periodChoice, result.adoptedShape);
+  out << ", " << signalsMembers(result.signals);
   out << ", \"comparison\": ";
   if (result.comparison) {
     const Comparison& c = *result.comparison;

@@ -159,6 +159,13 @@ ParsedOptions parseOptions(std::span<const std::string> arguments) {
       const auto count = wholeNumber(text, 0);
       if (!count || *count > 100000) return "--bootstrap takes a number of scans from 0 to 100000, not '" + text + "'";
       options.search.bootstrap = static_cast<std::int32_t>(*count);
+    } else if (name == "--signals") {
+      const auto given = value();
+      if (!given || given->empty()) return needsValue();
+      const std::string& text = *given;
+      const auto count = wholeNumber(text, 1);
+      if (!count || *count > 20) return "--signals takes a number of signals from 1 to 20, not '" + text + "'";
+      options.search.signals = static_cast<std::int32_t>(*count);
     } else if (name == "--seed") {
       const auto given = value();
       if (!given || given->empty()) return needsValue();
@@ -244,6 +251,9 @@ Results:
                         default 2P is adopted when its odd harmonics are significant (F-test
                         below 0.001 and a lower BIC, with a zero point per night too), P/2
                         when P's are not, and otherwise the best minimum
+  --signals N           up to N signals: each found in what the earlier ones leave (their fit
+                        taken out, the zero points kept), kept while its signal-to-noise
+                        ratio is 4 or more, then all fitted together with their periods
   --bootstrap N         false alarm probability of the best minimum from N scans with the
                         magnitudes resampled within each light curve (costs N scans)
   --seed S              seed of the resampling (default 1)

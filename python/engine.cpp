@@ -245,9 +245,11 @@ analysis::SearchResult search(const ObservationSet& set, const std::string& name
                               double longest, double oversample, std::optional<double> step, std::int64_t minima,
                               bool refine, bool compare, const std::string& zeroPoints, double nightGapHours,
                               std::int32_t bootstrap, std::uint64_t seed, std::int32_t workers, std::int64_t maxTrials,
-                              bool doublePeaked) {
+                              bool doublePeaked, std::int32_t signals) {
   analysis::SearchOptions options;
   options.doublePeaked = doublePeaked;
+  if (signals < 0 || signals > 20) throw py::value_error("signals takes a number of signals from 0 to 20");
+  options.signals = signals;
   options.grid = gridRequest(order, shortest, longest, oversample, step);
   if (minima < 1 || minima > 1000) throw py::value_error("minima takes a whole number from 1 to 1000");
   if (bootstrap < 0 || bootstrap > 100000) throw py::value_error("bootstrap takes a number of scans from 0 to 100000");
@@ -517,7 +519,7 @@ PYBIND11_MODULE(_engine, m) {
   m.def("search", &search, py::arg("set"), py::arg("name"), py::arg("order"), py::arg("pmin"), py::arg("pmax"),
         py::arg("oversample"), py::arg("step"), py::arg("minima"), py::arg("refine"), py::arg("compare"),
         py::arg("zero_points"), py::arg("night_gap"), py::arg("bootstrap"), py::arg("seed"), py::arg("workers"),
-        py::arg("max_trials"), py::arg("double_peaked") = false);
+        py::arg("max_trials"), py::arg("double_peaked") = false, py::arg("signals") = 0);
   m.def("fit", &fit, py::arg("set"), py::arg("period"), py::arg("order"));
   m.def("model", &modelAt, py::arg("coefficients"), py::arg("light_curves"), py::arg("order"), py::arg("period"),
         py::arg("phases"), py::arg("curve"));

@@ -165,6 +165,8 @@ class SearchResult:
     bootstrap: Optional[Bootstrap]
     adopted: Optional[Adopted] = None
     period_tests: Optional[list] = None
+    signals: Optional[list] = None
+    signals_search: Optional[dict] = None
     _document: dict = field(repr=False, default_factory=dict)
     _report: str = field(repr=False, default="")
     _summary: object = field(repr=False, default=None)
@@ -225,6 +227,7 @@ def _search_result(engine_result):
                         bootstrap=None if document.get("bootstrap") is None else Bootstrap(**document["bootstrap"]),
                         adopted=None if document.get("adopted") is None else Adopted(**document["adopted"]),
                         period_tests=document.get("period_tests"),
+                        signals=document.get("signals"), signals_search=document.get("signals_search"),
                         _document=document, _report=engine_result.report(), _summary=engine_result)
 
 
@@ -403,7 +406,7 @@ class Observations:
 
     def search(self, pmin, pmax, order=4, oversample=10, step=None, minima=10, refine=True, compare=True,
                zero_points="curves", night_gap=8.0, bootstrap=0, seed=1, workers=0, max_trials=10_000_000,
-               double_peaked=False):
+               double_peaked=False, signals=0):
         """lcscan's whole search (grid, scan, minima refined with sigma and alias, settings lines,
         model comparison, bootstrap); periods in hours. ``to_dict()`` of the result is the
         document ``lcscan --json`` prints.
@@ -413,11 +416,17 @@ class Observations:
         the data have several nights), P/2 where those of the best minimum P are not, else P; with
         ``double_peaked`` (rotating asteroids, contact binaries) 2P where P's model has one maximum
         a cycle. Each minimum and the adopted period carry the model's peak-to-peak
-        ``amplitude_mag``, its ``amplitude_sigma_mag`` and ``epoch_min_jd`` (time of minimum light)."""
+        ``amplitude_mag``, its ``amplitude_sigma_mag`` and ``epoch_min_jd`` (time of minimum light).
+
+        ``signals=N`` looks for up to N signals (the first the adopted period, each next the deepest
+        minimum of the scan of what the earlier ones leave, the zero points refitted), kept while
+        the signal-to-noise ratio is 4 or more, then fits them together with their periods:
+        ``result.signals`` is a list of dicts (``period_h``, ``sigma_h``, ``order``,
+        ``amplitude_mag``, ``amplitude_sigma_mag``, ``snr``, ``combination``, ...)."""
         engine_result = _engine.search(self._set, self.name, int(order), float(pmin), float(pmax), float(oversample),
                                        None if step is None else float(step), int(minima), bool(refine), bool(compare),
                                        str(zero_points), float(night_gap), int(bootstrap), int(seed), int(workers),
-                                       int(max_trials), bool(double_peaked))
+                                       int(max_trials), bool(double_peaked), int(signals))
         return _search_result(engine_result)
 
     def fit(self, period, order=4):

@@ -81,6 +81,17 @@ TEST(AdoptedPeriod, ASinglePeakedPulsatorIsNeverDoubled) {
     EXPECT_FALSE(result.periodChoice->doubled.significant);
     EXPECT_GE(result.periodChoice->maxima, 1);
   }
+  // A grid that holds only the double: the deepest minimum is 2P, and gives way to its half.
+  for (const std::int32_t order : {4, 6}) {
+    SCOPED_TRACE(order);
+    const SearchResult result = searched(set, 20.0, 30.0, order);
+    ASSERT_NEAR(result.minima[0].period, 2 * period, 0.01);
+    const AdoptedPeriod& adopted = adoptedOf(result);
+    EXPECT_EQ(adopted.relation, "P/2");
+    EXPECT_EQ(adopted.model.order, order / 2);
+    EXPECT_NEAR(adopted.model.period, period, 2e-3) << adopted.reason;
+    EXPECT_EQ(adopted.reason.rfind("the odd harmonics of P are not significant (F-test p = ", 0), 0u) << adopted.reason;
+  }
 }
 
 TEST(AdoptedPeriod, NightlyOffsetsThatMimicOddHarmonicsDoNotCount) {
