@@ -171,4 +171,26 @@ std::string signalsMembers(const std::optional<SignalsResult>& result) {
   return out;
 }
 
+std::string falseAlarmLine(const SearchResult& result) {
+  if (!result.analyticFalseAlarm) return "";
+  const AnalyticFalseAlarm& a = *result.analyticFalseAlarm;
+  return format("false alarm probability of the best minimum, analytic: %.3g over the grid's band (%.3g at its "
+                "frequency alone, %.3g upcrossings expected; Baluev's approximation for %d harmonics)\n",
+                a.probability, a.single, a.upcrossings, result.order);
+}
+
+std::string falseAlarmMembers(const SearchResult& result) {
+  if (!result.analyticFalseAlarm && !result.bootstrap) return "\"false_alarm_probability\": null";
+  std::string out = "\"false_alarm_probability\": {\"analytic\": ";
+  if (result.analyticFalseAlarm) {
+    const AnalyticFalseAlarm& a = *result.analyticFalseAlarm;
+    out += json::number(a.probability) + ", \"analytic_single_frequency\": " + json::number(a.single) +
+           ", \"upcrossings\": " + json::number(a.upcrossings) + ", \"power\": " + json::number(a.power);
+  } else {
+    out += "null";
+  }
+  out += ", \"bootstrap\": " + (result.bootstrap ? json::number(result.bootstrap->falseAlarm()) : std::string("null"));
+  return out + "}";
+}
+
 }  // namespace lcfit::analysis

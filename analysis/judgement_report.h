@@ -27,4 +27,10 @@ std::string signalsTable(const SignalsResult& signals);
 // `"signals": [...], "signals_search": {...}` (both null when none were looked for).
 std::string signalsMembers(const std::optional<SignalsResult>& signals);
 
+// The best minimum's false alarm probability, analytic and (when made) from the bootstrap.
+std::string falseAlarmLine(const SearchResult& result);
+
+// `"false_alarm_probability": {"analytic": p, "bootstrap": p or null, ...}` (null without either).
+std::string falseAlarmMembers(const SearchResult& result);
+
 }  // namespace lcfit::analysis

@@ -62,6 +62,10 @@ SearchResult analyseScan(const ObservationSet& input, const SearchOptions& optio
     const PeriodModel& adopted = result.periodChoice->adopted.model;
     if (options.shapes && adopted.fitted) result.adoptedShape = modelShape(set, adopted.period, adopted.order);
   }
+  if (!result.minima.empty() && result.minima[0].fitted) {
+    result.analyticFalseAlarm = analyticFalseAlarm(set, options.grid.order, result.minima[0].dsp,
+                                                   24.0 / options.grid.longestPeriod, 24.0 / options.grid.shortestPeriod);
+  }
   if (!result.minima.empty() && result.minima[0].fitted && options.signals > 0 && complete) {
     // The first signal is the adopted period where one was chosen.
     double period = result.minima[0].period;

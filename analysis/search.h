@@ -12,6 +12,7 @@
 #include "analysis/adopted_period.h"
 #include "analysis/bootstrap.h"
 #include "analysis/grid.h"
+#include "analysis/false_alarm.h"
 #include "analysis/grouping.h"
 #include "analysis/model_comparison.h"
 #include "analysis/model_shape.h"
@@ -80,6 +81,7 @@ struct SearchResult {
   std::optional<PeriodChoice> periodChoice;  // with the adopted period
   std::optional<ModelShape> adoptedShape;
   std::optional<SignalsResult> signals;
+  std::optional<AnalyticFalseAlarm> analyticFalseAlarm;  // of the best minimum, over the grid's band
   std::optional<BootstrapResult> bootstrap;
   std::size_t refinementFits = 0;
 };

@@ -136,9 +136,10 @@ std::string searchReport(const SearchResult& result) {
     out += '\n';
     out += comparisonTable(*result.comparison);
   }
+  if (result.analyticFalseAlarm) out += '\n' + falseAlarmLine(result);
   if (result.bootstrap) {
-    out += format("\nbootstrap: %d of %d resampled scans reach the best DSP: false alarm probability %s%s\n",
-                  result.bootstrap->asDeep, result.bootstrap->scans,
+    out += format("%sbootstrap: %d of %d resampled scans reach the best DSP: false alarm probability %s%s\n",
+                  result.analyticFalseAlarm ? "" : "\n", result.bootstrap->asDeep, result.bootstrap->scans,
                   result.bootstrap->asDeep == 0 ? format("< %g", 1.0 / result.bootstrap->scans).c_str()
                                                 : format("%.3g", result.bootstrap->falseAlarm()).c_str(),
                   result.bootstrap->scans < result.bootstrap->requested
@@ -196,6 +197,7 @@ std::string searchJson(const SearchResult& result) {
   } else {
     out << "null";
   }
+  out << ", " << falseAlarmMembers(result);
   out << "}\n";
   return out.str();
 }
