@@ -52,7 +52,8 @@ std::optional<AnalyticFalseAlarm> analyticFalseAlarm(const ObservationSet& set, 
   const double gamma = std::sqrt(2.0 / nullDof) * std::exp(std::lgamma(nullDof / 2) - std::lgamma((nullDof - 1) / 2));
   out.upcrossings = w * gamma * std::pow(1.0 - out.power, (dof - 1) / 2) *
                     std::pow(nullDof * out.power / 2, (d - 1) / 2) / std::exp(std::lgamma(d / 2));
-  out.probability = 1.0 - (1.0 - out.single) * std::exp(-out.upcrossings);
+  // 1 - (1 - single) exp(-tau), without losing a small probability to the subtraction.
+  out.probability = -std::expm1(std::log1p(-out.single) - out.upcrossings);
   return out;
 }
 

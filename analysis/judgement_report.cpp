@@ -171,6 +171,28 @@ std::string signalsMembers(const std::optional<SignalsResult>& result) {
   return out;
 }
 
+std::string windowTable(const SpectralWindow& window) {
+  std::string out = format("spectral window: a sinusoid at %.8g h sampled at the observation times; its deepest dips\n",
+                           window.period);
+  out += "     period (h)   freq. offset (/d)     power  relation\n";
+  for (const WindowPeak& p : window.peaks)
+    out += format("  %13.8g %19.6f %9.4f  %s\n", p.period, 24.0 / p.period - 24.0 / window.period, p.power,
+                  p.relation.empty() ? "-" : p.relation.c_str());
+  return out;
+}
+
+std::string windowMembers(const std::optional<SpectralWindow>& window) {
+  if (!window) return "\"window\": null";
+  std::string out = "\"window\": {\"period_h\": " + json::number(window->period) + ", \"peaks\": [";
+  for (std::size_t i = 0; i < window->peaks.size(); ++i) {
+    const WindowPeak& p = window->peaks[i];
+    out += (i ? ", " : "") + std::string("{\"period_h\": ") + json::number(p.period) + ", \"frequency_offset_per_day\": " +
+           json::number(24.0 / p.period - 24.0 / window->period) + ", \"power\": " + json::number(p.power) +
+           ", \"dsp\": " + json::number(p.dsp) + ", \"relation\": " + json::string(p.relation) + "}";
+  }
+  return out + "]}";
+}
+
 std::string falseAlarmLine(const SearchResult& result) {
   if (!result.analyticFalseAlarm) return "";
   const AnalyticFalseAlarm& a = *result.analyticFalseAlarm;

@@ -27,6 +27,12 @@ std::string signalsTable(const SignalsResult& signals);
 // `"signals": [...], "signals_search": {...}` (both null when none were looked for).
 std::string signalsMembers(const std::optional<SignalsResult>& signals);
 
+// The spectral window's deepest dips.
+std::string windowTable(const SpectralWindow& window);
+
+// `"window": {"period_h", "peaks": [...]}` (null when not made).
+std::string windowMembers(const std::optional<SpectralWindow>& window);
+
 // The best minimum's false alarm probability, analytic and (when made) from the bootstrap.
 std::string falseAlarmLine(const SearchResult& result);
 

@@ -62,6 +62,13 @@ SearchResult analyseScan(const ObservationSet& input, const SearchOptions& optio
     const PeriodModel& adopted = result.periodChoice->adopted.model;
     if (options.shapes && adopted.fitted) result.adoptedShape = modelShape(set, adopted.period, adopted.order);
   }
+  if (!result.minima.empty() && result.minima[0].fitted && options.window && complete) {
+    result.window = spectralWindow(set, grid, result.minima[0].period, options.grid.order, result.baselineDays, workers);
+    for (FoundMinimum& minimum : result.minima)
+      if (minimum.rank > 1 && minimum.alias.empty() &&
+          onWindowPeak(*result.window, minimum.period, result.baselineDays, options.grid.order))
+        minimum.alias = "window";
+  }
   if (!result.minima.empty() && result.minima[0].fitted) {
     result.analyticFalseAlarm = analyticFalseAlarm(set, options.grid.order, result.minima[0].dsp,
                                                    24.0 / options.grid.longestPeriod, 24.0 / options.grid.shortestPeriod);

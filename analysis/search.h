@@ -18,6 +18,7 @@
 #include "analysis/model_shape.h"
 #include "analysis/period_scan.h"
 #include "analysis/signals.h"
+#include "analysis/spectral_window.h"
 #include "input/observation_set.h"
 
 namespace lcfit::analysis {
@@ -34,6 +35,9 @@ struct SearchOptions {
   bool shapes = true;
   // Up to this many signals by prewhitening, fitted together (signals.h); 0: none looked for.
   std::int32_t signals = 0;
+  // The spectral window on the same grid (one more scan); minima on its peaks that have no other
+  // relation are labelled "window".
+  bool window = false;
   Grouping grouping = Grouping::LightCurves;  // of the observations scanned
   double nightGapHours = 8.0;                 // for the "nights" grouping
   std::int32_t bootstrap = 0;                 // resampled scans; 0: none
@@ -81,6 +85,7 @@ struct SearchResult {
   std::optional<PeriodChoice> periodChoice;  // with the adopted period
   std::optional<ModelShape> adoptedShape;
   std::optional<SignalsResult> signals;
+  std::optional<SpectralWindow> window;
   std::optional<AnalyticFalseAlarm> analyticFalseAlarm;  // of the best minimum, over the grid's band
   std::optional<BootstrapResult> bootstrap;
   std::size_t refinementFits = 0;

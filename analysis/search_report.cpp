@@ -132,6 +132,10 @@ std::string searchReport(const SearchResult& result) {
     out += '\n';
     out += signalsTable(*result.signals);
   }
+  if (result.window) {
+    out += '\n';
+    out += windowTable(*result.window);
+  }
   if (result.comparison) {
     out += '\n';
     out += comparisonTable(*result.comparison);
@@ -181,6 +185,7 @@ std::string searchJson(const SearchResult& result) {
   out << "]";
   out << ", " << periodChoiceMembers(result.periodChoice, result.adoptedShape);
   out << ", " << signalsMembers(result.signals);
+  out << ", " << windowMembers(result.window);
   out << ", \"comparison\": ";
   if (result.comparison) {
     const Comparison& c = *result.comparison;

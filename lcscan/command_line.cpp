@@ -81,6 +81,8 @@ ParsedOptions parseOptions(std::span<const std::string> arguments) {
       options.compare = false;
     } else if (name == "--double-peaked") {
       options.search.doublePeaked = true;
+    } else if (name == "--window") {
+      options.search.window = true;
     } else if (name == "--no-refine") {
       options.search.refine = false;
     } else if (name == "-o" || name == "--output") {
@@ -254,6 +256,11 @@ Results:
   --signals N           up to N signals: each found in what the earlier ones leave (their fit
                         taken out, the zero points kept), kept while its signal-to-noise
                         ratio is 4 or more, then all fitted together with their periods
+  --window              the spectral window on the same grid (the scan of a sinusoid at the
+                        best period sampled at the observation times): its deepest dips in
+                        the report, minima on them labelled "window", and its scan table
+                        beside the scan table, .window.csv for .scan.csv (columns period_h,
+                        frequency_per_day,dsp,power)
   --bootstrap N         false alarm probability of the best minimum from N scans with the
                         magnitudes resampled within each light curve (costs N scans)
   --seed S              seed of the resampling (default 1)

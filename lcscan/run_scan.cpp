@@ -50,6 +50,19 @@ std::string tableName(const ScanOptions& options, const std::string& input) {
   return folder + import::stemOf(input) + ".scan.csv";
 }
 
+// The spectral window's table beside the scan table: its name with ".window.csv" for ".scan.csv"
+// (or for ".csv", or added).
+std::string windowName(const ScanOptions& options, const std::string& input) {
+  std::string name = tableName(options, input);
+  for (const std::string_view end : {".scan.csv", ".csv"}) {
+    if (name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0) {
+      name.resize(name.size() - end.size());
+      break;
+    }
+  }
+  return name + ".window.csv";
+}
+
 std::string tableRow(const analysis::ScanPoint& point) {
   using analysis::exactText;
   return exactText(point.period) + "," + exactText(24.0 / point.period) + "," + exactText(point.dsp) + "," +
@@ -171,7 +184,9 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
   // The objects of one file write no scan tables: their rows go to the summary.
   const std::optional<std::string> table =
       object.rows ? std::nullopt : std::optional<std::string>(tableName(options, input));
-  for (const std::optional<std::string>& name : {table, options.scanRecords}) {
+  const std::optional<std::string> window =
+      object.rows || !search.window ? std::nullopt : std::optional<std::string>(windowName(options, input));
+  for (const std::optional<std::string>& name : {table, options.scanRecords, window}) {
     if (!name) continue;
     const std::string refusal = refusalToWrite(*name, options.force);
     if (!refusal.empty()) throw ObjectFailure(refusal + "; nothing scanned", 1);
@@ -221,6 +236,21 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
   search.keepGoing = [] { return !stopRequested.load(); };
   run.result = analysis::analyseScan(set, search, grid, scan, !run.stopped);
   run.result.name = object.name;
+  if (window && run.result.window) {
+    try {
+      ReplacedFile file(*window);
+      file.write("period_h,frequency_per_day,dsp,power\n");
+      const analysis::SpectralWindow& w = *run.result.window;
+      for (std::size_t i = 0; i < w.scan.size(); ++i) {
+        const analysis::ScanPoint& point = w.scan[i];
+        file.write(analysis::exactText(point.period) + "," + analysis::exactText(24.0 / point.period) + "," +
+                   analysis::exactText(point.dsp) + "," + analysis::exactText(w.power[i]) + "\n");
+      }
+      file.commit();
+    } catch (const std::runtime_error& error) {
+      throw ObjectFailure(error.what(), 1);
+    }
+  }
   // An object whose bootstrap was ended is reported, but not recorded as done (--resume makes it
   // again), and ends the run as a stopped scan does.
   if (stopRequested.load()) run.stopped = true;

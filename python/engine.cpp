@@ -245,9 +245,10 @@ analysis::SearchResult search(const ObservationSet& set, const std::string& name
                               double longest, double oversample, std::optional<double> step, std::int64_t minima,
                               bool refine, bool compare, const std::string& zeroPoints, double nightGapHours,
                               std::int32_t bootstrap, std::uint64_t seed, std::int32_t workers, std::int64_t maxTrials,
-                              bool doublePeaked, std::int32_t signals) {
+                              bool doublePeaked, std::int32_t signals, bool window) {
   analysis::SearchOptions options;
   options.doublePeaked = doublePeaked;
+  options.window = window;
   if (signals < 0 || signals > 20) throw py::value_error("signals takes a number of signals from 0 to 20");
   options.signals = signals;
   options.grid = gridRequest(order, shortest, longest, oversample, step);
@@ -519,7 +520,7 @@ PYBIND11_MODULE(_engine, m) {
   m.def("search", &search, py::arg("set"), py::arg("name"), py::arg("order"), py::arg("pmin"), py::arg("pmax"),
         py::arg("oversample"), py::arg("step"), py::arg("minima"), py::arg("refine"), py::arg("compare"),
         py::arg("zero_points"), py::arg("night_gap"), py::arg("bootstrap"), py::arg("seed"), py::arg("workers"),
-        py::arg("max_trials"), py::arg("double_peaked") = false, py::arg("signals") = 0);
+        py::arg("max_trials"), py::arg("double_peaked") = false, py::arg("signals") = 0, py::arg("window") = false);
   m.def("fit", &fit, py::arg("set"), py::arg("period"), py::arg("order"));
   m.def("model", &modelAt, py::arg("coefficients"), py::arg("light_curves"), py::arg("order"), py::arg("period"),
         py::arg("phases"), py::arg("curve"));

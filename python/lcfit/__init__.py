@@ -167,6 +167,8 @@ class SearchResult:
     period_tests: Optional[list] = None
     signals: Optional[list] = None
     signals_search: Optional[dict] = None
+    window: Optional[dict] = None
+    false_alarm_probability: Optional[dict] = None
     _document: dict = field(repr=False, default_factory=dict)
     _report: str = field(repr=False, default="")
     _summary: object = field(repr=False, default=None)
@@ -228,6 +230,8 @@ def _search_result(engine_result):
                         adopted=None if document.get("adopted") is None else Adopted(**document["adopted"]),
                         period_tests=document.get("period_tests"),
                         signals=document.get("signals"), signals_search=document.get("signals_search"),
+                        window=document.get("window"),
+                        false_alarm_probability=document.get("false_alarm_probability"),
                         _document=document, _report=engine_result.report(), _summary=engine_result)
 
 
@@ -406,7 +410,7 @@ class Observations:
 
     def search(self, pmin, pmax, order=4, oversample=10, step=None, minima=10, refine=True, compare=True,
                zero_points="curves", night_gap=8.0, bootstrap=0, seed=1, workers=0, max_trials=10_000_000,
-               double_peaked=False, signals=0):
+               double_peaked=False, signals=0, window=False):
         """lcscan's whole search (grid, scan, minima refined with sigma and alias, settings lines,
         model comparison, bootstrap); periods in hours. ``to_dict()`` of the result is the
         document ``lcscan --json`` prints.
@@ -422,11 +426,16 @@ class Observations:
         minimum of the scan of what the earlier ones leave, the zero points refitted), kept while
         the signal-to-noise ratio is 4 or more, then fits them together with their periods:
         ``result.signals`` is a list of dicts (``period_h``, ``sigma_h``, ``order``,
-        ``amplitude_mag``, ``amplitude_sigma_mag``, ``snr``, ``combination``, ...)."""
+        ``amplitude_mag``, ``amplitude_sigma_mag``, ``snr``, ``combination``, ...).
+
+        ``window=True`` adds the spectral window on the same grid (``result.window``: its deepest
+        dips; minima on them without another relation are labelled "window").
+        ``result.false_alarm_probability`` holds the best minimum's ``analytic`` probability
+        (Baluev's approximation for the order's harmonics) and the ``bootstrap``'s (or None)."""
         engine_result = _engine.search(self._set, self.name, int(order), float(pmin), float(pmax), float(oversample),
                                        None if step is None else float(step), int(minima), bool(refine), bool(compare),
                                        str(zero_points), float(night_gap), int(bootstrap), int(seed), int(workers),
-                                       int(max_trials), bool(double_peaked), int(signals))
+                                       int(max_trials), bool(double_peaked), int(signals), bool(window))
         return _search_result(engine_result)
 
     def fit(self, period, order=4):

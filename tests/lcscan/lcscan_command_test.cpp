@@ -121,6 +121,26 @@ TEST_P(RealStars, DefaultSettingsFindThePublishedPeriod) {
   EXPECT_EQ(jsonValue(adopted, "relation"), "P") << adopted;
 }
 
+// --window writes the window's scan beside the scan table, a row for each trial, and like the
+// scan table is never overwritten without --force.
+TEST(Lcscan, WindowTableBesideTheScanTable) {
+  TempDir temp;
+  copyRealData("EROS.V", temp.path());
+  const RunResult scan = runIn(temp.path(), lcscan("EROS.V --periods 2:8 --window -o s.scan.csv --json"));
+  ASSERT_EQ(scan.status, 0) << scan.stderrText;
+  const std::vector<std::string> rows = splitLines(readFile(temp.path() / "s.window.csv"));
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0], "period_h,frequency_per_day,dsp,power");
+  EXPECT_EQ(std::to_string(rows.size() - 1), jsonValue(scan.stdoutText, "trials"));
+  EXPECT_EQ(splitLines(readFile(temp.path() / "s.scan.csv")).size(), rows.size());
+  EXPECT_NE(scan.stdoutText.find("\"window\": {\"period_h\": "), std::string::npos);
+  fs::remove(temp.path() / "s.scan.csv");
+  const RunResult again = runIn(temp.path(), lcscan("EROS.V --periods 2:8 --window -o s.scan.csv"));
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.stderrText.find("s.window.csv exists"), std::string::npos) << again.stderrText;
+  EXPECT_FALSE(fs::exists(temp.path() / "s.scan.csv"));
+}
+
 // EROS with three minima refined has its half period deepest (one night of 1.3 rotations); the
 // odd harmonics of the double are significant, and the published period is adopted, at order 8.
 TEST(Lcscan, TheFullPeriodIsAdoptedWhereItsHalfIsDeepest) {

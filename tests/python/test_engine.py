@@ -91,6 +91,17 @@ def test_adopted_period_and_amplitudes_as_lcscan_gives_them(tmp_path, realdata):
         assert result.best.amplitude_mag == expected["minima"][0]["amplitude_mag"] > 0
         assert 0 < result.best.amplitude_sigma_mag < result.best.amplitude_mag
         assert [t["odd_harmonics_of"] for t in result.period_tests] == ["2P", "P"]
+    # Signals, the window and the analytic false alarm probability, as lcscan gives them.
+    done = run([binary("lcscan"), str(realdata / "RRL21992.V"), "--json", "-o", str(tmp_path / "r.csv"), "--periods",
+                "14:16", "--signals", "2", "--window"])
+    assert done.returncode == 0, done.stderr
+    expected = json.loads(done.stdout)
+    found = lcfit.read_observations(realdata / "RRL21992.V").search(pmin=14, pmax=16, signals=2, window=True)
+    assert found.to_dict() == expected
+    assert abs(found.signals[0]["period_h"] - 15.021129) < 3 * found.signals[0]["sigma_h"]
+    assert found.signals_search["requested"] == 2
+    assert found.window["peaks"] and found.false_alarm_probability["analytic"] < 1e-10
+    assert found.false_alarm_probability["bootstrap"] is None
     assert abs(result.best.period_h - 5.27 / 2) < 0.02
     assert abs(result.adopted.period_h - 5.27) < 0.02 and result.adopted.relation == "2P"
     assert result.adopted.reason.startswith("double-peaked: the best minimum's model has one maximum a cycle")
