@@ -23,6 +23,9 @@ double dspAt(const ObservationSet& set, std::int32_t order, double lowest, doubl
 }
 
 TEST(FalseAlarm, AnalyticWithinAFactorTwoOfTheBootstrapOnNoise) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "1,600 scans: run in the release build";
+#endif
   // Pure noise; at the DSPs where the analytic probability is 3 % and 10 %, the fraction of
   // resampled scans whose deepest minimum reaches them.
   const ObservationSet set = testing::syntheticStar(5.0, [](double) { return 12.0; }, 25, 8, 60, 0.01, 21);
