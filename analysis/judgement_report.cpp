@@ -137,8 +137,8 @@ std::string signalsTable(const SignalsResult& result) {
   if (!result.signals.empty())
     out += format("  joint fit: DSP %.6f, %d degrees of freedom, %d Gauss-Newton steps%s\n", result.dsp,
                   result.degreesOfFreedom, result.iterations, result.converged ? "" : " (not converged)");
-  out += format("  S/N: the fundamental's semi-amplitude over the mean of one-harmonic fits to the residuals within "
-                "%g cycle a day\n",
+  out += format("  S/N: the strongest harmonic's semi-amplitude over the mean of one-harmonic fits to the residuals "
+                "over %g cycle a day around it\n",
                 kNoiseWindowCycles);
   if (!result.stop.empty()) out += "  stopped: " + result.stop + "\n";
   return out;
@@ -156,6 +156,7 @@ std::string signalsMembers(const std::optional<SignalsResult>& result) {
            (s.combination.empty() ? std::string("null") : json::string(s.combination)) +
            ", \"frequency_per_day\": " + json::number(s.frequency) + ", \"frequency_sigma_per_day\": " +
            json::number(s.frequencySigma) + ", \"epoch_min_jd\": " + json::number(s.epochMinimumLight) +
+           ", \"strongest_harmonic\": " + std::to_string(s.strongestHarmonic) +
            ", \"noise_frequencies\": " + std::to_string(s.noiseFrequencies) + "}";
   }
   out += "], \"signals_search\": {\"requested\": " + std::to_string(result->requested) +
@@ -163,8 +164,8 @@ std::string signalsMembers(const std::optional<SignalsResult>& result) {
          (result->stop.empty() ? std::string("null") : json::string(result->stop)) +
          ", \"snr_stop\": " + json::number(kSignalToNoiseStop) + ", \"noise_window_per_day\": " +
          json::number(kNoiseWindowCycles) + ", \"snr\": " +
-         json::string("semi-amplitude of the fundamental over the mean semi-amplitude of one-harmonic fits to the "
-                      "residuals of all signals within half the window either side") +
+         json::string("semi-amplitude of the strongest harmonic over the mean semi-amplitude of one-harmonic fits "
+                      "to the residuals of all signals over the window around that harmonic's frequency") +
          ", \"joint_dsp\": " + json::number(result->dsp) + ", \"degrees_of_freedom\": " +
          std::to_string(result->degreesOfFreedom) + ", \"iterations\": " + std::to_string(result->iterations) +
          ", \"converged\": " + json::boolean(result->converged) + "}";

@@ -91,35 +91,34 @@ std::vector<double> projectedMagnitudes(const ObservationSet& set) {
   return target.values;
 }
 
-// The semi-amplitude of a one-harmonic fit at `periodHours` (the engine's fit).
-std::optional<double> fundamentalAmplitude(const ObservationSet& set, double periodHours) {
-  const TrialFit fit = fitAt(set, periodHours, 1);
+// The semi-amplitude of the strongest harmonic of the engine's fit at `periodHours` and `order`,
+// and which harmonic that is.
+std::optional<std::pair<double, std::int32_t>> strongestHarmonic(const ObservationSet& set, double periodHours,
+                                                                 std::int32_t order) {
+  const TrialFit fit = fitAt(set, periodHours, order);
   if (fit.status != 0 || fit.tablesTooLarge) return std::nullopt;
-  const double s = fit.coefficients[static_cast<std::size_t>(set.NLC())];
-  const double c = fit.coefficients[static_cast<std::size_t>(set.NLC()) + 1];
-  return std::hypot(s, c);
+  std::pair<double, std::int32_t> best{0.0, 1};
+  for (std::int32_t k = 1; k <= order; ++k) {
+    const auto at = static_cast<std::size_t>(set.NLC() + 2 * (k - 1));
+    const double a = std::hypot(double(fit.coefficients[at]), double(fit.coefficients[at + 1]));
+    if (a > best.first) best = {a, k};
+  }
+  return best;
 }
 
-// The mean semi-amplitude of one-harmonic fits to `residuals` at the grid's frequencies within
-// half the noise window of `frequency` (at most kMostNoiseFrequencies of them, evenly chosen).
-std::pair<double, std::int32_t> noiseAround(const ObservationSet& residuals, std::span<const double> grid,
-                                            double frequency) {
-  std::vector<double> periods;
-  for (const double p : grid)
-    if (std::abs(24.0 / p - frequency) <= kNoiseWindowCycles / 2) periods.push_back(p);
-  if (periods.size() > kMostNoiseFrequencies) {
-    std::vector<double> chosen;
-    for (std::size_t i = 0; i < kMostNoiseFrequencies; ++i)
-      chosen.push_back(periods[i * (periods.size() - 1) / (kMostNoiseFrequencies - 1)]);
-    periods = std::move(chosen);
-  }
+// The mean semi-amplitude of one-harmonic fits to `residuals` at frequencies spread evenly over
+// the noise window around `frequency` (per day; those at or below 0 left out).
+std::pair<double, std::int32_t> noiseAround(const ObservationSet& residuals, double frequency) {
   double sum = 0.0;
   std::int32_t count = 0;
-  for (const double p : periods)
-    if (const auto a = fundamentalAmplitude(residuals, p)) {
-      sum += *a;
+  for (std::size_t i = 0; i < kMostNoiseFrequencies; ++i) {
+    const double f = frequency + kNoiseWindowCycles * (double(i) / (kMostNoiseFrequencies - 1) - 0.5);
+    if (!(f > 0)) continue;
+    if (const auto a = strongestHarmonic(residuals, 24.0 / f, 1)) {
+      sum += a->first;
       ++count;
     }
+  }
   return {count ? sum / count : std::nan(""), count};
 }
 
@@ -282,6 +281,7 @@ SignalsResult findSignals(const ObservationSet& set, std::span<const double> gri
   std::vector<std::int32_t> orders;
   std::vector<double> snrs;
   std::vector<std::int32_t> noiseCounts;
+  std::vector<std::int32_t> strongest;
   ObservationSet residuals = set;  // what the signals kept so far leave
   JointFit kept;
   for (std::int32_t n = 0; n < count; ++n) {
@@ -305,7 +305,12 @@ SignalsResult findSignals(const ObservationSet& set, std::span<const double> gri
       period = minima[0].period;
       k = order;
     }
-    const auto amplitude = fundamentalAmplitude(residuals, period);
+    // The amplitude spectrum's height at each harmonic's frequency (one-harmonic fits, as the noise
+    // is measured), the highest kept.
+    std::optional<std::pair<double, std::int32_t>> amplitude;
+    for (std::int32_t h = 1; h <= k; ++h)
+      if (const auto a = strongestHarmonic(residuals, period / h, 1); a && (!amplitude || a->first > amplitude->first))
+        amplitude = std::pair{a->first, h};
     std::vector<double> tryFrequencies = frequencies;
     std::vector<std::int32_t> tryOrders = orders;
     tryFrequencies.push_back(24.0 / period);
@@ -317,8 +322,9 @@ SignalsResult findSignals(const ObservationSet& set, std::span<const double> gri
       break;
     }
     const ObservationSet left = withoutModel(set, joint.model);
-    const auto [noise, noiseCount] = noiseAround(left, grid, 24.0 / period);
-    const double snr = amplitude && noise > 0 ? *amplitude / noise : std::nan("");
+    const std::int32_t harmonic = amplitude ? amplitude->second : 1;
+    const auto [noise, noiseCount] = noiseAround(left, harmonic * 24.0 / period);
+    const double snr = amplitude && noise > 0 ? amplitude->first / noise : std::nan("");
     if (!(snr >= kSignalToNoiseStop)) {
       char text[160];
       std::snprintf(text, sizeof text, "signal %d at %.8g h has a signal-to-noise ratio of %.3g, below %g", n + 1,
@@ -330,6 +336,7 @@ SignalsResult findSignals(const ObservationSet& set, std::span<const double> gri
     orders = tryOrders;
     snrs.push_back(snr);
     noiseCounts.push_back(noiseCount);
+    strongest.push_back(harmonic);
     kept = std::move(joint);
     residuals = left;
   }
@@ -376,6 +383,7 @@ SignalsResult findSignals(const ObservationSet& set, std::span<const double> gri
     if (extremes.faintest / kTwoPi > 0.5) signal.epochMinimumLight -= 1.0 / signal.frequency;
     signal.snr = snrs[s];
     signal.noiseFrequencies = noiseCounts[s];
+    signal.strongestHarmonic = strongest[s];
     signal.combination = combinationOf(std::span(result.signals), signal.frequency, signal.frequencySigma.value_or(0.0));
     result.signals.push_back(std::move(signal));
     first += 2 * static_cast<std::size_t>(orders[s]);

@@ -29,11 +29,14 @@ struct Signal {
   double amplitude = 0.0;  // mag, peak to peak of this signal's part of the joint model
   std::optional<double> amplitudeSigma;
   double epochMinimumLight = 0.0;  // days: this signal's faintest point, nearest the mean time
-  // The semi-amplitude of the signal's fundamental (a one-harmonic fit to what the earlier
-  // signals leave) over the mean semi-amplitude of one-harmonic fits to the residuals of all
-  // signals at the grid's frequencies within half a cycle a day of it.
+  // The semi-amplitude of the signal's strongest harmonic (the highest of one-harmonic fits to
+  // what the earlier signals leave at each of its harmonics' frequencies) over the mean semi-amplitude of one-harmonic fits to the
+  // residuals of all signals at frequencies spread over a window of kNoiseWindowCycles around
+  // that harmonic's frequency. The strongest, not the fundamental: a double wave (a rotating
+  // asteroid) has almost nothing in its fundamental.
   double snr = 0.0;
-  std::int32_t noiseFrequencies = 0;  // grid frequencies the noise was measured at
+  std::int32_t strongestHarmonic = 1;
+  std::int32_t noiseFrequencies = 0;  // frequencies the noise was measured at
   std::string combination;  // "f1+f2", "2f1-f2", "2f1", ...: within 2 sigma; "" for none
   std::vector<double> harmonics;  // s1, c1, s2, c2, ... of the joint fit (times from the mean time)
 };

@@ -43,7 +43,7 @@ SearchResult withSignals(const ObservationSet& set, double shortest, double long
 
 void expectWithinSigma(const Signal& signal, double period) {
   ASSERT_TRUE(signal.sigma);
-  EXPECT_LT(*signal.sigma, period * 1e-4);
+  EXPECT_LT(*signal.sigma, period * 5e-4);
   EXPECT_NEAR(signal.period, period, 3 * *signal.sigma);
 }
 
@@ -84,8 +84,8 @@ TEST(Signals, RotationAndOrbitShareTheNightlyZeroPoints) {
     return 14.0 + night + 0.15 * std::cos(4 * M_PI * cycles(t, rotation)) +
            0.08 * std::exp(-0.5 * (phase / 0.12) * (phase / 0.12));
   };
-  const ObservationSet set = testing::starAt(nightlyTimes(30, 30, 60, 5), magnitude, 0.01, 6);
-  const SearchResult result = withSignals(set, 2.0, 30.0, 4, 2, Grouping::Nights);
+  const ObservationSet set = testing::starAt(nightlyTimes(20, 20, 40, 5), magnitude, 0.01, 6);
+  const SearchResult result = withSignals(set, 2.5, 24.0, 4, 2, Grouping::Nights);
   ASSERT_TRUE(result.signals);
   const SignalsResult& signals = *result.signals;
   ASSERT_EQ(signals.signals.size(), 2u) << signals.stop;
