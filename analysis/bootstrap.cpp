@@ -1,6 +1,9 @@
 #include "analysis/bootstrap.h"
 
+#include <cmath>
 #include <random>
+
+#include "analysis/false_alarm.h"
 
 #include "analysis/period_scan.h"
 #include "import/observation_input.h"
@@ -37,14 +40,20 @@ BootstrapResult bootstrapFalseAlarm(const ObservationSet& set, std::span<const d
                                     const KeepGoing& keepGoing) {
   BootstrapResult result;
   result.requested = scans;
+  // Drawn with replacement, each set's own scatter differs from the data's by some sqrt(2 / N):
+  // as deep means as large a drop from its own zero points' chi-square as the best minimum's,
+  // the DSP scaled by the square root of the ratio of those chi-squares.
+  const double scatter = zeroPointChiSquare(set);
   for (std::int32_t draw = 0; draw < scans; ++draw) {
     const ObservationSet resampled = resampledSet(set, seed, draw);
+    const double ratio = scatter > 0 ? zeroPointChiSquare(resampled) / scatter : 1.0;
+    const float threshold = static_cast<float>(bestDsp * std::sqrt(ratio));
     bool asDeep = false;
     bool ended = false;
     std::size_t trials = 0;
     scanTrials(resampled, periods, order, workers, [&](const ScanPoint& point) {
       ++trials;
-      if (point.fitted() && point.dsp <= bestDsp) asDeep = true;
+      if (point.fitted() && point.dsp <= threshold) asDeep = true;
       if (asDeep) return false;
       ended = keepGoing && !keepGoing();
       return !ended;

@@ -14,7 +14,9 @@ namespace lcfit::analysis {
 struct BootstrapResult {
   std::int32_t requested = 0;
   std::int32_t scans = 0;   // made: all requested, or fewer where the work was ended
-  std::int32_t asDeep = 0;  // scans whose lowest DSP reached the best minimum's
+  // Scans whose lowest DSP reached the best minimum's, each relative to its own set's scatter
+  // about the zero points (the resampled magnitudes scatter more or less than the data's).
+  std::int32_t asDeep = 0;
   double falseAlarm() const { return scans > 0 ? static_cast<double>(asDeep) / scans : 0.0; }
 };
 

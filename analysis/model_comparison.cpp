@@ -8,9 +8,7 @@
 
 namespace lcfit::analysis {
 
-namespace {
-
-ModelFit fitModel(const ObservationSet& set, double period, std::int32_t order, Grouping grouping) {
+ModelFit fitModelAt(const ObservationSet& set, double period, std::int32_t order, Grouping grouping) {
   ModelFit model;
   model.order = order;
   model.grouping = grouping;
@@ -30,6 +28,16 @@ ModelFit fitModel(const ObservationSet& set, double period, std::int32_t order, 
   return model;
 }
 
+std::optional<double> nestedFTest(const ModelFit& simple, const ModelFit& complex) {
+  if (!simple.fitted || !complex.fitted || simple.parameters >= complex.parameters) return std::nullopt;
+  const double d1 = complex.parameters - simple.parameters;
+  const double d2 = complex.degreesOfFreedom;
+  const double f = ((simple.chiSquare - complex.chiSquare) / d1) / (complex.chiSquare / d2);
+  return fTestProbability(f, d1, d2);
+}
+
+namespace {
+
 // Each model against the last fitted one before it that has fewer parameters.
 void addFTests(std::vector<ModelFit>& models) {
   for (std::size_t i = 1; i < models.size(); ++i) {
@@ -38,10 +46,7 @@ void addFTests(std::vector<ModelFit>& models) {
     for (std::size_t j = i; j-- > 0;) {
       const ModelFit& simple = models[j];
       if (!simple.fitted || simple.parameters >= complex.parameters) continue;
-      const double d1 = complex.parameters - simple.parameters;
-      const double d2 = complex.degreesOfFreedom;
-      const double f = ((simple.chiSquare - complex.chiSquare) / d1) / (complex.chiSquare / d2);
-      complex.falseAlarm = fTestProbability(f, d1, d2);
+      complex.falseAlarm = nestedFTest(simple, complex);
       break;
     }
   }
@@ -70,10 +75,10 @@ Comparison compareModels(const ObservationSet& set, double period, std::int32_t 
   const ObservationSet chosen = regrouped(set, grouping, nightGapHours);
   for (std::int32_t k = std::max(1, order - 2); k <= order + 2; ++k) {
     if (chosen.NLC() + 2 * k >= chosen.NTOT()) break;
-    comparison.orders.push_back(fitModel(chosen, period, k, grouping));
+    comparison.orders.push_back(fitModelAt(chosen, period, k, grouping));
   }
   for (const Grouping g : {Grouping::One, Grouping::LightCurves, Grouping::Nights}) {
-    comparison.groupings.push_back(fitModel(regrouped(set, g, nightGapHours), period, order, g));
+    comparison.groupings.push_back(fitModelAt(regrouped(set, g, nightGapHours), period, order, g));
   }
   addFTests(comparison.orders);
   addFTests(comparison.groupings);

@@ -36,6 +36,14 @@ struct Comparison {
   Grouping supportedGrouping = Grouping::LightCurves;
 };
 
+// One model fitted exactly as a scan fits it, with its chi-square and BIC (the F-test left empty).
+// Order 0 is the zero points alone.
+ModelFit fitModelAt(const ObservationSet& set, double period, std::int32_t order, Grouping grouping);
+
+// The F-test of `complex` against `simple` (fewer parameters, nested in it): the probability of
+// an improvement this large by chance; nothing when either is not fitted.
+std::optional<double> nestedFTest(const ModelFit& simple, const ModelFit& complex);
+
 // Orders from max(1, order - 2) to order + 2 (where there are degrees of freedom left) and the
 // three groupings (nights split at nightGapHours).
 Comparison compareModels(const ObservationSet& set, double period, std::int32_t order, Grouping grouping,

@@ -49,6 +49,45 @@ SearchResult analyseScan(const ObservationSet& input, const SearchOptions& optio
   request.workers = workers;
   const std::span<const ScanPoint> curves[] = {scan};
   result.minima = minimaOfScans(curves, request, &result.refinementFits);
+  if (options.shapes) {
+    for (FoundMinimum& minimum : result.minima)
+      if (minimum.fitted) minimum.shape = modelShape(set, minimum.period, options.grid.order);
+  }
+  if (!result.minima.empty() && result.minima[0].fitted && options.choosePeriod) {
+    PeriodChoiceRequest choice;
+    const FoundMinimum& best = result.minima[0];
+    choice.best = {best.period, best.periodText, best.sigma, options.grid.order, best.fitted, best.dsp};
+    choice.grouping = options.grouping;
+    choice.nightGapHours = options.nightGapHours;
+    choice.baselineDays = result.baselineDays;
+    choice.doublePeaked = options.doublePeaked;
+    choice.workers = workers;
+    result.periodChoice = choosePeriod(input, choice);
+    const PeriodModel& adopted = result.periodChoice->adopted.model;
+    if (options.shapes && adopted.fitted) result.adoptedShape = modelShape(set, adopted.period, adopted.order);
+  }
+  if (!result.minima.empty() && result.minima[0].fitted && options.window && complete) {
+    result.window = spectralWindow(set, grid, result.minima[0].period, options.grid.order, result.baselineDays, workers);
+    for (FoundMinimum& minimum : result.minima)
+      if (minimum.rank > 1 && minimum.alias.empty() &&
+          onWindowPeak(*result.window, minimum.period, result.baselineDays, options.grid.order))
+        minimum.alias = "window";
+  }
+  if (!result.minima.empty() && result.minima[0].fitted) {
+    result.analyticFalseAlarm = analyticFalseAlarm(set, options.grid.order, result.minima[0].dsp,
+                                                   24.0 / options.grid.longestPeriod, 24.0 / options.grid.shortestPeriod);
+  }
+  if (!result.minima.empty() && result.minima[0].fitted && options.signals > 0 && complete) {
+    // The first signal is the adopted period where one was chosen.
+    double period = result.minima[0].period;
+    std::int32_t order = options.grid.order;
+    if (result.periodChoice && result.periodChoice->adopted.model.fitted) {
+      period = result.periodChoice->adopted.model.period;
+      order = result.periodChoice->adopted.model.order;
+    }
+    result.signals = findSignals(set, grid, period, order, options.grid.order, options.signals, result.baselineDays,
+                                 workers);
+  }
   if (!result.minima.empty() && result.minima[0].fitted) {
     if (options.compare) {
       result.comparison = compareModels(input, result.minima[0].period, options.grid.order, options.grouping,

@@ -9,12 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "analysis/adopted_period.h"
 #include "analysis/bootstrap.h"
 #include "analysis/grid.h"
+#include "analysis/false_alarm.h"
 #include "analysis/grouping.h"
 #include "analysis/model_comparison.h"
 #include "analysis/fit_status.h"
+#include "analysis/model_shape.h"
 #include "analysis/period_scan.h"
+#include "analysis/signals.h"
+#include "analysis/spectral_window.h"
 #include "analysis/variability.h"
 #include "input/observation_set.h"
 
@@ -25,6 +30,16 @@ struct SearchOptions {
   std::size_t minima = 10;
   bool refine = true;
   bool compare = true;
+  // The full period or its half judged by nested F-tests, and a period adopted (adopted_period.h).
+  bool choosePeriod = true;
+  bool doublePeaked = false;  // the double-peaked convention (rotating asteroids, contact binaries)
+  // The amplitude and epoch of minimum light of each minimum's model.
+  bool shapes = true;
+  // Up to this many signals by prewhitening, fitted together (signals.h); 0: none looked for.
+  std::int32_t signals = 0;
+  // The spectral window on the same grid (one more scan); minima on its peaks that have no other
+  // relation are labelled "window".
+  bool window = false;
   Grouping grouping = Grouping::LightCurves;  // of the observations scanned
   double nightGapHours = 8.0;                 // for the "nights" grouping
   std::int32_t bootstrap = 0;                 // resampled scans; 0: none
@@ -56,6 +71,7 @@ struct FoundMinimum {
   // pe is not known.
   bool scanOnly = false;
   std::size_t curve = 0;  // of the scans searched (minimaOfScans), 0 for a single scan
+  std::optional<ModelShape> shape;  // of the fit at `period` (a search with its observations)
 };
 
 struct SearchResult {
@@ -76,6 +92,11 @@ struct SearchResult {
   Variability variability;
   std::vector<FoundMinimum> minima;
   std::optional<Comparison> comparison;
+  std::optional<PeriodChoice> periodChoice;  // with the adopted period
+  std::optional<ModelShape> adoptedShape;
+  std::optional<SignalsResult> signals;
+  std::optional<SpectralWindow> window;
+  std::optional<AnalyticFalseAlarm> analyticFalseAlarm;  // of the best minimum, over the grid's band
   std::optional<BootstrapResult> bootstrap;
   std::string bootstrapRefusal;  // why a bootstrap asked for was not made; empty otherwise
   std::size_t refinementFits = 0;

@@ -1,11 +1,13 @@
 #include "analysis/search_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "analysis/judgement_report.h"
 #include "analysis/numbers.h"
 #include "import/import_text.h"
 
@@ -137,15 +139,32 @@ std::string searchReport(const SearchResult& result) {
     out += "no minimum: the scan has no dip\n";
   } else {
     out += minimaTable(result);
+    if (std::any_of(result.minima.begin(), result.minima.end(), [](const FoundMinimum& m) { return m.shape; })) {
+      out += "\namplitude of each minimum's model (peak to peak) and its time of minimum light\n";
+      out += shapesTable(result);
+    }
+  }
+  if (result.periodChoice) {
+    out += '\n';
+    out += periodChoiceTable(*result.periodChoice, result.adoptedShape);
+  }
+  if (result.signals) {
+    out += '\n';
+    out += signalsTable(*result.signals);
+  }
+  if (result.window) {
+    out += '\n';
+    out += windowTable(*result.window);
   }
   if (result.comparison) {
     out += '\n';
     out += comparisonTable(*result.comparison);
   }
   if (!result.bootstrapRefusal.empty()) out += "\nbootstrap: " + result.bootstrapRefusal + "\n";
+  if (result.analyticFalseAlarm) out += '\n' + falseAlarmLine(result);
   if (result.bootstrap) {
-    out += format("\nbootstrap: %d of %d resampled scans reach the best DSP: false alarm probability %s%s\n",
-                  result.bootstrap->asDeep, result.bootstrap->scans,
+    out += format("%sbootstrap: %d of %d resampled scans reach the best DSP: false alarm probability %s%s\n",
+                  result.analyticFalseAlarm ? "" : "\n", result.bootstrap->asDeep, result.bootstrap->scans,
                   result.bootstrap->asDeep == 0 ? format("< %g", 1.0 / result.bootstrap->scans).c_str()
                                                 : format("%.3g", result.bootstrap->falseAlarm()).c_str(),
                   result.bootstrap->scans < result.bootstrap->requested
@@ -186,7 +205,8 @@ std::string searchJson(const SearchResult& result) {
         << ", \"scan_dsp\": " << jsonNumber(m.scanDsp) << ", \"status\": " << jsonString(std::string(statusName(m.status)))
         << ", \"precision\": " << jsonString(m.doublePrecision ? "double" : "32-bit")
         << ", \"precision_reason\": " << (m.precisionReason.empty() ? "null" : jsonString(m.precisionReason))
-        << ", \"settings_line_reproduces\": " << jsonBool(!m.doublePrecision && m.fitted) << "}";
+        << ", \"settings_line_reproduces\": " << jsonBool(!m.doublePrecision && m.fitted) << ", "
+        << shapeMembers(m.shape) << "}";
   }
   out << "]";
   const Variability& v = result.variability;
@@ -194,6 +214,9 @@ std::string searchJson(const SearchResult& result) {
       << ", \"degrees_of_freedom\": " << v.degreesOfFreedom << ", \"probability\": " << jsonNumber(v.probability)
       << ", \"varies\": " << jsonBool(v.varies)
       << ", \"reason\": " << (v.varies ? "null" : jsonString(constantReason(v))) << "}";
+  out << ", " << periodChoiceMembers(result.periodChoice, result.adoptedShape);
+  out << ", " << signalsMembers(result.signals);
+  out << ", " << windowMembers(result.window);
   out << ", \"comparison\": ";
   if (result.comparison) {
     const Comparison& c = *result.comparison;
@@ -211,6 +234,7 @@ std::string searchJson(const SearchResult& result) {
     out << "null";
   }
   if (!result.bootstrapRefusal.empty()) out << ", \"bootstrap_refusal\": " << jsonString(result.bootstrapRefusal);
+  out << ", " << falseAlarmMembers(result);
   out << "}\n";
   return out.str();
 }

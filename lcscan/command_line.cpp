@@ -85,6 +85,10 @@ ParsedOptions parseOptions(std::span<const std::string> arguments) {
       options.compare = true;
     } else if (name == "--no-compare") {
       options.compare = false;
+    } else if (name == "--double-peaked") {
+      options.search.doublePeaked = true;
+    } else if (name == "--window") {
+      options.search.window = true;
     } else if (name == "--no-refine") {
       options.search.refine = false;
     } else if (name == "-o" || name == "--output") {
@@ -163,6 +167,13 @@ ParsedOptions parseOptions(std::span<const std::string> arguments) {
       const auto count = wholeNumber(text, 0);
       if (!count || *count > 100000) return "--bootstrap takes a number of scans from 0 to 100000, not '" + text + "'";
       options.search.bootstrap = static_cast<std::int32_t>(*count);
+    } else if (name == "--signals") {
+      const auto given = value();
+      if (!given || given->empty()) return needsValue();
+      const std::string& text = *given;
+      const auto count = wholeNumber(text, 1);
+      if (!count || *count > 20) return "--signals takes a number of signals from 1 to 20, not '" + text + "'";
+      options.search.signals = static_cast<std::int32_t>(*count);
     } else if (name == "--seed") {
       const auto given = value();
       if (!given || given->empty()) return needsValue();
@@ -247,6 +258,19 @@ Results:
   --no-refine           no fine scans around the minima
   --compare, --no-compare
                         the model comparison at the best period (default: on for one input)
+  --double-peaked       adopt the double-peaked period (rotating asteroids, contact binaries):
+                        twice the best minimum's when its model has one maximum a cycle. By
+                        default 2P is adopted when its odd harmonics are significant (F-test
+                        below 0.001 and a lower BIC, with a zero point per night too), P/2
+                        when P's are not, and otherwise the best minimum
+  --signals N           up to N signals: each found in what the earlier ones leave (their fit
+                        taken out, the zero points kept), kept while its signal-to-noise
+                        ratio is 4 or more, then all fitted together with their periods
+  --window              the spectral window on the same grid (the scan of a sinusoid at the
+                        best period sampled at the observation times): its deepest dips in
+                        the report, minima on them labelled "window", and its scan table
+                        beside the scan table, .window.csv for .scan.csv (columns period_h,
+                        frequency_per_day,dsp,power)
   --bootstrap N         false alarm probability of the best minimum from N scans with the
                         magnitudes resampled within each light curve (costs N scans)
   --seed S              seed of the resampling (default 1)

@@ -147,6 +147,18 @@ std::string tableRecord(const std::string& table, const std::string& input, cons
     if (!toError) record += " input=" + named.string();
   }
   return record + "\n";
+
+// The spectral window's table beside the scan table: its name with ".window.csv" for ".scan.csv"
+// (or for ".csv", or added).
+std::string windowName(const ScanOptions& options, const std::string& input) {
+  std::string name = tableName(options, input);
+  for (const std::string_view end : {".scan.csv", ".csv"}) {
+    if (name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0) {
+      name.resize(name.size() - end.size());
+      break;
+    }
+  }
+  return name + ".window.csv";
 }
 
 std::string tableRow(const analysis::ScanPoint& point) {
@@ -243,10 +255,12 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
   // The objects of one file write no scan tables: their rows go to the summary.
   const std::optional<std::string> table =
       object.rows || !tables ? std::nullopt : std::optional<std::string>(tableName(options, input));
+  const std::optional<std::string> window =
+      object.rows || !search.window ? std::nullopt : std::optional<std::string>(windowName(options, input));
   // An object a resume runs has no row: a table of lcscan's under its name is what its broken-
   // off run left, and is replaced (kept as NAME~ as --force keeps it).
   const bool replaceOwn = options.resume && table && isScanTable(*table);
-  for (const std::optional<std::string>& name : {table, options.scanRecords}) {
+  for (const std::optional<std::string>& name : {table, options.scanRecords, window}) {
     if (!name) continue;
     const std::string refusal = refusalToWrite(*name, options.force || (replaceOwn && name == table));
     if (!refusal.empty()) throw ObjectFailure(refusal + "; nothing scanned", 1, false);
@@ -327,6 +341,21 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
   search.keepGoing = [] { return !stopRequested.load(); };
   run.result = analysis::analyseScan(set, search, grid, scan, !run.stopped);
   run.result.name = object.name;
+  if (window && run.result.window) {
+    try {
+      ReplacementFile file(*window);
+      file.write("period_h,frequency_per_day,dsp,power\n");
+      const analysis::SpectralWindow& w = *run.result.window;
+      for (std::size_t i = 0; i < w.scan.size(); ++i) {
+        const analysis::ScanPoint& point = w.scan[i];
+        file.write(analysis::exactText(point.period) + "," + analysis::exactText(24.0 / point.period) + "," +
+                   analysis::exactText(point.dsp) + "," + analysis::exactText(w.power[i]) + "\n");
+      }
+      file.commit();
+    } catch (const FatalError& error) {
+      throw ObjectFailure(outputFailureText(error), 1, false);
+    }
+  }
   // An object whose bootstrap was ended is reported, but not recorded as done (--resume makes it
   // again), and ends the run as a stopped scan does.
   if (stopRequested.load()) run.stopped = true;
@@ -342,6 +371,9 @@ std::optional<std::string> clashOfOutputs(const ScanOptions& options, const std:
   if (tables)
     for (const std::string& input : inputs)
       outputs.push_back({options.table ? "-o" : "the table of " + input, tableName(options, input), options.force});
+  if (options.search.window && !options.objectColumn)
+    for (const std::string& input : inputs)
+      outputs.push_back({"the window table of " + input, windowName(options, input), options.force});
   if (options.scanRecords) outputs.push_back({"--scn", *options.scanRecords, options.force});
   if (options.summary) outputs.push_back({"--summary", *options.summary, options.force && !options.resume});
   return outputClash(inputs, outputs);

@@ -305,8 +305,13 @@ analysis::Grouping groupingOf(const std::string& name) {
 analysis::SearchResult search(const ObservationSet& set, const std::string& name, std::int32_t order, double shortest,
                               double longest, double oversample, std::optional<double> step, std::int64_t minima,
                               bool refine, bool compare, const std::string& zeroPoints, double nightGapHours,
-                              std::int32_t bootstrap, std::uint64_t seed, std::int32_t workers, std::int64_t maxTrials) {
+                              std::int32_t bootstrap, std::uint64_t seed, std::int32_t workers, std::int64_t maxTrials,
+                              bool doublePeaked, std::int32_t signals, bool window) {
   analysis::SearchOptions options;
+  options.doublePeaked = doublePeaked;
+  options.window = window;
+  if (signals < 0 || signals > 20) throw py::value_error("signals takes a number of signals from 0 to 20");
+  options.signals = signals;
   options.grid = gridRequest(order, shortest, longest, oversample, step);
   if (minima < 1 || minima > 1000) throw py::value_error("minima takes a whole number from 1 to 1000");
   if (bootstrap < 0 || bootstrap > 100000) throw py::value_error("bootstrap takes a number of scans from 0 to 100000");
@@ -534,6 +539,9 @@ std::string surveyRow(const std::string& object, const std::string& input, const
     }
     analysis::SearchOptions search = options.search;
     search.compare = options.compare.value_or(false);
+    // The summary row holds the best minimum only: no period judged, no shapes.
+    search.choosePeriod = false;
+    search.shapes = false;
     if (threads > 0) search.workers = threads;
     const ObservationSet searched = analysis::searchSet(set, search);
     if (const auto refusal = analysis::searchRefusal(searched, search, options.maxTrials))
@@ -699,7 +707,7 @@ PYBIND11_MODULE(_engine, m) {
   m.def("search", &search, py::arg("set"), py::arg("name"), py::arg("order"), py::arg("pmin"), py::arg("pmax"),
         py::arg("oversample"), py::arg("step"), py::arg("minima"), py::arg("refine"), py::arg("compare"),
         py::arg("zero_points"), py::arg("night_gap"), py::arg("bootstrap"), py::arg("seed"), py::arg("workers"),
-        py::arg("max_trials"));
+        py::arg("max_trials"), py::arg("double_peaked") = false, py::arg("signals") = 0, py::arg("window") = false);
   m.def("write_solution", &writeSolution, py::arg("name"), py::arg("result_records"), py::arg("summary_records"),
         py::arg("files_in_use"));
   m.def("variability", [](const ObservationSet& set) {

@@ -179,6 +179,10 @@ class Minimum:
     settings_line: str
     scan_period_h: float
     scan_dsp: float
+    amplitude_mag: Optional[float] = None
+    amplitude_sigma_mag: Optional[float] = None
+    epoch_min_jd: Optional[float] = None
+    maxima_per_cycle: Optional[int] = None
     extra: dict = field(default_factory=dict, repr=False)
     status: str = "fitted"
     precision: str = "32-bit"
@@ -213,6 +217,25 @@ class Comparison:
 
 
 @dataclass
+class Adopted:
+    """The period the search adopts (hours) and why: ``relation`` is "P" (the best minimum), "2P"
+    or "P/2"; ``reason`` names the tests made (the odd harmonics' F-test and BIC, with each set of
+    zero points)."""
+    period_h: float
+    sigma_h: Optional[float]
+    order: int
+    reason: str
+    relation: str
+    double_peaked: bool
+    dsp: Optional[float]
+    settings_line: str
+    amplitude_mag: Optional[float]
+    amplitude_sigma_mag: Optional[float]
+    epoch_min_jd: Optional[float]
+    maxima_per_cycle: Optional[int]
+
+
+@dataclass
 class Bootstrap:
     scans: int
     as_deep: int
@@ -233,6 +256,12 @@ class SearchResult:
     minima: List[Minimum]
     comparison: Optional[Comparison]
     bootstrap: Optional[Bootstrap]
+    adopted: Optional[Adopted] = None
+    period_tests: Optional[list] = None
+    signals: Optional[list] = None
+    signals_search: Optional[dict] = None
+    window: Optional[dict] = None
+    false_alarm_probability: Optional[dict] = None
     _document: dict = field(repr=False, default_factory=dict)
     _report: str = field(repr=False, default="")
     _summary: object = field(repr=False, default=None)
@@ -269,7 +298,8 @@ class SearchResult:
 
 
 _MINIMUM_FIELDS = ("rank", "period_h", "frequency_per_day", "sigma_h", "dsp", "pe", "alias", "settings_line",
-                   "scan_period_h", "scan_dsp", "status", "precision", "precision_reason", "settings_line_reproduces")
+                   "scan_period_h", "scan_dsp", "status", "precision", "precision_reason", "settings_line_reproduces",
+                   "amplitude_mag", "amplitude_sigma_mag", "epoch_min_jd", "maxima_per_cycle")
 
 
 def _model_fit(entry):
@@ -297,6 +327,11 @@ def _search_result(engine_result):
                         zero_points=document["zero_points"], grid=document["grid"], minima=minima,
                         comparison=_comparison(document.get("comparison")),
                         bootstrap=None if document.get("bootstrap") is None else Bootstrap(**document["bootstrap"]),
+                        adopted=None if document.get("adopted") is None else Adopted(**document["adopted"]),
+                        period_tests=document.get("period_tests"),
+                        signals=document.get("signals"), signals_search=document.get("signals_search"),
+                        window=document.get("window"),
+                        false_alarm_probability=document.get("false_alarm_probability"),
                         _document=document, _report=engine_result.report(), _summary=engine_result)
 
 
@@ -541,17 +576,37 @@ class Observations:
                             _whole(max_trials, "max_trials"))
 
     def search(self, pmin, pmax, order=4, oversample=10, step=None, minima=10, refine=True, compare=True,
-               zero_points="curves", night_gap=8.0, bootstrap=0, seed=1, workers=0, max_trials=10_000_000):
+               zero_points="curves", night_gap=8.0, bootstrap=0, seed=1, workers=0, max_trials=10_000_000,
+               double_peaked=False, signals=0, window=False):
         """lcscan's whole search (grid, scan, minima refined with sigma and alias, settings lines,
         model comparison, bootstrap); periods in hours. ``to_dict()`` of the result is the
-        document ``lcscan --json`` prints."""
+        document ``lcscan --json`` prints.
+
+        ``result.adopted`` is the period the search adopts: 2P where the odd harmonics of 2P are
+        significant (F-test below 0.001 and a lower BIC, with a zero point per night as well where
+        the data have several nights), P/2 where those of the best minimum P are not, else P; with
+        ``double_peaked`` (rotating asteroids, contact binaries) 2P where P's model has one maximum
+        a cycle. Each minimum and the adopted period carry the model's peak-to-peak
+        ``amplitude_mag``, its ``amplitude_sigma_mag`` and ``epoch_min_jd`` (time of minimum light).
+
+        ``signals=N`` looks for up to N signals (the first the adopted period, each next the deepest
+        minimum of the scan of what the earlier ones leave, the zero points refitted), kept while
+        the signal-to-noise ratio is 4 or more, then fits them together with their periods:
+        ``result.signals`` is a list of dicts (``period_h``, ``sigma_h``, ``order``,
+        ``amplitude_mag``, ``amplitude_sigma_mag``, ``snr``, ``combination``, ...).
+
+        ``window=True`` adds the spectral window on the same grid (``result.window``: its deepest
+        dips; minima on them without another relation are labelled "window").
+        ``result.false_alarm_probability`` holds the best minimum's ``analytic`` probability
+        (Baluev's approximation for the order's harmonics) and the ``bootstrap``'s (or None)."""
         engine_result = _engine.search(self._set, self.name, _whole(order, "order"),
                                        float(_in_unit(pmin, "hour", "pmin")), float(_in_unit(pmax, "hour", "pmax")),
                                        float(oversample), None if step is None else float(_in_unit(step, "hour", "step")),
                                        _whole(minima, "minima"), bool(refine), bool(compare), str(zero_points),
                                        float(_in_unit(night_gap, "hour", "night_gap")), _whole(bootstrap, "bootstrap"),
                                        _whole(seed, "seed"), _whole(workers, "workers"),
-                                       _whole(max_trials, "max_trials"))
+                                       _whole(max_trials, "max_trials"), bool(double_peaked), _whole(signals, "signals"),
+                                       bool(window))
         return _search_result(engine_result)
 
     def fit(self, period, order=4):

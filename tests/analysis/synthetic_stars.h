@@ -46,6 +46,22 @@ inline ObservationSet syntheticStar(double periodHours, const std::function<doub
   return import::observationSetFrom(set);
 }
 
+// Observations at the given times (days), magnitude(t) + Gaussian noise, uncertainty 0.010, one
+// light curve.
+inline ObservationSet starAt(const std::vector<double>& times, const std::function<double(double)>& magnitude,
+                             double noise, unsigned seed) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> scatter(0.0, noise);
+  import::ImportedCurve curve;
+  curve.label = "SYNTHETIC";
+  for (const double t : times)
+    curve.observations.push_back({.time = t, .magnitude = magnitude(t) + scatter(random), .uncertainty = 0.010});
+  import::ImportedSet set;
+  set.title = "SYNTH";
+  set.curves.push_back(std::move(curve));
+  return import::observationSetFrom(set);
+}
+
 inline GridRequest gridOf(double shortest, double longest, std::int32_t order, double oversample = 10.0,
                           std::optional<double> step = std::nullopt) {
   GridRequest request;
@@ -67,6 +83,18 @@ inline double eclipsingBinary(double phase) {
     return depth * std::exp(-0.5 * (distance / 0.1) * (distance / 0.1));
   };
   return 12.0 + eclipse(0.0, 0.5) + eclipse(0.5, 0.4);
+}
+
+// Two equal minima a cycle (a contact binary of equal components): the light varies at half the
+// orbital period.
+inline double equalMinima(double phase) { return 12.0 + 0.25 * (1.0 - std::cos(4 * M_PI * phase)); }
+
+// An RR Lyrae-like pulsator: a fast rise and a slow decline, one maximum a cycle.
+inline double pulsator(double phase) {
+  double m = 12.0;
+  const double amplitudes[] = {0.30, 0.15, 0.10, 0.05};
+  for (int k = 1; k <= 4; ++k) m -= amplitudes[k - 1] * std::sin(2 * M_PI * k * phase) / 1.0;
+  return m;
 }
 
 }  // namespace lcfit::analysis::testing

@@ -52,6 +52,13 @@ std::string jsonValue(const std::string& json, const std::string& name, std::siz
   return json.substr(start, json.find_first_of(",}]", start) - start);
 }
 
+// The "adopted" member of a search's document.
+std::string adoptedOf(const std::string& json) {
+  const std::size_t at = json.find("\"adopted\": {");
+  if (at == std::string::npos) return "";
+  return json.substr(at, json.find('}', at) - at + 1);
+}
+
 double jsonNumber(const std::string& json, const std::string& name, std::size_t occurrence = 0) {
   const std::string text = jsonValue(json, name, occurrence);
   return text.empty() || text == "null" ? std::nan("") : std::stod(text);
@@ -110,6 +117,53 @@ TEST_P(RealStars, DefaultSettingsFindThePublishedPeriod) {
   ASSERT_EQ(scan.status, 0) << scan.stderrText;
   EXPECT_NEAR(jsonNumber(scan.stdoutText, "period_h"), c.published, c.tolerance) << scan.stdoutText.substr(0, 2000);
   EXPECT_EQ(jsonValue(scan.stdoutText, "alias"), "best");
+  // The published period is adopted too: neither its double nor its half is supported.
+  const std::string adopted = adoptedOf(scan.stdoutText);
+  EXPECT_NEAR(jsonNumber(adopted, "period_h"), c.published, c.tolerance) << adopted;
+  EXPECT_EQ(jsonValue(adopted, "relation"), "P") << adopted;
+}
+
+// --window writes the window's scan beside the scan table, a row for each trial, and like the
+// scan table is never overwritten without --force.
+TEST(Lcscan, WindowTableBesideTheScanTable) {
+  TempDir temp;
+  copyRealData("EROS.V", temp.path());
+  const RunResult scan = runIn(temp.path(), lcscan("EROS.V --periods 2:8 --window -o s.scan.csv --json"));
+  ASSERT_EQ(scan.status, 0) << scan.stderrText;
+  const std::vector<std::string> rows = splitLines(readFile(temp.path() / "s.window.csv"));
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0], "period_h,frequency_per_day,dsp,power");
+  EXPECT_EQ(std::to_string(rows.size() - 1), jsonValue(scan.stdoutText, "trials"));
+  EXPECT_EQ(splitLines(readFile(temp.path() / "s.scan.csv")).size(), rows.size());
+  EXPECT_NE(scan.stdoutText.find("\"window\": {\"period_h\": "), std::string::npos);
+  fs::remove(temp.path() / "s.scan.csv");
+  const RunResult again = runIn(temp.path(), lcscan("EROS.V --periods 2:8 --window -o s.scan.csv"));
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.stderrText.find("s.window.csv exists"), std::string::npos) << again.stderrText;
+  EXPECT_FALSE(fs::exists(temp.path() / "s.scan.csv"));
+}
+
+// EROS with three minima refined has its half period deepest (one night of 1.3 rotations); the
+// odd harmonics of the double are significant, and the published period is adopted, at order 8.
+TEST(Lcscan, TheFullPeriodIsAdoptedWhereItsHalfIsDeepest) {
+  TempDir temp;
+  copyRealData("EROS.V", temp.path());
+  const RunResult scan = runIn(temp.path(), lcscan("EROS.V --json --minima 3"));
+  ASSERT_EQ(scan.status, 0) << scan.stderrText;
+  EXPECT_NEAR(jsonNumber(scan.stdoutText, "period_h"), 5.27 / 2, 0.01);
+  const std::string adopted = adoptedOf(scan.stdoutText);
+  EXPECT_NEAR(jsonNumber(adopted, "period_h"), 5.270, 0.015) << adopted;
+  EXPECT_EQ(jsonValue(adopted, "relation"), "2P");
+  EXPECT_EQ(jsonValue(adopted, "order"), "8");
+  EXPECT_GT(jsonNumber(adopted, "sigma_h"), 0.0);
+  EXPECT_EQ(jsonValue(adopted, "settings_line").substr(0, 5), "    8");
+  EXPECT_EQ(jsonValue(adopted, "reason").rfind("the odd harmonics of 2P are significant (F-test p = ", 0), 0u);
+  // The table says the same.
+  const RunResult table = runIn(temp.path(), lcscan("EROS.V --minima 3 --force"));
+  EXPECT_NE(table.stdoutText.find("adopted: " + jsonValue(adopted, "settings_line").substr(5, 10) + " h +- "),
+            std::string::npos)
+      << table.stdoutText;
+  EXPECT_NE(table.stdoutText.find("  reason: " + jsonValue(adopted, "reason") + "\n"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stars, RealStars, ::testing::ValuesIn(kStars), testing::CaseName());

@@ -77,6 +77,39 @@ def test_search_to_dict_equals_lcscan_json(tmp_path, realdata):
     assert result.bootstrap.scans == 3 and result.bootstrap.as_deep == expected["bootstrap"]["as_deep"]
 
 
+def test_adopted_period_and_amplitudes_as_lcscan_gives_them(tmp_path, realdata):
+    # EROS at order 1 has its deepest minimum at half the rotation; the double-peaked
+    # convention adopts the rotation whatever the F-test says, as lcscan --double-peaked does.
+    for double_peaked in (False, True):
+        options = ["--periods", "2:8", "--order", "1"] + (["--double-peaked"] if double_peaked else [])
+        done = run([binary("lcscan"), str(realdata / "EROS.V"), "--json", "-o", str(tmp_path / "e.csv"), "--force",
+                    *options])
+        assert done.returncode == 0, done.stderr
+        expected = json.loads(done.stdout)
+        result = lcfit.read_observations(realdata / "EROS.V").search(pmin=2, pmax=8, order=1,
+                                                                     double_peaked=double_peaked)
+        assert result.to_dict() == expected
+        assert result.adopted.period_h == expected["adopted"]["period_h"]
+        assert result.adopted.double_peaked == double_peaked
+        assert result.best.amplitude_mag == expected["minima"][0]["amplitude_mag"] > 0
+        assert 0 < result.best.amplitude_sigma_mag < result.best.amplitude_mag
+        assert [t["odd_harmonics_of"] for t in result.period_tests] == ["2P", "P"]
+    # Signals, the window and the analytic false alarm probability, as lcscan gives them.
+    done = run([binary("lcscan"), str(realdata / "RRL21992.V"), "--json", "-o", str(tmp_path / "r.csv"), "--periods",
+                "14:16", "--signals", "2", "--window"])
+    assert done.returncode == 0, done.stderr
+    expected = json.loads(done.stdout)
+    found = lcfit.read_observations(realdata / "RRL21992.V").search(pmin=14, pmax=16, signals=2, window=True)
+    assert found.to_dict() == expected
+    assert abs(found.signals[0]["period_h"] - 15.021129) < 3 * found.signals[0]["sigma_h"]
+    assert found.signals_search["requested"] == 2
+    assert found.window["peaks"] and found.false_alarm_probability["analytic"] < 1e-10
+    assert found.false_alarm_probability["bootstrap"] is None
+    assert abs(result.best.period_h - 5.27 / 2) < 0.02
+    assert abs(result.adopted.period_h - 5.27) < 0.02 and result.adopted.relation == "2P"
+    assert result.adopted.reason.startswith("double-peaked: the best minimum's model has one maximum a cycle")
+
+
 def dialogue_fit(tmp_path, realdata, name, settings_line):
     """One fit in lcfit's dialogue at the settings line, then the solution and its files."""
     shutil.copy(realdata / name, tmp_path / name)

@@ -1,0 +1,219 @@
+#include "analysis/judgement_report.h"
+
+#include <cstdio>
+
+#include "analysis/json_text.h"
+
+namespace lcfit::analysis {
+
+namespace {
+
+std::string format(const char* pattern, auto... values) {
+  char text[512];
+  std::snprintf(text, sizeof text, pattern, values...);
+  return text;
+}
+
+std::string modelText(const PeriodModel& model) {
+  if (model.order == 0) return "zero points only";
+  if (!model.fitted) return format("%.8g h order %d: no fit", model.period, model.order);
+  return format("%s h order %d (DSP %.6f)", model.periodText.c_str(), model.order, static_cast<double>(model.dsp));
+}
+
+std::string testLines(const OddHarmonicsTest& test) {
+  std::string out = format("  odd harmonics of %-2s: %s against %s: %s\n", test.name.c_str(),
+                           modelText(test.complex).c_str(), modelText(test.simple).c_str(),
+                           !test.made ? "not tested" : test.significant ? "significant" : "not significant");
+  for (const NestedFTest& f : test.tests) {
+    if (!f.probability) {
+      out += format("    zero points %-6s  no test: %s\n", std::string(groupingName(f.grouping)).c_str(),
+                    f.complex.degreesOfFreedom <= 0 ? "no degrees of freedom left" : "no fit");
+      continue;
+    }
+    out += format("    zero points %-6s  F-test p %10s   BIC %12s against %12s\n",
+                  std::string(groupingName(f.grouping)).c_str(),
+                  *f.probability > 0 ? format("%.3g", *f.probability).c_str() : "< 1e-300",
+                  f.complex.fitted ? format("%.3f", f.complex.bic).c_str() : "-",
+                  f.simple.fitted ? format("%.3f", f.simple.bic).c_str() : "-");
+  }
+  return out;
+}
+
+std::string periodModelJson(const PeriodModel& model) {
+  return "{\"period_h\": " + json::number(model.period) + ", \"sigma_h\": " + json::number(model.sigma) +
+         ", \"order\": " + std::to_string(model.order) + ", \"fitted\": " + json::boolean(model.fitted) +
+         ", \"dsp\": " + (model.fitted ? json::number(model.dsp) : "null") + "}";
+}
+
+std::string fitJson(const ModelFit& fit) {
+  return "{\"parameters\": " + std::to_string(fit.parameters) + ", \"degrees_of_freedom\": " +
+         std::to_string(fit.degreesOfFreedom) + ", \"fitted\": " + json::boolean(fit.fitted) +
+         ", \"dsp\": " + (fit.fitted ? json::number(fit.dsp) : "null") +
+         ", \"chi_square\": " + (fit.fitted ? json::number(fit.chiSquare) : "null") +
+         ", \"bic\": " + (fit.fitted ? json::number(fit.bic) : "null") + "}";
+}
+
+std::string testJson(const OddHarmonicsTest& test) {
+  std::string out = "{\"odd_harmonics_of\": " + json::string(test.name) + ", \"complex\": " +
+                    periodModelJson(test.complex) + ", \"simple\": " + periodModelJson(test.simple) + ", \"tests\": [";
+  for (std::size_t i = 0; i < test.tests.size(); ++i) {
+    const NestedFTest& f = test.tests[i];
+    out += (i ? ", " : "") + std::string("{\"zero_points\": ") + json::string(std::string(groupingName(f.grouping))) +
+           ", \"complex\": " + fitJson(f.complex) + ", \"simple\": " + fitJson(f.simple) +
+           ", \"f_test_probability\": " + json::number(f.probability) + "}";
+  }
+  return out + "], \"made\": " + json::boolean(test.made) + ", \"significant\": " + json::boolean(test.significant) +
+         "}";
+}
+
+}  // namespace
+
+std::string periodChoiceTable(const PeriodChoice& choice, const std::optional<ModelShape>& shape) {
+  std::string out = format("full period or half (F-test threshold %g)\n", kOddHarmonicsThreshold);
+  out += testLines(choice.doubled);
+  out += testLines(choice.halved);
+  const AdoptedPeriod& a = choice.adopted;
+  const PeriodModel& m = a.model;
+  out += format("adopted: %s h", m.periodText.empty() ? format("%.8g", m.period).c_str() : m.periodText.c_str());
+  if (m.sigma) out += format(" +- %.3e h", *m.sigma);
+  out += format(" order %d (%s%s)\n", m.order, a.relation == "P" ? "the best minimum" : a.relation.c_str(),
+                a.relation == "P" ? "" : " of the best minimum");
+  if (shape && shape->fitted) {
+    out += format("  amplitude %.4f", shape->amplitude);
+    if (shape->amplitudeSigma) out += format(" +- %.4f", *shape->amplitudeSigma);
+    out += format(" mag peak to peak, minimum light at %.6f, %d maxim%s a cycle\n", shape->epochMinimumLight,
+                  shape->maxima, shape->maxima == 1 ? "um" : "a");
+  }
+  out += "  reason: " + a.reason + "\n";
+  if (!a.settingsLine.empty()) out += "  settings line: \"" + a.settingsLine + "\"\n";
+  return out;
+}
+
+std::string shapesTable(const SearchResult& result) {
+  std::string out = " rank  amplitude (mag)      sigma   minimum light  maxima\n";
+  for (const FoundMinimum& m : result.minima) {
+    if (!m.shape || !m.shape->fitted) {
+      out += format("%5d  %15s\n", m.rank, "no fit");
+      continue;
+    }
+    const ModelShape& s = *m.shape;
+    out += format("%5d  %15.5f %10s %15.6f %7d\n", m.rank, s.amplitude,
+                  s.amplitudeSigma ? format("%.5f", *s.amplitudeSigma).c_str() : "-", s.epochMinimumLight, s.maxima);
+  }
+  return out;
+}
+
+std::string shapeMembers(const std::optional<ModelShape>& shape) {
+  const bool known = shape && shape->fitted;
+  return "\"amplitude_mag\": " + (known ? json::number(shape->amplitude) : "null") +
+         ", \"amplitude_sigma_mag\": " + (known ? json::number(shape->amplitudeSigma) : "null") +
+         ", \"epoch_min_jd\": " + (known ? json::number(shape->epochMinimumLight) : "null") +
+         ", \"maxima_per_cycle\": " + (known ? std::to_string(shape->maxima) : "null");
+}
+
+std::string periodChoiceMembers(const std::optional<PeriodChoice>& choice, const std::optional<ModelShape>& shape) {
+  if (!choice) return "\"adopted\": null, \"period_tests\": null";
+  const AdoptedPeriod& a = choice->adopted;
+  return "\"adopted\": {\"period_h\": " + json::number(a.model.period) + ", \"sigma_h\": " +
+         json::number(a.model.sigma) + ", \"order\": " + std::to_string(a.model.order) +
+         ", \"reason\": " + json::string(a.reason) + ", \"relation\": " + json::string(a.relation) +
+         ", \"double_peaked\": " + json::boolean(choice->doublePeaked) + ", \"dsp\": " +
+         (a.model.fitted ? json::number(a.model.dsp) : "null") + ", \"settings_line\": " +
+         json::string(a.settingsLine) + ", " + shapeMembers(shape) + "}, \"period_tests\": [" +
+         testJson(choice->doubled) + ", " + testJson(choice->halved) + "]";
+}
+
+std::string signalsTable(const SignalsResult& result) {
+  std::string out = format("signals (prewhitened, fitted together; a signal-to-noise ratio below %g stops)\n",
+                           kSignalToNoiseStop);
+  out += "  signal    period (h)     sigma (h)  order  amplitude (mag)      sigma     S/N  minimum light  combination\n";
+  for (std::size_t i = 0; i < result.signals.size(); ++i) {
+    const Signal& s = result.signals[i];
+    out += format("  %6zu %13.8g %13s %6d %16.5f %10s %7.1f %14.6f  %s\n", i + 1, s.period,
+                  s.sigma ? format("%.3e", *s.sigma).c_str() : "-", s.order, s.amplitude,
+                  s.amplitudeSigma ? format("%.5f", *s.amplitudeSigma).c_str() : "-", s.snr, s.epochMinimumLight,
+                  s.combination.empty() ? "-" : s.combination.c_str());
+  }
+  if (!result.signals.empty())
+    out += format("  joint fit: DSP %.6f, %d degrees of freedom, %d Gauss-Newton steps%s\n", result.dsp,
+                  result.degreesOfFreedom, result.iterations, result.converged ? "" : " (not converged)");
+  out += format("  S/N: the strongest harmonic's semi-amplitude over the mean of one-harmonic fits to the residuals "
+                "over %g cycle a day around it\n",
+                kNoiseWindowCycles);
+  if (!result.stop.empty()) out += "  stopped: " + result.stop + "\n";
+  return out;
+}
+
+std::string signalsMembers(const std::optional<SignalsResult>& result) {
+  if (!result) return "\"signals\": null, \"signals_search\": null";
+  std::string out = "\"signals\": [";
+  for (std::size_t i = 0; i < result->signals.size(); ++i) {
+    const Signal& s = result->signals[i];
+    out += (i ? ", " : "") + std::string("{\"period_h\": ") + json::number(s.period) + ", \"sigma_h\": " +
+           json::number(s.sigma) + ", \"order\": " + std::to_string(s.order) + ", \"amplitude_mag\": " +
+           json::number(s.amplitude) + ", \"amplitude_sigma_mag\": " + json::number(s.amplitudeSigma) +
+           ", \"snr\": " + json::number(s.snr) + ", \"combination\": " +
+           (s.combination.empty() ? std::string("null") : json::string(s.combination)) +
+           ", \"frequency_per_day\": " + json::number(s.frequency) + ", \"frequency_sigma_per_day\": " +
+           json::number(s.frequencySigma) + ", \"epoch_min_jd\": " + json::number(s.epochMinimumLight) +
+           ", \"strongest_harmonic\": " + std::to_string(s.strongestHarmonic) +
+           ", \"noise_frequencies\": " + std::to_string(s.noiseFrequencies) + "}";
+  }
+  out += "], \"signals_search\": {\"requested\": " + std::to_string(result->requested) +
+         ", \"found\": " + std::to_string(result->signals.size()) + ", \"stop\": " +
+         (result->stop.empty() ? std::string("null") : json::string(result->stop)) +
+         ", \"snr_stop\": " + json::number(kSignalToNoiseStop) + ", \"noise_window_per_day\": " +
+         json::number(kNoiseWindowCycles) + ", \"snr\": " +
+         json::string("semi-amplitude of the strongest harmonic over the mean semi-amplitude of one-harmonic fits "
+                      "to the residuals of all signals over the window around that harmonic's frequency") +
+         ", \"joint_dsp\": " + json::number(result->dsp) + ", \"degrees_of_freedom\": " +
+         std::to_string(result->degreesOfFreedom) + ", \"iterations\": " + std::to_string(result->iterations) +
+         ", \"converged\": " + json::boolean(result->converged) + "}";
+  return out;
+}
+
+std::string windowTable(const SpectralWindow& window) {
+  std::string out = format("spectral window: a sinusoid at %.8g h sampled at the observation times; its deepest dips\n",
+                           window.period);
+  out += "     period (h)   freq. offset (/d)     power  relation\n";
+  for (const WindowPeak& p : window.peaks)
+    out += format("  %13.8g %19.6f %9.4f  %s\n", p.period, 24.0 / p.period - 24.0 / window.period, p.power,
+                  p.relation.empty() ? "-" : p.relation.c_str());
+  return out;
+}
+
+std::string windowMembers(const std::optional<SpectralWindow>& window) {
+  if (!window) return "\"window\": null";
+  std::string out = "\"window\": {\"period_h\": " + json::number(window->period) + ", \"peaks\": [";
+  for (std::size_t i = 0; i < window->peaks.size(); ++i) {
+    const WindowPeak& p = window->peaks[i];
+    out += (i ? ", " : "") + std::string("{\"period_h\": ") + json::number(p.period) + ", \"frequency_offset_per_day\": " +
+           json::number(24.0 / p.period - 24.0 / window->period) + ", \"power\": " + json::number(p.power) +
+           ", \"dsp\": " + json::number(p.dsp) + ", \"relation\": " + json::string(p.relation) + "}";
+  }
+  return out + "]}";
+}
+
+std::string falseAlarmLine(const SearchResult& result) {
+  if (!result.analyticFalseAlarm) return "";
+  const AnalyticFalseAlarm& a = *result.analyticFalseAlarm;
+  return format("false alarm probability of the best minimum, analytic: %.3g over the grid's band (%.3g at its "
+                "frequency alone, %.3g upcrossings expected; Baluev's approximation for %d harmonics)\n",
+                a.probability, a.single, a.upcrossings, result.order);
+}
+
+std::string falseAlarmMembers(const SearchResult& result) {
+  if (!result.analyticFalseAlarm && !result.bootstrap) return "\"false_alarm_probability\": null";
+  std::string out = "\"false_alarm_probability\": {\"analytic\": ";
+  if (result.analyticFalseAlarm) {
+    const AnalyticFalseAlarm& a = *result.analyticFalseAlarm;
+    out += json::number(a.probability) + ", \"analytic_single_frequency\": " + json::number(a.single) +
+           ", \"upcrossings\": " + json::number(a.upcrossings) + ", \"power\": " + json::number(a.power);
+  } else {
+    out += "null";
+  }
+  out += ", \"bootstrap\": " + (result.bootstrap ? json::number(result.bootstrap->falseAlarm()) : std::string("null"));
+  return out + "}";
+}
+
+}  // namespace lcfit::analysis

@@ -1,0 +1,70 @@
+#include "analysis/spectral_window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "analysis/aliases.h"
+#include "analysis/false_alarm.h"
+#include "import/observation_input.h"
+
+namespace lcfit::analysis {
+
+ObservationSet sinusoidAtTimes(const ObservationSet& set, double periodHours) {
+  import::ImportedSet imported;
+  imported.title = set.title;
+  std::size_t i = 0;
+  for (const LightCurve& curve : set.lightCurves) {
+    import::ImportedCurve piece;
+    piece.label = curve.label;
+    piece.phaseText = curve.phaseText;
+    for (std::int32_t n = 0; n < curve.count; ++n, ++i) {
+      const Observation& obs = set.observations[i];
+      const double angle = 2 * std::numbers::pi * obs.centredTime * 24.0 / periodHours;
+      piece.observations.push_back(
+          {.time = obs.time, .magnitude = 12.0 + 0.1 * std::sin(angle), .uncertainty = obs.uncertainty, .line = 0});
+    }
+    imported.curves.push_back(std::move(piece));
+  }
+  return import::observationSetFrom(imported);
+}
+
+SpectralWindow spectralWindow(const ObservationSet& set, std::span<const double> grid, double periodHours,
+                              std::int32_t order, double baselineDays, std::int32_t workers, std::size_t count) {
+  SpectralWindow window;
+  window.period = periodHours;
+  const ObservationSet sinusoid = sinusoidAtTimes(set, periodHours);
+  // One harmonic: the classical window. At the search's order every subharmonic of a window
+  // peak would dip too (those relations are named 2P and so on anyway).
+  window.scan = scanPeriods(sinusoid, grid, 1, workers);
+  const double null = zeroPointChiSquare(sinusoid);
+  const double dof = double(sinusoid.NTOT()) - sinusoid.NLC() - 2.0;
+  for (const ScanPoint& p : window.scan) {
+    const double dsp = p.dsp;
+    window.power.push_back(p.fitted() && null > 0 ? 1.0 - dsp * dsp * dof / null : std::nan(""));
+  }
+  // The dips: points below both fitted neighbours; the sinusoid's own is left out.
+  const double own = 24.0 / periodHours;
+  const double tolerance = 0.5 / (std::max(order, 1) * baselineDays);
+  for (std::size_t i = 1; i + 1 < window.scan.size(); ++i) {
+    const ScanPoint& p = window.scan[i];
+    if (!p.fitted() || !window.scan[i - 1].fitted() || !window.scan[i + 1].fitted()) continue;
+    if (p.dsp > window.scan[i - 1].dsp || p.dsp > window.scan[i + 1].dsp) continue;
+    if (std::abs(24.0 / p.period - own) <= tolerance) continue;
+    window.peaks.push_back({p.period, p.dsp, window.power[i], aliasRelation(periodHours, p.period, baselineDays, order)});
+  }
+  std::stable_sort(window.peaks.begin(), window.peaks.end(),
+                   [](const WindowPeak& a, const WindowPeak& b) { return a.power > b.power; });
+  if (window.peaks.size() > count) window.peaks.resize(count);
+  return window;
+}
+
+bool onWindowPeak(const SpectralWindow& window, double periodHours, double baselineDays, std::int32_t order,
+                  double least) {
+  const double tolerance = 0.5 / (std::max(order, 1) * baselineDays);
+  return std::any_of(window.peaks.begin(), window.peaks.end(), [&](const WindowPeak& peak) {
+    return peak.power >= least && std::abs(24.0 / peak.period - 24.0 / periodHours) <= tolerance;
+  });
+}
+
+}  // namespace lcfit::analysis
