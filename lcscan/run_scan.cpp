@@ -147,6 +147,7 @@ std::string tableRecord(const std::string& table, const std::string& input, cons
     if (!toError) record += " input=" + named.string();
   }
   return record + "\n";
+}
 
 // The spectral window's table beside the scan table: its name with ".window.csv" for ".scan.csv"
 // (or for ".csv", or added).

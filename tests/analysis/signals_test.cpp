@@ -94,9 +94,12 @@ TEST(Signals, RotationAndOrbitShareTheNightlyZeroPoints) {
 }
 
 TEST(Signals, PureNoiseHasNoSecondSignal) {
+  // Noise twice the quoted uncertainties, so that the magnitudes vary beyond them (noise within
+  // them is constant data: no period at all) and the search runs.
   const ObservationSet set =
-      testing::starAt(nightlyTimes(30, 10, 60, 7), [](double) { return 12.0; }, 0.01, 8);
+      testing::starAt(nightlyTimes(30, 10, 60, 7), [](double) { return 12.0; }, 0.02, 8);
   const SearchResult result = withSignals(set, 2.0, 20.0, 2, 3);
+  ASSERT_TRUE(result.variability.varies);
   ASSERT_TRUE(result.signals);
   EXPECT_LE(result.signals->signals.size(), 1u);
   EXPECT_NE(result.signals->stop.find("signal-to-noise ratio"), std::string::npos) << result.signals->stop;

@@ -134,7 +134,8 @@ TEST(Lcscan, WindowTableBesideTheScanTable) {
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows[0], "period_h,frequency_per_day,dsp,power");
   EXPECT_EQ(std::to_string(rows.size() - 1), jsonValue(scan.stdoutText, "trials"));
-  EXPECT_EQ(splitLines(readFile(temp.path() / "s.scan.csv")).size(), rows.size());
+  // The scan table has lcscan's record line besides its header.
+  EXPECT_EQ(splitLines(readFile(temp.path() / "s.scan.csv")).size(), rows.size() + 1);
   EXPECT_NE(scan.stdoutText.find("\"window\": {\"period_h\": "), std::string::npos);
   fs::remove(temp.path() / "s.scan.csv");
   const RunResult again = runIn(temp.path(), lcscan("EROS.V --periods 2:8 --window -o s.scan.csv"));
