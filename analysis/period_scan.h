@@ -20,6 +20,9 @@ struct ScanPoint {
   bool tablesTooLarge = false;  // no fit made: the tables would not fit in memory
   float dsp = std::numeric_limits<float>::quiet_NaN();
   float pe = std::numeric_limits<float>::quiet_NaN();
+  // False for a screened value (analysis/screened_scan.h): DSP and PE of the screen, rounded to
+  // 32 bits, and a fit taken to succeed.
+  bool exact = true;
   bool fitted() const { return status == 0 && !tablesTooLarge; }
 };
 
