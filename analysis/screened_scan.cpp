@@ -99,6 +99,7 @@ class HybridScan {
  private:
   bool giveUp(const std::string& reason) {
     if (sound_) summary_.reason = reason;
+    summary_.foundOut = true;
     sound_ = false;
     return false;
   }
@@ -274,17 +275,38 @@ std::vector<ScanPoint> screenedScan(const ObservationSet& set, std::span<const d
       return !request.progress || request.progress(points.size());
     });
     told.exactFits = points.size();
-    if (points.size() < periods.size()) points.clear();
     return points;
   };
   if (periods.size() < request.fewestTrials) return exactly("a grid this small is fitted exactly");
   if (!screenable(set, request.order)) return exactly("this order or data cannot be screened");
   bool stopped = false;
+  std::size_t screened = 0;
   std::vector<ScreenedTrial> screen = screenTrials(set, periods, request.order, request.workers, [&](std::size_t done) {
+    screened = done;
     stopped = request.progress && !request.progress(done);
     return !stopped;
   });
-  if (stopped) return {};
+  if (stopped) {
+    // What was screened, as an interrupted exact scan keeps what it fitted; the trials the
+    // screen could not vouch for fitted exactly. Nothing of it was checked.
+    told.reason = "stopped while screening";
+    std::vector<ScanPoint> points(screened);
+    std::vector<double> doubtful;
+    for (std::size_t i = 0; i < screened; ++i) {
+      ScanPoint& point = points[i];
+      point.period = periods[i];
+      point.order = request.order;
+      point.exact = false;
+      point.dsp = static_cast<float>(screen[i].dsp);
+      point.pe = static_cast<float>(static_cast<double>(point.dsp) * set.weightedMeanError);
+      if (!screen[i].trusted) doubtful.push_back(periods[i]);
+    }
+    const std::vector<ScanPoint> fits = scanPeriods(set, doubtful, request.order, request.workers);
+    told.exactFits = fits.size();
+    for (std::size_t i = 0, k = 0; i < screened; ++i)
+      if (!screen[i].trusted) points[i] = fits[k++];
+    return points;
+  }
   HybridScan scan(set, periods, request, std::move(screen), told);
   if (!scan.run()) {
     const std::string reason = told.reason;

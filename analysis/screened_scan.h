@@ -31,13 +31,15 @@ struct ScreenedScanRequest {
   // Grids of fewer trials are fitted exactly throughout: the sample would be most of them.
   std::size_t fewestTrials = 2048;
   // Called on the caller's thread with the trials screened so far; false ends the scan, which
-  // then returns no points.
+  // then returns the screened points of the trials before (exact fits where the screen could
+  // not vouch for one), unchecked, as an interrupted exact scan returns the fits it made.
   std::function<bool(std::size_t)> progress;
 };
 
 struct ScreenSummary {
   bool screened = false;  // false: every trial was fitted exactly (`reason` says why)
   std::string reason;
+  bool foundOut = false;  // the screen failed its checks: the grid was fitted exactly for that
   double bound = 0.0;              // bound on |screened - exact| DSP
   double largestDeviation = 0.0;   // the largest |screened - exact| DSP over the exact fits made
   std::size_t exactFits = 0;
@@ -45,7 +47,7 @@ struct ScreenSummary {
 };
 
 // The scan of `periods` (the grid, in order), a point per trial: exact fits (`exact` true) where
-// they decide anything reported, screened values elsewhere. Empty when `progress` ended it.
+// they decide anything reported, screened values elsewhere. Shorter when `progress` ended it.
 std::vector<ScanPoint> screenedScan(const ObservationSet& set, std::span<const double> periods,
                                     const ScreenedScanRequest& request, ScreenSummary* summary = nullptr);
 

@@ -96,7 +96,7 @@ SearchResult analyseScan(const ObservationSet& input, const SearchOptions& optio
                          std::span<const ScanPoint> scan, bool complete);
 
 // The scan of `grid` as `options` asks for it (exactScan or screened), fitted to `searched`
-// (searchSet of the input). Empty when keepGoing ended it part-way through a screened scan.
+// (searchSet of the input). Shorter than the grid when keepGoing ended it.
 std::vector<ScanPoint> searchScan(const ObservationSet& searched, const SearchOptions& options,
                                   std::span<const double> grid, ScreenSummary* summary = nullptr,
                                   const std::function<bool(std::size_t)>& progress = {});

@@ -111,16 +111,20 @@ bool isScanTableName(const std::string& name) {
 std::vector<TableScan> readScanTable(const std::string& name) {
   const std::vector<std::string> lines = tableLines(name);
   if (lines.empty()) throw InputError(name, "empty: not a scan table");
-  const std::string& header = lines[0];
+  std::string header = lines[0];
+  // lcscan's tables since the screened scan end in a column saying which rows are exact fits;
+  // the plot shows both alike.
+  const bool withExact = header.ends_with(",exact");
+  if (withExact) header.resize(header.size() - 6);
   bool withOrder = false;
   if (header == "order,period_h,frequency_per_day,dsp,pe") {
     withOrder = true;
   } else if (header != "period_h,frequency_per_day,dsp,pe") {
     throw InputError(name, 1,
                      "not a scan table of lcscan: the first line should read "
-                     "\"period_h,frequency_per_day,dsp,pe\"");
+                     "\"period_h,frequency_per_day,dsp,pe,exact\"");
   }
-  const std::size_t columns = withOrder ? 5 : 4;
+  const std::size_t columns = (withOrder ? 5 : 4) + (withExact ? 1 : 0);
   std::vector<TableScan> scans;
   std::map<std::int32_t, std::size_t> scanOfOrder;
   std::size_t fitted = 0;
@@ -142,6 +146,8 @@ std::vector<TableScan> readScanTable(const std::string& name) {
     if (!tableNumber(row[first], period) || !tableNumber(row[first + 1], frequency) ||
         !tableNumber(row[first + 2], dsp) || !tableNumber(row[first + 3], pe))
       throw InputError(name, record, "not a number where one is expected");
+    if (withExact && row[columns - 1] != "0" && row[columns - 1] != "1")
+      throw InputError(name, record, "the exact column holds 1 or 0, not \"" + std::string(row[columns - 1]) + "\"");
     if (!(period > 0)) throw InputError(name, record, "a trial period that is not above 0");
     if (dsp < 0) throw InputError(name, record, "a negative DSP");
     auto [at, added] = scanOfOrder.try_emplace(order, scans.size());

@@ -27,8 +27,8 @@ struct TableScan {
 };
 
 // A scan table: the header "period_h,frequency_per_day,dsp,pe" or
-// "order,period_h,frequency_per_day,dsp,pe", then one row per trial ("nan" for a trial without
-// a fit). The scans in the order their orders first appear. Throws InputError naming the file
+// "order,period_h,frequency_per_day,dsp,pe", either with ",exact" at the end (lcscan's tables:
+// 1 an exact fit, 0 a screened value), then one row per trial ("nan" for a trial without a fit). The scans in the order their orders first appear. Throws InputError naming the file
 // and the line for anything else, and for a table without two fitted trials.
 std::vector<TableScan> readScanTable(const std::string& name);
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "analysis/numbers.h"
+#include "analysis/screen.h"
 #include "analysis/search_report.h"
 #include "fit/fit_text.h"
 #include "import/import_error.h"
@@ -53,7 +54,7 @@ std::string tableName(const ScanOptions& options, const std::string& input) {
 std::string tableRow(const analysis::ScanPoint& point) {
   using analysis::exactText;
   return exactText(point.period) + "," + exactText(24.0 / point.period) + "," + exactText(point.dsp) + "," +
-         exactText(point.pe) + "\n";
+         exactText(point.pe) + (point.exact ? ",1\n" : ",0\n");
 }
 
 std::string scanRecordText(const analysis::ScanPoint& point) {
@@ -64,13 +65,28 @@ std::string scanRecordText(const analysis::ScanPoint& point) {
   return text;
 }
 
-// Seconds for the scan, from three fits timed on this thread.
-double estimatedSeconds(const ObservationSet& set, const analysis::SearchOptions& options, std::int64_t trials) {
-  const auto start = std::chrono::steady_clock::now();
+// Seconds for the scan, from three fits timed on this thread and, when it is screened, the
+// screen of a few hundred trials of the grid: the screen of every trial and the exact fits of
+// its sample and of the dips.
+double estimatedSeconds(const ObservationSet& set, const analysis::SearchOptions& options,
+                        std::span<const double> grid) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
   const double period = (options.grid.shortestPeriod + options.grid.longestPeriod) / 2;
   for (int i = 0; i < 3; ++i) analysis::fitAt(set, period, options.grid.order);
-  const double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 3;
-  return each * static_cast<double>(trials) / analysis::searchWorkers(options);
+  const double each = std::chrono::duration<double>(Clock::now() - start).count() / 3;
+  const double workers = analysis::searchWorkers(options);
+  const auto trials = static_cast<double>(grid.size());
+  analysis::ScreenedScanRequest screening;
+  if (options.exactScan || grid.size() < screening.fewestTrials || !analysis::screenable(set, options.grid.order))
+    return each * trials / workers;
+  const std::size_t timed = std::min<std::size_t>(grid.size(), 512);
+  const auto screenStart = Clock::now();
+  analysis::screenTrials(set, grid.subspan(grid.size() / 2 - timed / 2, timed), options.grid.order, 1);
+  const double screenEach = std::chrono::duration<double>(Clock::now() - screenStart).count() / static_cast<double>(timed);
+  // The sample and some tens of trials about each dip of the minima and their margin.
+  const double exactFits = std::min(trials, 512.0 + 60.0 * 2 * static_cast<double>(options.minima));
+  return (screenEach * trials + each * exactFits) / workers;
 }
 
 // One object to search: a whole input, or the rows of one object in a file of many.
@@ -163,8 +179,9 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
   const std::string shown = object.rows ? input + " (" + object.name + ")" : input;
   analysis::SearchOptions search = options.search;
   search.compare = compare;
+  // lcfit's scan records have no place to say which values are screened: they are all exact.
+  if (options.scanRecords) search.exactScan = true;
   const ObservationSet searched = analysis::searchSet(set, search);
-  const std::int32_t order = search.grid.order;
   if (const auto refusal = analysis::searchRefusal(searched, search, options.maxTrials))
     throw ObjectFailure(shown + ": " + refusal->message, refusal->badOptions ? 2 : 1);
   const double baseline = analysis::baselineDays(searched);
@@ -178,7 +195,7 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
   }
 
   const std::vector<double> grid = analysis::makeGrid(search.grid, baseline);
-  const double seconds = estimatedSeconds(searched, search, static_cast<std::int64_t>(grid.size()));
+  const double seconds = estimatedSeconds(searched, search, grid);
   char estimate[200];
   std::snprintf(estimate, sizeof estimate, "%s: %zu trial periods on %d cores, %s\n", shown.c_str(), grid.size(),
                 analysis::searchWorkers(search),
@@ -193,22 +210,23 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
 
   ObjectRun run;
   std::vector<analysis::ScanPoint> scan;
-  scan.reserve(grid.size());
+  analysis::ScreenSummary screen;
   try {
     std::optional<ReplacedFile> tableFile;
     if (table) tableFile.emplace(*table);
     std::optional<ReplacedFile> scnFile;
     if (options.scanRecords) scnFile.emplace(*options.scanRecords);
-    if (tableFile) tableFile->write("period_h,frequency_per_day,dsp,pe\n");
+    if (tableFile) tableFile->write("period_h,frequency_per_day,dsp,pe,exact\n");
     ProgressBar progress(err, progressShown, static_cast<std::int64_t>(grid.size()));
-    analysis::scanTrials(searched, grid, order, analysis::searchWorkers(search), [&](const analysis::ScanPoint& point) {
-      scan.push_back(point);
-      if (tableFile) tableFile->write(tableRow(point));
-      if (scnFile && point.fitted()) scnFile->write(scanRecordText(point));
-      progress.advance(static_cast<std::int64_t>(scan.size()));
+    scan = analysis::searchScan(searched, search, grid, &screen, [&](std::size_t done) {
+      progress.advance(static_cast<std::int64_t>(done));
       return !stopRequested.load();
     });
     progress.finish();
+    for (const analysis::ScanPoint& point : scan) {
+      if (tableFile) tableFile->write(tableRow(point));
+      if (scnFile && point.fitted()) scnFile->write(scanRecordText(point));
+    }
     run.stopped = scan.size() < grid.size();
     if (tableFile) tableFile->commit();
     if (scnFile) scnFile->commit();
@@ -219,7 +237,9 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
   if (run.stopped) search.bootstrap = 0;
   // Ctrl-C during the bootstrap ends it: the report gives the scans made.
   search.keepGoing = [] { return !stopRequested.load(); };
+  if (screen.foundOut) err << shown << ": every trial fitted exactly: " << screen.reason << "\n" << std::flush;
   run.result = analysis::analyseScan(set, search, grid, scan, !run.stopped);
+  run.result.screen = screen;
   run.result.name = object.name;
   // An object whose bootstrap was ended is reported, but not recorded as done (--resume makes it
   // again), and ends the run as a stopped scan does.
