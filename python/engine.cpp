@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -244,8 +245,10 @@ analysis::Grouping groupingOf(const std::string& name) {
 analysis::SearchResult search(const ObservationSet& set, const std::string& name, std::int32_t order, double shortest,
                               double longest, double oversample, std::optional<double> step, std::int64_t minima,
                               bool refine, bool compare, const std::string& zeroPoints, double nightGapHours,
-                              std::int32_t bootstrap, std::uint64_t seed, std::int32_t workers, std::int64_t maxTrials) {
+                              std::int32_t bootstrap, std::uint64_t seed, std::int32_t workers, std::int64_t maxTrials,
+                              bool exactScan) {
   analysis::SearchOptions options;
+  options.exactScan = exactScan;
   options.grid = gridRequest(order, shortest, longest, oversample, step);
   if (minima < 1 || minima > 1000) throw py::value_error("minima takes a whole number from 1 to 1000");
   if (bootstrap < 0 || bootstrap > 100000) throw py::value_error("bootstrap takes a number of scans from 0 to 100000");
@@ -265,9 +268,13 @@ analysis::SearchResult search(const ObservationSet& set, const std::string& name
   // Ctrl-C in a notebook or a script ends a long search (the signal reaches Python only when
   // asked for it here).
   bool interrupted = false;
-  std::size_t asked = 0;
+  // Every 20 ms at most: a screened scan asks after each round of blocks, an exact one after
+  // every trial.
+  auto asked = std::chrono::steady_clock::now();
   options.keepGoing = [&] {
-    if (++asked % 1024 != 0) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - asked < std::chrono::milliseconds(20)) return true;
+    asked = now;
     py::gil_scoped_acquire locked;
     interrupted = PyErr_CheckSignals() != 0;
     return !interrupted;
@@ -512,7 +519,7 @@ PYBIND11_MODULE(_engine, m) {
   m.def("search", &search, py::arg("set"), py::arg("name"), py::arg("order"), py::arg("pmin"), py::arg("pmax"),
         py::arg("oversample"), py::arg("step"), py::arg("minima"), py::arg("refine"), py::arg("compare"),
         py::arg("zero_points"), py::arg("night_gap"), py::arg("bootstrap"), py::arg("seed"), py::arg("workers"),
-        py::arg("max_trials"));
+        py::arg("max_trials"), py::arg("exact_scan") = false);
   m.def("fit", &fit, py::arg("set"), py::arg("period"), py::arg("order"));
   m.def("model", &modelAt, py::arg("coefficients"), py::arg("light_curves"), py::arg("order"), py::arg("period"),
         py::arg("phases"), py::arg("curve"));

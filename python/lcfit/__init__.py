@@ -374,14 +374,20 @@ class Observations:
                             None if step is None else float(step), int(max_trials))
 
     def search(self, pmin, pmax, order=4, oversample=10, step=None, minima=10, refine=True, compare=True,
-               zero_points="curves", night_gap=8.0, bootstrap=0, seed=1, workers=0, max_trials=10_000_000):
+               zero_points="curves", night_gap=8.0, bootstrap=0, seed=1, workers=0, max_trials=10_000_000,
+               exact_scan=False):
         """lcscan's whole search (grid, scan, minima refined with sigma and alias, settings lines,
         model comparison, bootstrap); periods in hours. ``to_dict()`` of the result is the
-        document ``lcscan --json`` prints."""
+        document ``lcscan --json`` prints.
+
+        The scan is screened (every trial in double precision, exact fits wherever a reported
+        minimum could lie), with the results of exact fits at every trial to the bit;
+        ``exact_scan=True`` fits every trial exactly, as ``lcscan --exact-scan``. ``scan()``
+        always fits exactly."""
         engine_result = _engine.search(self._set, self.name, int(order), float(pmin), float(pmax), float(oversample),
                                        None if step is None else float(step), int(minima), bool(refine), bool(compare),
                                        str(zero_points), float(night_gap), int(bootstrap), int(seed), int(workers),
-                                       int(max_trials))
+                                       int(max_trials), bool(exact_scan))
         return _search_result(engine_result)
 
     def fit(self, period, order=4):
