@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "fit/split_pool.h"
@@ -11,19 +12,22 @@ namespace lcfit::analysis {
 
 namespace {
 
-// Trials screened side by side: the lanes of every sum.
+// Observations summed side by side: the lanes of every sum. Each light curve's rows are padded
+// to a whole number of lanes with rows of weight 0, so that a group of lanes never straddles
+// two light curves.
 constexpr std::size_t kLanes = 8;
+using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
 // Trials between phases worked out afresh; the rotations in between lose a few units of the
 // last place each.
 constexpr std::size_t kBlock = 512;
 
-// What the soundness of a screened value asks of its solve. Each harmonic column keeps at least
-// kKept of its weighted sum of squares once the zero points are taken out (else that difference
-// has lost its digits); the Cholesky pivots of the system scaled to a unit diagonal stay above
+// What the soundness of a screened value asks of its solve. Each harmonic column holds at least
+// kKept of the total weight as its weighted sum of squares and keeps at least kKept of that once
+// the zero points are taken out (else that difference has lost its digits); the Cholesky pivots of the system scaled to a unit diagonal stay above
 // kPivot (its condition); the fit leaves at least kUnexplained of the scatter about the zero
 // points (else chi^2 is the difference of two near-equal sums).
-constexpr double kKept = 1e-4;
-constexpr double kPivot = 1e-4;
+constexpr double kKept = 1e-3;
+constexpr double kPivot = 1e-3;
 constexpr double kUnexplained = 1e-4;
 
 // The observations as the screen sums them. The exact fit weights a row by its stored 1/sigma,
@@ -34,10 +38,11 @@ constexpr double kUnexplained = 1e-4;
 struct Prepared {
   std::int32_t order = 0;
   std::size_t curves = 0;
+  // By rows padded to whole groups of lanes (padding: time 0, weight 0).
   std::vector<double> time;          // days from T0
   std::vector<double> weight;        // w
   std::vector<double> weightedU;     // w u
-  std::vector<std::size_t> curveEnd;  // one past each light curve's last row
+  std::vector<std::size_t> curveEnd;  // one past each light curve's last group of lanes
   std::vector<double> curveWeight;    // sum of w over each light curve
   double totalWeight = 0.0;
   double scatter = 0.0;  // sum of w u^2: chi^2 of the zero points alone
@@ -49,108 +54,143 @@ Prepared prepare(const ObservationSet& set, std::int32_t order) {
   Prepared p;
   p.order = order;
   p.curves = set.lightCurves.size();
-  const std::size_t rows = set.observations.size();
-  p.time.resize(rows);
-  p.weight.resize(rows);
-  p.weightedU.resize(rows);
-  std::vector<double> y(rows);
   std::size_t first = 0;
   for (const LightCurve& curve : set.lightCurves) {
     const std::size_t end = first + static_cast<std::size_t>(curve.count);
+    std::vector<double> w, y;
     double sumW = 0.0, sumWY = 0.0;
     for (std::size_t i = first; i < end; ++i) {
       const Observation& obs = set.observations[i];
       const double z = 1.0f / obs.uncertainty;  // the zero-point column's entry, rounded as stored
-      p.time[i] = obs.centredTime;
-      p.weight[i] = z * z;
-      y[i] = static_cast<double>(obs.weightedMagnitude) / z;
+      w.push_back(z * z);
+      y.push_back(static_cast<double>(obs.weightedMagnitude) / z);
+      p.time.push_back(obs.centredTime);
       p.longestTime = std::max(p.longestTime, std::abs(obs.centredTime));
-      sumW += p.weight[i];
-      sumWY += p.weight[i] * y[i];
+      sumW += w.back();
+      sumWY += w.back() * y.back();
     }
     // The mean, then the mean of what is left: the second pass mends the first's rounding.
     double mean = sumWY / sumW;
     double rest = 0.0;
-    for (std::size_t i = first; i < end; ++i) rest += p.weight[i] * (y[i] - mean);
+    for (std::size_t k = 0; k < w.size(); ++k) rest += w[k] * (y[k] - mean);
     mean += rest / sumW;
-    for (std::size_t i = first; i < end; ++i) {
-      const double u = y[i] - mean;
-      p.weightedU[i] = p.weight[i] * u;
-      p.scatter += p.weight[i] * u * u;
+    for (std::size_t k = 0; k < w.size(); ++k) {
+      const double u = y[k] - mean;
+      p.weight.push_back(w[k]);
+      p.weightedU.push_back(w[k] * u);
+      p.scatter += w[k] * u * u;
     }
-    p.curveEnd.push_back(end);
+    while (p.time.size() % kLanes != 0) {
+      p.time.push_back(0.0);
+      p.weight.push_back(0.0);
+      p.weightedU.push_back(0.0);
+    }
+    p.curveEnd.push_back(p.time.size());
     p.curveWeight.push_back(sumW);
     p.totalWeight += sumW;
     first = end;
   }
-  p.degreesOfFreedom = static_cast<double>(static_cast<std::int64_t>(rows) - static_cast<std::int64_t>(p.curves) -
-                                           2 * std::int64_t{order});
+  p.degreesOfFreedom = static_cast<double>(static_cast<std::int64_t>(set.observations.size()) -
+                                           static_cast<std::int64_t>(p.curves) - 2 * std::int64_t{order});
   return p;
 }
 
-// The sums of one batch of kLanes trials, lane fastest. For harmonic k = 1..K: per light curve
-// sum w cos, sum w sin (`curve`), and over all rows sum w u cos, sum w u sin (`rhs`); for
-// m = K+1..2K: sum w cos(m theta), sum w sin(m theta) over all rows (`high`), which with the
-// light curves' sums give every product of two harmonics.
-struct BatchSums {
-  std::vector<double> curve;  // [light curve][k - 1][cos, sin][lane]
-  std::vector<double> rhs;    // [k - 1][cos, sin][lane]
-  std::vector<double> high;   // [m - K - 1][cos, sin][lane]
+// The sums of one trial. For harmonic k = 1..K: per light curve sum w cos, sum w sin (`curve`),
+// and over all rows sum w u cos, sum w u sin (`rhs`); for m = K+1..2K: sum w cos(m theta),
+// sum w sin(m theta) over all rows (`high`), which with the light curves' sums give every
+// product of two harmonics.
+struct TrialSums {
+  std::vector<double> curve;  // [light curve][k - 1][cos, sin]
+  std::vector<double> rhs;    // [k - 1][cos, sin]
+  std::vector<double> high;   // [m - K - 1][cos, sin]
 };
 
-// The sums over the rows, from each row's phasor exp(i theta) in every lane (re, im: [row][lane]).
-// The inner loops run over the lanes, each a trial of its own, so that they vectorise without
-// reordering any sum.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void sumBatch(
-    const Prepared& p, const double* __restrict re, const double* __restrict im, double* __restrict curveSums,
-    double* __restrict rhs, double* __restrict high) {
-  const std::size_t K = static_cast<std::size_t>(p.order);
-  std::fill(rhs, rhs + 2 * K * kLanes, 0.0);
-  std::fill(high, high + 2 * K * kLanes, 0.0);
+// The sums of one trial from each row's phasor exp(i theta) (re, im), lanes of rows side by
+// side; the lanes' partial sums are added at the end of each light curve. K fixed (a template)
+// keeps every running sum in a register; kMostScreenedOrder (0) takes the order from `p`.
+template <std::size_t FixedK>
+[[gnu::always_inline]] inline void sumRows(const Prepared& p, const double* re, const double* im, TrialSums& out) {
+  constexpr std::size_t kRoom = FixedK > 0 ? FixedK : kMostScreenedOrder;
+  const std::size_t K = FixedK > 0 ? FixedK : static_cast<std::size_t>(p.order);
+  Lanes rhsCos[kRoom], rhsSin[kRoom], highCos[kRoom], highSin[kRoom];
+  for (std::size_t k = 0; k < K; ++k) rhsCos[k] = rhsSin[k] = highCos[k] = highSin[k] = Lanes{};
+  const auto total = [](const Lanes& v) {
+    double sum = 0.0;
+    for (std::size_t j = 0; j < kLanes; ++j) sum += v[j];
+    return sum;
+  };
   std::size_t first = 0;
   for (std::size_t l = 0; l < p.curves; ++l) {
-    double* __restrict own = curveSums + l * 2 * K * kLanes;
-    std::fill(own, own + 2 * K * kLanes, 0.0);
-    for (std::size_t i = first; i < p.curveEnd[l]; ++i) {
-      const double w = p.weight[i];
-      const double wu = p.weightedU[i];
-      double baseRe[kLanes], baseIm[kLanes], zr[kLanes], zi[kLanes];
-      for (std::size_t j = 0; j < kLanes; ++j) {
-        baseRe[j] = zr[j] = re[i * kLanes + j];
-        baseIm[j] = zi[j] = im[i * kLanes + j];
-      }
+    Lanes ownCos[kRoom], ownSin[kRoom];
+    for (std::size_t k = 0; k < K; ++k) ownCos[k] = ownSin[k] = Lanes{};
+    for (std::size_t i = first; i < p.curveEnd[l]; i += kLanes) {
+      Lanes w, wu, baseRe, baseIm;
+      std::memcpy(&w, p.weight.data() + i, sizeof w);
+      std::memcpy(&wu, p.weightedU.data() + i, sizeof wu);
+      std::memcpy(&baseRe, re + i, sizeof baseRe);
+      std::memcpy(&baseIm, im + i, sizeof baseIm);
+      Lanes zr = baseRe, zi = baseIm;
+#pragma GCC unroll 16
       for (std::size_t k = 0; k < 2 * K; ++k) {
         if (k < K) {
-          double* __restrict a = own + k * 2 * kLanes;
-          double* __restrict b = rhs + k * 2 * kLanes;
-          for (std::size_t j = 0; j < kLanes; ++j) {
-            a[j] += w * zr[j];
-            a[kLanes + j] += w * zi[j];
-            b[j] += wu * zr[j];
-            b[kLanes + j] += wu * zi[j];
-          }
+          ownCos[k] += w * zr;
+          ownSin[k] += w * zi;
+          rhsCos[k] += wu * zr;
+          rhsSin[k] += wu * zi;
         } else {
-          double* __restrict h = high + (k - K) * 2 * kLanes;
-          for (std::size_t j = 0; j < kLanes; ++j) {
-            h[j] += w * zr[j];
-            h[kLanes + j] += w * zi[j];
-          }
+          highCos[k - K] += w * zr;
+          highSin[k - K] += w * zi;
         }
-        for (std::size_t j = 0; j < kLanes; ++j) {
-          const double r = zr[j] * baseRe[j] - zi[j] * baseIm[j];
-          const double s = zr[j] * baseIm[j] + zi[j] * baseRe[j];
-          zr[j] = r;
-          zi[j] = s;
-        }
+        const Lanes r = zr * baseRe - zi * baseIm;
+        zi = zr * baseIm + zi * baseRe;
+        zr = r;
       }
+    }
+    for (std::size_t k = 0; k < K; ++k) {
+      out.curve[(l * K + k) * 2] = total(ownCos[k]);
+      out.curve[(l * K + k) * 2 + 1] = total(ownSin[k]);
     }
     first = p.curveEnd[l];
   }
+  for (std::size_t k = 0; k < K; ++k) {
+    out.rhs[k * 2] = total(rhsCos[k]);
+    out.rhs[k * 2 + 1] = total(rhsSin[k]);
+    out.high[k * 2] = total(highCos[k]);
+    out.high[k * 2 + 1] = total(highSin[k]);
+  }
 }
 
-// One lane's chi^2 from its sums: the Schur complement of the zero points, solved by Cholesky on
+__attribute__((target_clones("avx512f", "avx2", "default"))) void sumTrial(const Prepared& p, const double* re,
+                                                                          const double* im, TrialSums& out) {
+  switch (p.order) {
+    case 1: return sumRows<1>(p, re, im, out);
+    case 2: return sumRows<2>(p, re, im, out);
+    case 3: return sumRows<3>(p, re, im, out);
+    case 4: return sumRows<4>(p, re, im, out);
+    case 5: return sumRows<5>(p, re, im, out);
+    case 6: return sumRows<6>(p, re, im, out);
+    default: return sumRows<0>(p, re, im, out);
+  }
+}
+
+// Each row's phasor carried to the next trial, p r and r q (see BlockScreen::screen).
+__attribute__((target_clones("avx512f", "avx2", "default"))) void turnPhasors(std::size_t rows, double* __restrict pr,
+                                                                             double* __restrict pi, double* __restrict rr,
+                                                                             double* __restrict ri, const double* __restrict qr,
+                                                                             const double* __restrict qi) {
+  for (std::size_t i = 0; i < rows; ++i) {
+    const double nextRe = pr[i] * rr[i] - pi[i] * ri[i];
+    pi[i] = pr[i] * ri[i] + pi[i] * rr[i];
+    pr[i] = nextRe;
+    const double turnRe = rr[i] * qr[i] - ri[i] * qi[i];
+    ri[i] = rr[i] * qi[i] + ri[i] * qr[i];
+    rr[i] = turnRe;
+  }
+}
+
+// One trial's chi^2 from its sums: the Schur complement of the zero points, solved by Cholesky on
 // a unit diagonal, with the tests of soundness on the way.
-ScreenedTrial solveLane(const Prepared& p, const BatchSums& sums, std::size_t lane, std::vector<double>& scratch) {
+ScreenedTrial solveTrial(const Prepared& p, const TrialSums& sums, std::vector<double>& scratch) {
   const std::size_t K = static_cast<std::size_t>(p.order);
   const std::size_t n = 2 * K;
   scratch.assign(n * n + 2 * n + 2 * (n + 1), 0.0);
@@ -164,15 +204,15 @@ ScreenedTrial solveLane(const Prepared& p, const BatchSums& sums, std::size_t la
   for (std::size_t m = 1; m <= K; ++m) {
     double c = 0.0, s = 0.0;
     for (std::size_t l = 0; l < p.curves; ++l) {
-      c += sums.curve[((l * K + m - 1) * 2) * kLanes + lane];
-      s += sums.curve[((l * K + m - 1) * 2 + 1) * kLanes + lane];
+      c += sums.curve[((l * K + m - 1) * 2)];
+      s += sums.curve[((l * K + m - 1) * 2 + 1)];
     }
     cosines[m] = c;
     sines[m] = s;
   }
   for (std::size_t m = K + 1; m <= 2 * K; ++m) {
-    cosines[m] = sums.high[((m - K - 1) * 2) * kLanes + lane];
-    sines[m] = sums.high[((m - K - 1) * 2 + 1) * kLanes + lane];
+    cosines[m] = sums.high[((m - K - 1) * 2)];
+    sines[m] = sums.high[((m - K - 1) * 2 + 1)];
   }
   // Columns: sin 1, cos 1, sin 2, cos 2, ... Products of two harmonics j, k by the sum and
   // difference angles.
@@ -187,16 +227,16 @@ ScreenedTrial solveLane(const Prepared& p, const BatchSums& sums, std::size_t la
       H[(2 * j - 2) * n + 2 * k - 1] = 0.5 * (sines[j + k] + signedSine(d));              // sin j cos k
       H[(2 * j - 1) * n + 2 * k - 2] = 0.5 * (sines[j + k] - signedSine(d));              // cos j sin k
     }
-    b[2 * j - 2] = sums.rhs[((j - 1) * 2 + 1) * kLanes + lane];
-    b[2 * j - 1] = sums.rhs[((j - 1) * 2) * kLanes + lane];
+    b[2 * j - 2] = sums.rhs[((j - 1) * 2 + 1)];
+    b[2 * j - 1] = sums.rhs[((j - 1) * 2)];
   }
   for (std::size_t j = 0; j < n; ++j) scale[j] = H[j * n + j];
   // The zero points taken out: H -= v v^T / W for each light curve's column sums v.
   for (std::size_t l = 0; l < p.curves; ++l) {
     double v[2 * kMostScreenedOrder];
     for (std::size_t k = 0; k < K; ++k) {
-      v[2 * k] = sums.curve[((l * K + k) * 2 + 1) * kLanes + lane];
-      v[2 * k + 1] = sums.curve[((l * K + k) * 2) * kLanes + lane];
+      v[2 * k] = sums.curve[((l * K + k) * 2 + 1)];
+      v[2 * k + 1] = sums.curve[((l * K + k) * 2)];
     }
     const double inverse = 1.0 / p.curveWeight[l];
     for (std::size_t r = 0; r < n; ++r) {
@@ -207,7 +247,9 @@ ScreenedTrial solveLane(const Prepared& p, const BatchSums& sums, std::size_t la
   ScreenedTrial trial;
   for (std::size_t j = 0; j < n; ++j) {
     const double kept = H[j * n + j];
-    if (!(kept > kKept * scale[j])) return trial;
+    // A column all but 0 (a harmonic at a node of every phase the grid's sampling gives, as
+    // sin 4 theta at 8 evenly spaced phases) is rounding noise in the exact fit's 32 bits.
+    if (!(scale[j] > kKept * p.totalWeight) || !(kept > kKept * scale[j])) return trial;
     scale[j] = 1.0 / std::sqrt(kept);
   }
   // Cholesky of the scaled lower triangle, in place.
@@ -244,64 +286,49 @@ class BlockScreen {
   explicit BlockScreen(const Prepared& p) : p_(p) {
     const std::size_t rows = p.time.size();
     const std::size_t K = static_cast<std::size_t>(p.order);
-    re_.resize(rows * kLanes);
-    im_.resize(rows * kLanes);
-    startRe_.resize(rows);
-    startIm_.resize(rows);
-    turnRe_.resize(rows * (kLanes + 1));
-    turnIm_.resize(rows * (kLanes + 1));
-    sums_.curve.resize(p.curves * 2 * K * kLanes);
-    sums_.rhs.resize(2 * K * kLanes);
-    sums_.high.resize(2 * K * kLanes);
+    for (std::vector<double>* v : {&re_, &im_, &turnRe_, &turnIm_, &bendRe_, &bendIm_}) v->assign(rows, 0.0);
+    sums_.curve.resize(p.curves * 2 * K);
+    sums_.rhs.resize(2 * K);
+    sums_.high.resize(2 * K);
   }
 
   void screen(std::span<const double> periods, std::span<ScreenedTrial> out) {
     const std::size_t count = periods.size();
     std::vector<double> frequencies(count);
     for (std::size_t t = 0; t < count; ++t) frequencies[t] = 24.0 / periods[t];
-    // Even in frequency (to a phase error far below the sums' own): phases carried by rotation.
-    const double step = count > 1 ? (frequencies[count - 1] - frequencies[0]) / static_cast<double>(count - 1) : 0.0;
-    bool even = count > 1;
-    for (std::size_t t = 0; t < count && even; ++t)
-      even = std::abs(frequencies[t] - (frequencies[0] + static_cast<double>(t) * step)) * p_.longestTime < 1e-9;
-    const std::size_t rows = p_.time.size();
-    if (even) {
-      for (std::size_t i = 0; i < rows; ++i) {
-        phasor(frequencies[0], p_.time[i], startRe_[i], startIm_[i]);
-        double r = 0.0, s = 0.0;
-        phasor(step, p_.time[i], r, s);
-        double powerRe = 1.0, powerIm = 0.0;
-        for (std::size_t j = 0; j <= kLanes; ++j) {
-          turnRe_[i * (kLanes + 1) + j] = powerRe;
-          turnIm_[i * (kLanes + 1) + j] = powerIm;
-          const double nextRe = powerRe * r - powerIm * s;
-          powerIm = powerRe * s + powerIm * r;
-          powerRe = nextRe;
-        }
+    // The frequencies as a quadratic in the trial's number n, f0 + a n + b n^2, through the
+    // first, middle and last (b is 0 on a grid even in frequency, small on one even in period).
+    // Where it holds to a phase error far below the sums' own, each row's phasor is carried
+    // from trial to trial: p(n + 1) = p(n) r(n), r(n + 1) = r(n) q, with r(0) = exp(2 pi i t
+    // (a + b)) and q = exp(2 pi i t 2b); else each trial's phasors are worked out afresh.
+    const std::size_t last = count < 3 ? 0 : (count - 1) / 2 * 2, half = last / 2;
+    double a = 0.0, b = 0.0;
+    bool carried = count >= 3;
+    if (carried) {
+      const double h = static_cast<double>(half);
+      b = (frequencies[last] - 2 * frequencies[half] + frequencies[0]) / (2 * h * h);
+      a = (frequencies[half] - frequencies[0]) / h - b * h;
+      for (std::size_t t = 0; t < count && carried; ++t) {
+        const double n = static_cast<double>(t);
+        carried = std::abs(frequencies[t] - (frequencies[0] + a * n + b * n * n)) * p_.longestTime < 1e-9;
       }
     }
-    for (std::size_t first = 0; first < count; first += kLanes) {
-      const std::size_t lanes = std::min(kLanes, count - first);
+    const std::size_t rows = p_.time.size();
+    if (carried) {
       for (std::size_t i = 0; i < rows; ++i) {
-        for (std::size_t j = 0; j < kLanes; ++j) {
-          if (even) {
-            const double tr = turnRe_[i * (kLanes + 1) + j], ti = turnIm_[i * (kLanes + 1) + j];
-            re_[i * kLanes + j] = startRe_[i] * tr - startIm_[i] * ti;
-            im_[i * kLanes + j] = startRe_[i] * ti + startIm_[i] * tr;
-          } else {
-            phasor(frequencies[first + std::min(j, lanes - 1)], p_.time[i], re_[i * kLanes + j],
-                   im_[i * kLanes + j]);
-          }
-        }
-        if (even) {
-          const double tr = turnRe_[i * (kLanes + 1) + kLanes], ti = turnIm_[i * (kLanes + 1) + kLanes];
-          const double nextRe = startRe_[i] * tr - startIm_[i] * ti;
-          startIm_[i] = startRe_[i] * ti + startIm_[i] * tr;
-          startRe_[i] = nextRe;
-        }
+        phasor(frequencies[0], p_.time[i], re_[i], im_[i]);
+        phasor(a + b, p_.time[i], turnRe_[i], turnIm_[i]);
+        phasor(2 * b, p_.time[i], bendRe_[i], bendIm_[i]);
       }
-      sumBatch(p_, re_.data(), im_.data(), sums_.curve.data(), sums_.rhs.data(), sums_.high.data());
-      for (std::size_t j = 0; j < lanes; ++j) out[first + j] = solveLane(p_, sums_, j, scratch_);
+    }
+    for (std::size_t t = 0; t < count; ++t) {
+      if (!carried) {
+        for (std::size_t i = 0; i < rows; ++i) phasor(frequencies[t], p_.time[i], re_[i], im_[i]);
+      } else if (t > 0) {
+        turnPhasors(rows, re_.data(), im_.data(), turnRe_.data(), turnIm_.data(), bendRe_.data(), bendIm_.data());
+      }
+      sumTrial(p_, re_.data(), im_.data(), sums_);
+      out[t] = solveTrial(p_, sums_, scratch_);
     }
   }
 
@@ -316,8 +343,8 @@ class BlockScreen {
   }
 
   const Prepared& p_;
-  std::vector<double> re_, im_, startRe_, startIm_, turnRe_, turnIm_, scratch_;
-  BatchSums sums_;
+  std::vector<double> re_, im_, turnRe_, turnIm_, bendRe_, bendIm_, scratch_;
+  TrialSums sums_;
 };
 
 }  // namespace

@@ -6,7 +6,7 @@
 // equations is diagonal and drops out in closed form: what is left is the Schur complement, a
 // 2K x 2K system in the K harmonics. Its entries are sums of w cos(m theta) and w sin(m theta)
 // for m up to 2K, over all observations and per light curve: O(N K) a trial, with the phases
-// carried from trial to trial by rotation along a grid even in frequency. A trial costs
+// carried from trial to trial by rotation along the grid. A trial costs
 // O(N K + L K^2 + K^3) against the exact fit's O(N (L + 2K)^2).
 //
 // The screen is no substitute for the exact fit: it only tells where a minimum cannot be. Where
