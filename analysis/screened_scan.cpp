@@ -52,8 +52,14 @@ class HybridScan {
       if (!sound_) return false;
       const double cutoff = cutoffFor(wanted);
       std::vector<std::size_t> needed;
-      for (std::size_t i = 0; i < n; ++i)
-        if (!known_[i] && low(i) <= cutoff) needed.push_back(i);
+      // Within the cutoff, every trial that could be a local minimum of the exact scan: lower
+      // than the point before it and no higher than the one after, as far as their ranges say.
+      collectUsable();
+      for (std::size_t at = 1; at + 1 < usable_.size(); ++at) {
+        const std::size_t i = usable_[at];
+        if (!known_[i] && low(i) <= cutoff && low(i) < high(usable_[at - 1]) && low(i) <= high(usable_[at + 1]))
+          needed.push_back(i);
+      }
       if (!needed.empty()) {
         fit(needed);
         continue;
@@ -150,11 +156,13 @@ class HybridScan {
     double low = kInfinity;   // the least the ridge to the nearest lower point can be
     double high = kInfinity;  // the most
     std::size_t from = 0, to = 0;  // positions in `usable_` strictly between
+    bool inDoubt = false;          // a screened point might be the nearest lower one
+    std::size_t doubtful = 0;      // that point
   };
 
   // The ridge on one side of the point at position `at` of the usable points, as findDips reads
   // it: the highest value between it and the nearest point below it (of equal ones, the earlier
-  // counts as below). Every point below a dip within the cutoff is exact.
+  // counts as below).
   Side ridge(std::size_t at, bool leftwards) const {
     const double v = value(usable_[at]);
     double exactHighest = v, lowHighest = v, highHighest = v;
@@ -169,6 +177,14 @@ class HybridScan {
         if (leftwards ? x <= v : x < v) break;
         exactHighest = std::max(exactHighest, x);
       } else {
+        // A screened point is certainly below v, certainly not, or in doubt: then it is
+        // fitted before anything is decided here.
+        if (leftwards ? high(i) <= v : high(i) < v) break;
+        if (leftwards ? !(low(i) > v) : !(low(i) >= v)) {
+          side.doubtful = i;
+          side.inDoubt = true;
+          return side;
+        }
         lowHighest = std::max(lowHighest, low(i));
         highHighest = std::max(highHighest, high(i));
       }
@@ -182,11 +198,15 @@ class HybridScan {
 
   // The dips (DSP, index) within `cutoff` whose standing findDips decides the same whatever the
   // screened values between are, deepest first; the trials that would settle an undecided one
-  // go to `needed`. Every trial within the cutoff must be exact.
-  std::vector<std::pair<double, std::size_t>> certainDips(double cutoff, std::vector<std::size_t>& needed) {
+  // go to `needed`. Every trial within the cutoff that could be a local minimum must be exact.
+  void collectUsable() {
     usable_.clear();
     for (std::size_t i = 0; i < periods_.size(); ++i)
       if (usable(i)) usable_.push_back(i);
+  }
+
+  std::vector<std::pair<double, std::size_t>> certainDips(double cutoff, std::vector<std::size_t>& needed) {
+    collectUsable();
     std::vector<std::pair<double, std::size_t>> dips;
     const double nu = request_.degreesOfFreedom;
     for (std::size_t at = 1; at + 1 < usable_.size(); ++at) {
@@ -194,11 +214,21 @@ class HybridScan {
       if (!known_[i]) continue;
       const double v = value(i);
       if (v > cutoff) continue;
-      // A neighbour not fitted lies above the cutoff.
+      // A local minimum: below the point before, no higher than the one after. A screened
+      // neighbour whose range straddles v decides nothing until it is fitted.
       const std::size_t before = usable_[at - 1], after = usable_[at + 1];
-      if (known_[before] && !(v < value(before))) continue;
-      if (known_[after] && !(v <= value(after))) continue;
+      if (!(v < high(before)) || !(v <= high(after))) continue;
+      if (!(v < low(before)) || !(v <= low(after))) {
+        if (!known_[before] && !(v < low(before))) needed.push_back(before);
+        if (!known_[after] && !(v <= low(after))) needed.push_back(after);
+        continue;
+      }
       const Side left = ridge(at, true), right = ridge(at, false);
+      if (left.inDoubt || right.inDoubt) {
+        if (left.inDoubt) needed.push_back(left.doubtful);
+        if (right.inDoubt) needed.push_back(right.doubtful);
+        continue;
+      }
       const double threshold = dipThreshold(v, nu);
       const auto stands = [&](double col) {
         const double prominence = col - v;
