@@ -48,9 +48,11 @@ class HybridScan {
     if (!sound_) return false;
 
     std::size_t wanted = request_.minima + std::max<std::size_t>(request_.minima, 10);
+    // Any cutoff serves, so long as the last round's holds for all it checks: it is set once
+    // and moved only when too few dips lie within it.
+    double cutoff = cutoffFor(wanted);
     for (;;) {
       if (!sound_) return false;
-      const double cutoff = cutoffFor(wanted);
       std::vector<std::size_t> needed;
       // Within the cutoff, every trial that could be a local minimum of the exact scan: lower
       // than the point before it and no higher than the one after, as far as their ranges say.
@@ -74,6 +76,7 @@ class HybridScan {
         // asked for) every trial is fitted.
         wanted *= 2;
         widened_ = true;
+        cutoff = std::max(cutoff, cutoffFor(wanted));
         continue;
       }
       for (std::size_t d = 0; d < std::min(dips.size(), request_.minima); ++d) bottomNeeds(dips[d].second, needed);

@@ -4,8 +4,9 @@ periodogram, in one run, on the cases of the screened scan's issue:
 
   nightly   280 observations on 64 nightly zero points over five years, order 3, lcscan's
             default grid (1 h to 300 h, some 1.3 million trials)
-  long      1,000 observations, one light curve, order 4, 200,000 trials (bench/long_scan.py's)
-  wide      3,000 observations, one light curve, order 4, 200,000 trials
+  long      1,000 observations over 210 days, one light curve, order 4, lcscan's default grid
+            (some 200,000 trials)
+  wide      3,000 observations over 210 days, the same grid
   survey    300 observations over five years, one light curve, order 4, a 0.1-10 day grid
             (some 7 x 10^5 trials): one object of a survey
 
@@ -34,7 +35,7 @@ from astropy.timeseries import LombScargle
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import side_by_side  # noqa: E402
-from side_by_side import make_observations, processor  # noqa: E402
+from side_by_side import processor  # noqa: E402
 
 
 def nightly_observations(nights=64, observations=280, years=5.0, seed=11):
@@ -71,16 +72,15 @@ def survey_observations(count=300, years=5.0, seed=13):
     return "\n".join(lines) + "\n", np.array(t), np.array(y), np.array(dy)
 
 
-STEP_GRID = ["--periods", "7.0:%r" % (7.0 + 0.00003 * 199999), "--step", "0.00003"]
 
 # name: (title, observations, order, grid options, target)
 CASES = {
     "nightly": ("280 obs on 64 nightly zero points, order 3, default grid", lambda: nightly_observations(), 3, [],
                 "30x faster than --exact-scan"),
-    "long": ("1,000 obs, 1 curve, order 4, 200,000 trials", lambda: make_observations(1000, 1), 4, STEP_GRID,
-             "0.2 us a trial"),
-    "wide": ("3,000 obs, 1 curve, order 4, 200,000 trials", lambda: make_observations(3000, 1), 4, STEP_GRID,
-             "0.5 us a trial"),
+    "long": ("1,000 obs over 210 d, 1 curve, order 4, default grid", lambda: survey_observations(1000, 210 / 365.25),
+             4, [], "0.2 us a trial"),
+    "wide": ("3,000 obs over 210 d, 1 curve, order 4, default grid", lambda: survey_observations(3000, 210 / 365.25),
+             4, [], "0.5 us a trial"),
     "survey": ("300 obs over 5 years, 1 curve, order 4, 0.1-10 d", lambda: survey_observations(), 4,
                ["--periods", "2.4:240"], "0.1 s for the scan"),
 }
