@@ -340,6 +340,7 @@ std::vector<ScanPoint> screenedScan(const ObservationSet& set, std::span<const d
       if (!screen[i].trusted) points[i] = fits[k++];
     return points;
   }
+  if (request.alterScreen) request.alterScreen(screen);
   HybridScan scan(set, periods, request, std::move(screen), told);
   if (!scan.run()) {
     const std::string reason = told.reason;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "analysis/period_scan.h"
+#include "analysis/screen.h"
 #include "input/observation_set.h"
 
 namespace lcfit::analysis {
@@ -34,6 +35,8 @@ struct ScreenedScanRequest {
   // then returns the screened points of the trials before (exact fits where the screen could
   // not vouch for one), unchecked, as an interrupted exact scan returns the fits it made.
   std::function<bool(std::size_t)> progress;
+  // Called with the screen before anything rests on it: where a test puts a fault into it.
+  std::function<void(std::span<ScreenedTrial>)> alterScreen;
 };
 
 struct ScreenSummary {

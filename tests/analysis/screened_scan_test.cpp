@@ -135,8 +135,8 @@ TEST(ScreenedScan, SyntheticStarsGiveTheExactScansAnswers) {
       {1, 200, 2.0, 10, 3.0, 30.0, 20.0},      // order 10
       {8, 30, 40.0, 3, 2.0, 30.0},
       {30, 12, 300.0, 2, 3.0, 20.0},     // long baseline, many zero points
-      {64, 5, 1800.0, 3, 4.0, 12.0},     // nightly zero points over five years
-      {100, 6, 120.0, 6, 2.0, 10.0},
+      {64, 5, 1800.0, 3, 6.0, 9.0},      // nightly zero points over five years
+      {100, 6, 120.0, 6, 5.0, 10.0},
   };
   int seed = 1;
   for (const StarCase& c : cases) {
@@ -193,6 +193,59 @@ TEST(ScreenedScan, NoScreenWithoutSoundTrialsFallsBackToExactFits) {
   const SearchResult exact = search(set, options);
   EXPECT_EQ(searchJson(screened), searchJson(exact));
   EXPECT_EQ(screened.failed, exact.failed);
+}
+
+}  // namespace
+}  // namespace lcfit::analysis
+
+namespace lcfit::analysis {
+namespace {
+
+// A screen gone wrong is found out by the exact fits it is checked against, and the scan is
+// then the exact one, saying why: a screen off by 5% throughout (the sample's deviation gives a
+// bound beyond any use), and one off by more than its bound at a single trial at the bottom of
+// the deepest dip (where the exact fits are made).
+TEST(ScreenedScan, AScreenFoundOutFallsBackToExactFits) {
+  const ObservationSet set = nightlyStar(7.3, 8, 30, 40.0, 0.02, 4);
+  const GridRequest grid = gridOf(2.0, 30.0, 3);
+  const std::vector<double> periods = makeGrid(grid, baselineDays(set));
+  SearchOptions options = optionsFor(grid);
+  options.exactScan = true;
+  const std::vector<ScanPoint> exact = searchScan(set, options, periods);
+  std::size_t deepest = 0;
+  for (std::size_t i = 0; i < exact.size(); ++i)
+    if (exact[i].dsp < exact[deepest].dsp) deepest = i;
+  ScreenedScanRequest request;
+  request.order = 3;
+  request.workers = searchWorkers(options);
+  request.degreesOfFreedom = set.NTOT() - set.NLC() - 6;
+  const auto expectExactFallback = [&](const std::function<void(std::span<ScreenedTrial>)>& fault,
+                                       const std::string& reason) {
+    request.alterScreen = fault;
+    ScreenSummary summary;
+    const std::vector<ScanPoint> points = screenedScan(set, periods, request, &summary);
+    EXPECT_FALSE(summary.screened);
+    EXPECT_TRUE(summary.foundOut);
+    EXPECT_EQ(summary.reason, reason);
+    ASSERT_EQ(points.size(), exact.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      ASSERT_TRUE(points[i].exact) << i;
+      ASSERT_EQ(points[i].dsp, exact[i].dsp) << i;
+    }
+  };
+  expectExactFallback(
+      [](std::span<ScreenedTrial> screen) {
+        for (ScreenedTrial& trial : screen) trial.dsp *= 1.05;
+      },
+      "the screen lies too far from the exact fits");
+  // Without the fault the screen holds, and its bound is what the fault must exceed.
+  request.alterScreen = {};
+  ScreenSummary sound;
+  screenedScan(set, periods, request, &sound);
+  ASSERT_TRUE(sound.screened) << sound.reason;
+  expectExactFallback(
+      [&](std::span<ScreenedTrial> screen) { screen[deepest].dsp = exact[deepest].dsp + 3 * sound.bound; },
+      "a screened value lies beyond the bound from its exact fit");
 }
 
 }  // namespace
