@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "analysis/dips.h"
 #include "analysis/screen.h"
@@ -20,7 +21,7 @@ class HybridScan {
   HybridScan(const ObservationSet& set, std::span<const double> periods, const ScreenedScanRequest& request,
              std::vector<ScreenedTrial> screen, ScreenSummary& summary)
       : set_(set), periods_(periods), request_(request), screen_(std::move(screen)), summary_(summary),
-        known_(periods.size(), false), exact_(periods.size()) {}
+        known_(periods.size(), false) {}
 
   // False where the screen was found out (the reason is in the summary).
   bool run() {
@@ -92,7 +93,7 @@ class HybridScan {
     std::vector<ScanPoint> out(periods_.size());
     for (std::size_t i = 0; i < periods_.size(); ++i) {
       if (known_[i]) {
-        out[i] = exact_[i];
+        out[i] = exact_.at(i);
         continue;
       }
       ScanPoint& point = out[i];
@@ -141,8 +142,12 @@ class HybridScan {
   }
 
   // What the exact DSP of trial i can be: itself where fitted, else the screen's range.
-  bool usable(std::size_t i) const { return !known_[i] || (exact_[i].fitted() && std::isfinite(exact_[i].dsp)); }
-  double value(std::size_t i) const { return known_[i] ? static_cast<double>(exact_[i].dsp) : screen_[i].dsp; }
+  bool usable(std::size_t i) const {
+    if (!known_[i]) return true;
+    const ScanPoint& fit = exact_.at(i);
+    return fit.fitted() && std::isfinite(fit.dsp);
+  }
+  double value(std::size_t i) const { return known_[i] ? static_cast<double>(exact_.at(i).dsp) : screen_[i].dsp; }
   double low(std::size_t i) const { return known_[i] ? value(i) : screen_[i].dsp - bound_; }
   double high(std::size_t i) const { return known_[i] ? value(i) : screen_[i].dsp + bound_; }
 
@@ -283,7 +288,7 @@ class HybridScan {
   std::vector<ScreenedTrial> screen_;
   ScreenSummary& summary_;
   std::vector<bool> known_;
-  std::vector<ScanPoint> exact_;
+  std::unordered_map<std::size_t, ScanPoint> exact_;  // the few trials fitted exactly
   std::vector<std::size_t> usable_;
   double bound_ = 0.0;
   bool checking_ = false;
