@@ -3,6 +3,7 @@
 #include <random>
 
 #include "analysis/period_scan.h"
+#include "analysis/screened_scan.h"
 #include "import/observation_input.h"
 
 namespace lcfit::analysis {
@@ -34,11 +35,26 @@ ObservationSet resampledSet(const ObservationSet& set, std::uint64_t seed, std::
 
 BootstrapResult bootstrapFalseAlarm(const ObservationSet& set, std::span<const double> periods, std::int32_t order,
                                     float bestDsp, std::int32_t scans, std::uint64_t seed, std::int32_t workers,
-                                    const KeepGoing& keepGoing) {
+                                    const KeepGoing& keepGoing, bool exactScans) {
   BootstrapResult result;
   result.requested = scans;
   for (std::int32_t draw = 0; draw < scans; ++draw) {
     const ObservationSet resampled = resampledSet(set, seed, draw);
+    if (!exactScans) {
+      ScreenedScanRequest request;
+      request.order = order;
+      request.workers = workers;
+      request.progress = [&](std::size_t) { return !keepGoing || keepGoing(); };
+      bool stopped = false;
+      if (const std::optional<bool> reached = screenedReaches(resampled, periods, request, bestDsp, stopped)) {
+        result.scans += 1;
+        result.asDeep += *reached ? 1 : 0;
+        if (keepGoing && !keepGoing()) break;
+        continue;
+      }
+      // A scan ended part-way is neither outcome.
+      if (stopped) break;
+    }
     bool asDeep = false;
     bool ended = false;
     std::size_t trials = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include "analysis/dips.h"
@@ -25,6 +26,27 @@ class HybridScan {
 
   // False where the screen was found out (the reason is in the summary).
   bool run() {
+    if (!calibrate()) return false;
+    return settle();
+  }
+
+  // Whether any trial's exact fit has a DSP at or below `dsp`; nothing where the screen was
+  // found out. Only the trials whose range reaches it are fitted.
+  std::optional<bool> reaches(float dsp) {
+    if (!calibrate()) return std::nullopt;
+    std::vector<std::size_t> needed;
+    for (std::size_t i = 0; i < periods_.size(); ++i)
+      if (!known_[i] && low(i) <= dsp) needed.push_back(i);
+    fit(needed);
+    if (!sound_) return std::nullopt;
+    for (const auto& [i, point] : exact_)
+      if (point.fitted() && point.dsp <= dsp) return true;
+    return false;
+  }
+
+  // The sample fitted, the bound measured and checked, the trials the screen cannot vouch for
+  // fitted.
+  bool calibrate() {
     const std::size_t n = periods_.size();
     std::vector<std::size_t> measure, check, untrusted;
     const std::size_t stride = std::max<std::size_t>(1, n / kSample);
@@ -46,7 +68,11 @@ class HybridScan {
     checking_ = true;
     fit(check);
     fit(untrusted);
-    if (!sound_) return false;
+    return sound_;
+  }
+
+  // Exact fits until nothing the minimum finder reports is in doubt.
+  bool settle() {
 
     std::size_t wanted = request_.minima + std::max<std::size_t>(request_.minima, 10);
     // Any cutoff serves, so long as the last round's holds for all it checks: it is set once
@@ -297,6 +323,20 @@ class HybridScan {
 };
 
 }  // namespace
+
+std::optional<bool> screenedReaches(const ObservationSet& set, std::span<const double> periods,
+                                    const ScreenedScanRequest& request, float dsp, bool& stopped) {
+  stopped = false;
+  if (periods.size() < request.fewestTrials || !screenable(set, request.order)) return std::nullopt;
+  std::vector<ScreenedTrial> screen = screenTrials(set, periods, request.order, request.workers, [&](std::size_t done) {
+    stopped = request.progress && !request.progress(done);
+    return !stopped;
+  });
+  if (stopped) return std::nullopt;
+  ScreenSummary summary;
+  HybridScan scan(set, periods, request, std::move(screen), summary);
+  return scan.reaches(dsp);
+}
 
 std::vector<ScanPoint> screenedScan(const ObservationSet& set, std::span<const double> periods,
                                     const ScreenedScanRequest& request, ScreenSummary* summary) {

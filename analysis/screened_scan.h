@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -53,6 +54,13 @@ struct ScreenSummary {
 // they decide anything reported, screened values elsewhere. Shorter when `progress` ended it.
 std::vector<ScanPoint> screenedScan(const ObservationSet& set, std::span<const double> periods,
                                     const ScreenedScanRequest& request, ScreenSummary* summary = nullptr);
+
+// Whether the exact fit of any trial has a DSP at or below `dsp` (a bootstrap's question), from
+// the screen, checked as screenedScan checks it, and the exact fits of the trials whose range
+// reaches it. Nothing where the screen cannot answer (a small grid, an order or data not
+// screened, a screen found out: then scan exactly) or `progress` ended it (`stopped` then true).
+std::optional<bool> screenedReaches(const ObservationSet& set, std::span<const double> periods,
+                                    const ScreenedScanRequest& request, float dsp, bool& stopped);
 
 // The bound's floor and ceiling relative to the deepest screened DSP (above the ceiling the screen
 // is given up), and its safety factor over the largest deviation measured.

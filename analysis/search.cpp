@@ -53,7 +53,8 @@ SearchResult analyseScan(const ObservationSet& input, const SearchOptions& optio
     }
     if (options.bootstrap > 0 && complete) {
       result.bootstrap = bootstrapFalseAlarm(set, grid, options.grid.order, result.minima[0].dsp,
-                                             options.bootstrap, options.seed, workers, options.keepGoing);
+                                             options.bootstrap, options.seed, workers, options.keepGoing,
+                                             options.exactScan);
       // Ended before its first scan: no probability to give.
       if (result.bootstrap->scans == 0) result.bootstrap.reset();
     }

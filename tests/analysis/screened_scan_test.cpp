@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "analysis/bootstrap.h"
 #include "analysis/screen.h"
 #include "analysis/search.h"
 #include "analysis/search_report.h"
@@ -246,6 +247,54 @@ TEST(ScreenedScan, AScreenFoundOutFallsBackToExactFits) {
   expectExactFallback(
       [&](std::span<ScreenedTrial> screen) { screen[deepest].dsp = exact[deepest].dsp + 3 * sound.bound; },
       "a screened value lies beyond the bound from its exact fit");
+}
+
+}  // namespace
+}  // namespace lcfit::analysis
+
+namespace lcfit::analysis {
+namespace {
+
+// The bootstrap's screened scans count what its exact scans count: a real star whose best
+// minimum no resampled scan reaches, and a star lost in its noise, whose resampled scans often do.
+TEST(ScreenedScan, BootstrapCountsWhatExactScansCount) {
+  struct BootstrapCase {
+    std::string name;
+    ObservationSet set;
+    GridRequest grid;
+  };
+  const BootstrapCase cases[] = {
+      {"CEP0002", import::readObservationInput(std::string(LCFIT_REALDATA_DIR) + "/CEP0002.V", import::ImportOptions{}),
+       gridOf(40.0, 120.0, 4, 2.0)},
+      {"noise", nightlyStar(7.3, 4, 40, 30.0, 3.0, 9), gridOf(2.0, 20.0, 2, 40.0)},
+  };
+  for (const BootstrapCase& c : cases) {
+    SearchOptions options = optionsFor(c.grid);
+    options.bootstrap = 6;
+    options.compare = false;
+    const SearchResult screened = search(c.set, options);
+    options.exactScan = true;
+    const SearchResult exact = search(c.set, options);
+    ASSERT_TRUE(exact.bootstrap) << c.name;
+    EXPECT_EQ(exact.bootstrap->scans, 6) << c.name;
+    EXPECT_EQ(searchJson(screened), searchJson(exact)) << c.name;
+    // The screen answered for every draw (no draw fell back to an exact scan).
+    const ObservationSet searched = searchSet(c.set, options);
+    const std::vector<double> grid = makeGrid(options.grid, baselineDays(searched));
+    ScreenedScanRequest request;
+    request.order = options.grid.order;
+    request.workers = searchWorkers(options);
+    int answered = 0;
+    for (std::int32_t draw = 0; draw < 6; ++draw) {
+      bool stopped = false;
+      answered += screenedReaches(resampledSet(searched, options.seed, draw), grid, request, exact.minima[0].dsp,
+                                  stopped)
+                      .has_value();
+    }
+    EXPECT_EQ(answered, 6) << c.name;
+    std::printf("%s: %d of %d resampled scans as deep, %zu trials\n", c.name.c_str(), exact.bootstrap->asDeep,
+                exact.bootstrap->scans, grid.size());
+  }
 }
 
 }  // namespace
