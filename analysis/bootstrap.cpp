@@ -6,6 +6,7 @@
 #include "analysis/false_alarm.h"
 
 #include "analysis/period_scan.h"
+#include "analysis/screened_scan.h"
 #include "import/observation_input.h"
 
 namespace lcfit::analysis {
@@ -37,7 +38,7 @@ ObservationSet resampledSet(const ObservationSet& set, std::uint64_t seed, std::
 
 BootstrapResult bootstrapFalseAlarm(const ObservationSet& set, std::span<const double> periods, std::int32_t order,
                                     float bestDsp, std::int32_t scans, std::uint64_t seed, std::int32_t workers,
-                                    const KeepGoing& keepGoing) {
+                                    const KeepGoing& keepGoing, bool exactScans) {
   BootstrapResult result;
   result.requested = scans;
   // Drawn with replacement, each set's own scatter differs from the data's by some sqrt(2 / N):
@@ -48,6 +49,21 @@ BootstrapResult bootstrapFalseAlarm(const ObservationSet& set, std::span<const d
     const ObservationSet resampled = resampledSet(set, seed, draw);
     const double ratio = scatter > 0 ? zeroPointChiSquare(resampled) / scatter : 1.0;
     const float threshold = static_cast<float>(bestDsp * std::sqrt(ratio));
+    if (!exactScans) {
+      ScreenedScanRequest request;
+      request.order = order;
+      request.workers = workers;
+      request.progress = [&](std::size_t) { return !keepGoing || keepGoing(); };
+      bool stopped = false;
+      if (const std::optional<bool> reached = screenedReaches(resampled, periods, request, threshold, stopped)) {
+        result.scans += 1;
+        result.asDeep += *reached ? 1 : 0;
+        if (keepGoing && !keepGoing()) break;
+        continue;
+      }
+      // A scan ended part-way is neither outcome.
+      if (stopped) break;
+    }
     bool asDeep = false;
     bool ended = false;
     std::size_t trials = 0;

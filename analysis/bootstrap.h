@@ -24,9 +24,11 @@ struct BootstrapResult {
 // through the observation records as every input does.
 ObservationSet resampledSet(const ObservationSet& set, std::uint64_t seed, std::int32_t draw);
 
-// `scans` resampled scans, or those finished when `keepGoing` ends the work.
+// `scans` resampled scans, or those finished when `keepGoing` ends the work. Each is screened
+// (screenedReaches), with exact fits wherever a trial could reach the best DSP, unless
+// `exactScans`: the same counts either way.
 BootstrapResult bootstrapFalseAlarm(const ObservationSet& set, std::span<const double> periods, std::int32_t order,
                                     float bestDsp, std::int32_t scans, std::uint64_t seed, std::int32_t workers,
-                                    const KeepGoing& keepGoing = {});
+                                    const KeepGoing& keepGoing = {}, bool exactScans = false);
 
 }  // namespace lcfit::analysis

@@ -24,6 +24,9 @@ struct ScanPoint {
   float dsp = std::numeric_limits<float>::quiet_NaN();
   float pe = std::numeric_limits<float>::quiet_NaN();
   float chiSquare = std::numeric_limits<float>::quiet_NaN();  // the residual sum of squares
+  // False for a screened value (analysis/screened_scan.h): DSP and PE of the screen, rounded to
+  // 32 bits, and a fit taken to succeed.
+  bool exact = true;
   bool fitted() const { return status == 0 && !tablesTooLarge; }
   FitStatus fitStatus() const { return statusOf(status, tablesTooLarge); }
 };

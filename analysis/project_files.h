@@ -11,7 +11,7 @@ namespace lcfit::analysis {
 
 // The header row of lcscan's scan table. Tables of earlier versions lack its last columns, and
 // readers and the test below take any table whose header starts with its first four.
-inline constexpr std::string_view kScanTableHeader = "period_h,frequency_per_day,dsp,pe,status\n";
+inline constexpr std::string_view kScanTableHeader = "period_h,frequency_per_day,dsp,pe,status,exact\n";
 inline constexpr std::string_view kScanTableFirstColumns = "period_h,frequency_per_day,dsp,pe";
 // The record of the scan's input and order that lcscan writes before the header row.
 inline constexpr std::string_view kScanTableRecordStart = "# lcscan ";

@@ -1,6 +1,7 @@
 #include "analysis/search.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "analysis/scan_minima.h"
@@ -100,7 +101,8 @@ SearchResult analyseScan(const ObservationSet& input, const SearchOptions& optio
           "have lost the answer";
     } else if (options.bootstrap > 0 && complete) {
       result.bootstrap = bootstrapFalseAlarm(set, grid, options.grid.order, result.minima[0].dsp,
-                                             options.bootstrap, options.seed, workers, options.keepGoing);
+                                             options.bootstrap, options.seed, workers, options.keepGoing,
+                                             options.exactScan);
       // Ended before its first scan: no probability to give.
       if (result.bootstrap->scans == 0) result.bootstrap.reset();
     }
@@ -131,16 +133,43 @@ std::optional<SearchRefusal> searchRefusal(const ObservationSet& searched, const
   return std::nullopt;
 }
 
+std::vector<ScanPoint> searchScan(const ObservationSet& searched, const SearchOptions& options,
+                                  std::span<const double> grid, ScreenSummary* summary,
+                                  const std::function<bool(std::size_t)>& progress) {
+  const auto goOn = [&](std::size_t done) {
+    return (!progress || progress(done)) && (!options.keepGoing || options.keepGoing());
+  };
+  if (!options.exactScan) {
+    ScreenedScanRequest request;
+    request.order = options.grid.order;
+    request.workers = searchWorkers(options);
+    request.degreesOfFreedom = searched.NTOT() - searched.NLC() - 2 * options.grid.order;
+    request.minima = options.minima;
+    request.progress = goOn;
+    return screenedScan(searched, grid, request, summary);
+  }
+  std::vector<ScanPoint> scan;
+  scan.reserve(grid.size());
+  scanTrials(searched, grid, options.grid.order, searchWorkers(options), [&](const ScanPoint& point) {
+    scan.push_back(point);
+    return goOn(scan.size());
+  });
+  if (summary) {
+    *summary = ScreenSummary{};
+    summary->reason = "every trial fitted exactly, as asked";
+    summary->exactFits = scan.size();
+  }
+  return scan;
+}
+
 SearchResult search(const ObservationSet& input, const SearchOptions& options) {
   const ObservationSet set = searchSet(input, options);
   const std::vector<double> grid = makeGrid(options.grid, baselineDays(set));
-  std::vector<ScanPoint> scan;
-  scan.reserve(grid.size());
-  scanTrials(set, grid, options.grid.order, searchWorkers(options), [&](const ScanPoint& point) {
-    scan.push_back(point);
-    return !options.keepGoing || options.keepGoing();
-  });
-  return analyseScan(input, options, grid, scan, scan.size() == grid.size());
+  ScreenSummary screen;
+  const std::vector<ScanPoint> scan = searchScan(set, options, grid, &screen);
+  SearchResult result = analyseScan(input, options, grid, scan, scan.size() == grid.size());
+  result.screen = screen;
+  return result;
 }
 
 }  // namespace lcfit::analysis

@@ -21,6 +21,7 @@
 #include "analysis/signals.h"
 #include "analysis/spectral_window.h"
 #include "analysis/variability.h"
+#include "analysis/screened_scan.h"
 #include "input/observation_set.h"
 
 namespace lcfit::analysis {
@@ -45,6 +46,9 @@ struct SearchOptions {
   std::int32_t bootstrap = 0;                 // resampled scans; 0: none
   std::uint64_t seed = 1;
   std::int32_t workers = 0;                   // 0: fitWorkerCount()
+  // Every trial of the scan fitted exactly; otherwise screened, with exact fits wherever they
+  // decide a reported figure (analysis/screened_scan.h): the same minima, to the bit.
+  bool exactScan = false;
   // Ends the scan (the search is then not complete, and makes no bootstrap) or the bootstrap
   // (which then reports the scans it finished).
   KeepGoing keepGoing;
@@ -100,6 +104,7 @@ struct SearchResult {
   std::optional<BootstrapResult> bootstrap;
   std::string bootstrapRefusal;  // why a bootstrap asked for was not made; empty otherwise
   std::size_t refinementFits = 0;
+  ScreenSummary screen;  // how the scan was made (not part of the answers)
 };
 
 std::int32_t searchWorkers(const SearchOptions& options);
@@ -121,6 +126,12 @@ std::optional<SearchRefusal> searchRefusal(const ObservationSet& searched, const
 // (all of them when `complete`), fitted to searchSet(input, options).
 SearchResult analyseScan(const ObservationSet& input, const SearchOptions& options, std::span<const double> grid,
                          std::span<const ScanPoint> scan, bool complete);
+
+// The scan of `grid` as `options` asks for it (exactScan or screened), fitted to `searched`
+// (searchSet of the input). Shorter than the grid when keepGoing ended it.
+std::vector<ScanPoint> searchScan(const ObservationSet& searched, const SearchOptions& options,
+                                  std::span<const double> grid, ScreenSummary* summary = nullptr,
+                                  const std::function<bool(std::size_t)>& progress = {});
 
 // Grid, scan and analysis in one call.
 SearchResult search(const ObservationSet& set, const SearchOptions& options);

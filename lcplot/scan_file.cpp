@@ -236,8 +236,12 @@ ScanTable readScanTable(const std::string& name) {
     if (!tableNumber(row[first], period) || !tableNumber(row[first + 1], frequency) ||
         !tableNumber(row[first + 2], dsp) || !tableNumber(row[first + 3], pe))
       throw InputError(name, record, "not a number where one is expected");
+    if (withExact && row[columns - 1] != "0" && row[columns - 1] != "1")
+      throw InputError(name, record, "the exact column holds 1 or 0, not \"" + std::string(row[columns - 1]) + "\"");
     if (!(period > 0)) throw InputError(name, record, "a trial period that is not above 0");
     if (dsp < 0) throw InputError(name, record, "a negative DSP");
+    if (withExact && row.back() != "1" && row.back() != "0")
+      throw InputError(name, record, "the exact column holds 1 or 0, not \"" + std::string(row.back()) + "\"");
     if (withStatus) {
       const std::string_view status = row[(withOrder ? 5 : 4)];
       if (status != "fitted" && status != "not determined" && status != "no fit")

@@ -89,6 +89,8 @@ ParsedOptions parseOptions(std::span<const std::string> arguments) {
       options.search.doublePeaked = true;
     } else if (name == "--window") {
       options.search.window = true;
+    } else if (name == "--exact-scan") {
+      options.search.exactScan = true;
     } else if (name == "--no-refine") {
       options.search.refine = false;
     } else if (name == "-o" || name == "--output") {
@@ -225,10 +227,12 @@ ParsedOptions parseOptions(std::span<const std::string> arguments) {
 std::string_view helpText() {
   return R"(Usage: lcscan INPUT... [options]
 
-Searches the period of each input: one exact fit (zero points plus a Fourier series, as
-lcfit's dialogue makes it) at every trial period of a grid, on all cores, then the deepest
-minima refined with their uncertainty and relation to the best, the model comparison at the
-best period, and the settings line that makes lcfit's dialogue fit that period.
+Searches the period of each input: the fit of zero points plus a Fourier series, as lcfit's
+dialogue makes it, at every trial period of a grid, on all cores, then the deepest minima
+refined with their uncertainty and relation to the best, the model comparison at the best
+period, and the settings line that makes lcfit's dialogue fit that period. Every trial is
+screened in double precision and fitted exactly wherever a reported minimum could lie: the
+minima, DSP, PE, sigma and settings lines are those of exact fits at every trial, to the bit.
 
 Inputs: an observation file (.V, read as lcfit reads it), or an ALCDEF or delimited-text
 file read as lcimport reads it (the same values, the same bits as lcimport then lcscan).
@@ -242,17 +246,20 @@ Grid:
                         (default 10)
   --step HOURS          an even period grid with this step instead
   --max-trials N        refuse a grid of more trials (default 10000000)
+  --exact-scan          an exact fit at every trial rather than the screen
 Zero points:
   --zero-points one|curves|nights
                         one for all observations, one per light curve of the input
                         (default), or one per night (curves split at --night-gap, default 8 h)
 Results:
   -o, --output FILE     the scan table (default: INPUT's name up to its first "." plus
-                        .scan.csv); columns period_h,frequency_per_day,dsp,pe,status after a
+                        .scan.csv); columns period_h,frequency_per_day,dsp,pe,status,exact
+                        (exact 1: an exact fit; 0: the screen's DSP and PE) after a
                         "# lcscan ..." line recording the input, order and zero points
   --no-table, --table   no scan table, or one for each input even under --summary (default:
                         a table for each input, none under --summary with several inputs)
-  --scn FILE.SCN        lcfit's scan records as well (refused while a dialogue holds it)
+  --scn FILE.SCN        lcfit's scan records as well (an exact fit at every trial; refused
+                        while a dialogue holds the file)
   --force               replace existing output files, keeping the earlier ones as NAME~
   --minima N            deepest minima to report (default 10)
   --no-refine           no fine scans around the minima

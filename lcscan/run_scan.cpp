@@ -22,6 +22,7 @@
 #include "analysis/grouping.h"
 #include "analysis/numbers.h"
 #include "analysis/project_files.h"
+#include "analysis/screen.h"
 #include "analysis/search_report.h"
 #include "fit/fit_text.h"
 #include "import/import_error.h"
@@ -165,7 +166,8 @@ std::string windowName(const ScanOptions& options, const std::string& input) {
 std::string tableRow(const analysis::ScanPoint& point) {
   using analysis::exactText;
   return exactText(point.period) + "," + exactText(24.0 / point.period) + "," + exactText(point.dsp) + "," +
-         exactText(point.pe) + "," + std::string(analysis::statusName(point.fitStatus())) + "\n";
+         exactText(point.pe) + "," + std::string(analysis::statusName(point.fitStatus())) +
+         (point.exact ? ",1\n" : ",0\n");
 }
 
 std::string scanRecordText(const analysis::ScanPoint& point) {
@@ -181,26 +183,47 @@ struct Estimate {
   double tableBytes = 0.0;
 };
 
-// Seconds for the scan, from a sample of its own trials (spread over the grid) scanned as the
-// run scans them, on its workers, once the workers have started (the progress bar then gives
-// the time left from the run's own rate); and the table's size from the rows of trial periods
-// across the grid (their lengths vary with the digits each number takes).
+// Seconds for the scan, from a sample of its own trials (spread over the grid) fitted as the run
+// fits them, on its workers, once the workers have started, and, when it is screened, the screen
+// of a few hundred trials of the grid: the screen of every trial and the exact fits of its
+// sample and of the dips (the progress bar then gives the time left from the run's own rate);
+// and the table's size from the rows of trial periods across the grid (their lengths vary with
+// the digits each number takes).
 Estimate estimated(const ObservationSet& set, const analysis::SearchOptions& options, std::span<const double> grid) {
+  using Clock = std::chrono::steady_clock;
   Estimate estimate;
   if (grid.empty()) return estimate;
   const std::int32_t workers = analysis::searchWorkers(options);
-  // Enough trials that the workers take blocks of some 64 trials, as in a long run.
-  const std::size_t count = std::min(grid.size(), std::max<std::size_t>(256, static_cast<std::size_t>(workers) * 1024));
+  const auto trials = static_cast<double>(grid.size());
+  analysis::ScreenedScanRequest screening;
+  const bool screened = !options.exactScan && grid.size() >= screening.fewestTrials &&
+                        analysis::screenable(set, options.grid.order);
+  // Enough trials that the workers take blocks of some 64 trials, as in a long run; a screened
+  // run fits a few hundred exactly, and its sample is as small.
+  const std::size_t count =
+      std::min(grid.size(), screened ? std::max<std::size_t>(64, static_cast<std::size_t>(workers) * 16)
+                                     : std::max<std::size_t>(256, static_cast<std::size_t>(workers) * 1024));
   std::vector<double> sample(count);
   for (std::size_t i = 0; i < count; ++i) sample[i] = grid[i * grid.size() / count];
   const auto scanned = [&](std::span<const double> periods) {
     analysis::scanTrials(set, periods, options.grid.order, workers, [](const analysis::ScanPoint&) { return true; });
   };
   scanned(std::span<const double>(sample).first(std::min<std::size_t>(count, static_cast<std::size_t>(workers))));
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = Clock::now();
   scanned(sample);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  estimate.seconds = seconds * static_cast<double>(grid.size()) / static_cast<double>(count);
+  const double exactEach = std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(count);
+  if (!screened) {
+    estimate.seconds = exactEach * trials;
+  } else {
+    const std::size_t timed = std::min<std::size_t>(grid.size(), 512);
+    const auto screenStart = Clock::now();
+    analysis::screenTrials(set, grid.subspan(grid.size() / 2 - timed / 2, timed), options.grid.order, 1);
+    const double screenEach =
+        std::chrono::duration<double>(Clock::now() - screenStart).count() / static_cast<double>(timed);
+    // The sample and some tens of trials about each dip of the minima and their margin.
+    const double exactFits = std::min(trials, 512.0 + 60.0 * 2 * static_cast<double>(options.minima));
+    estimate.seconds = screenEach * trials / workers + exactEach * exactFits;
+  }
   const std::size_t samples = std::min<std::size_t>(grid.size(), 64);
   double bytes = 0.0;
   for (std::size_t i = 0; i < samples; ++i) {
@@ -248,8 +271,9 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
   const std::string shown = object.rows ? input + " (" + object.name + ")" : input;
   analysis::SearchOptions search = options.search;
   search.compare = compare;
+  // lcfit's scan records have no place to say which values are screened: they are all exact.
+  if (options.scanRecords) search.exactScan = true;
   const ObservationSet searched = analysis::searchSet(set, search);
-  const std::int32_t order = search.grid.order;
   if (const auto refusal = analysis::searchRefusal(searched, search, options.maxTrials))
     throw ObjectFailure(shown + ": " + refusal->message, refusal->badOptions ? 2 : 1);
   const double baseline = analysis::baselineDays(searched);
@@ -305,6 +329,7 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
   err << std::flush;
 
   ObjectRun run;
+  analysis::ScreenSummary screen;
   try {
     std::optional<ReplacementFile> tableFile;
     std::optional<ReplacementFile> scnFile;
@@ -318,14 +343,15 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
     }
     if (tableFile) tableFile->write(tableRecord(*table, input, search, options.reading) + std::string(analysis::kScanTableHeader));
     ProgressBar progress(err, progressShown, static_cast<std::int64_t>(grid.size()));
-    analysis::scanTrials(searched, grid, order, analysis::searchWorkers(search), [&](const analysis::ScanPoint& point) {
-      scan.push_back(point);
-      if (tableFile) tableFile->write(tableRow(point));
-      if (scnFile && point.fitted()) scnFile->write(scanRecordText(point));
-      progress.advance(static_cast<std::int64_t>(scan.size()));
+    scan = analysis::searchScan(searched, search, grid, &screen, [&](std::size_t done) {
+      progress.advance(static_cast<std::int64_t>(done));
       return !stopRequested.load();
     });
     progress.finish();
+    for (const analysis::ScanPoint& point : scan) {
+      if (tableFile) tableFile->write(tableRow(point));
+      if (scnFile && point.fitted()) scnFile->write(scanRecordText(point));
+    }
     run.stopped = scan.size() < grid.size();
     if (tableFile) tableFile->commit();
     if (scnFile) scnFile->commit();
@@ -340,7 +366,9 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
   if (run.stopped) search.bootstrap = 0;
   // Ctrl-C during the bootstrap ends it: the report gives the scans made.
   search.keepGoing = [] { return !stopRequested.load(); };
+  if (screen.foundOut) err << shown << ": every trial fitted exactly: " << screen.reason << "\n" << std::flush;
   run.result = analysis::analyseScan(set, search, grid, scan, !run.stopped);
+  run.result.screen = screen;
   run.result.name = object.name;
   if (window && run.result.window) {
     try {

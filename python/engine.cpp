@@ -306,8 +306,9 @@ analysis::SearchResult search(const ObservationSet& set, const std::string& name
                               double longest, double oversample, std::optional<double> step, std::int64_t minima,
                               bool refine, bool compare, const std::string& zeroPoints, double nightGapHours,
                               std::int32_t bootstrap, std::uint64_t seed, std::int32_t workers, std::int64_t maxTrials,
-                              bool doublePeaked, std::int32_t signals, bool window) {
+                              bool doublePeaked, std::int32_t signals, bool window, bool exactScan) {
   analysis::SearchOptions options;
+  options.exactScan = exactScan;
   options.doublePeaked = doublePeaked;
   options.window = window;
   if (signals < 0 || signals > 20) throw py::value_error("signals takes a number of signals from 0 to 20");
@@ -331,9 +332,13 @@ analysis::SearchResult search(const ObservationSet& set, const std::string& name
   // Ctrl-C in a notebook or a script ends a long search (the signal reaches Python only when
   // asked for it here).
   bool interrupted = false;
-  std::size_t asked = 0;
+  // Every 20 ms at most: a screened scan asks after each round of blocks, an exact one after
+  // every trial.
+  auto asked = std::chrono::steady_clock::now();
   options.keepGoing = [&] {
-    if (++asked % 1024 != 0) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - asked < std::chrono::milliseconds(20)) return true;
+    asked = now;
     interrupted = signalsPending();
     return !interrupted;
   };
@@ -707,7 +712,8 @@ PYBIND11_MODULE(_engine, m) {
   m.def("search", &search, py::arg("set"), py::arg("name"), py::arg("order"), py::arg("pmin"), py::arg("pmax"),
         py::arg("oversample"), py::arg("step"), py::arg("minima"), py::arg("refine"), py::arg("compare"),
         py::arg("zero_points"), py::arg("night_gap"), py::arg("bootstrap"), py::arg("seed"), py::arg("workers"),
-        py::arg("max_trials"), py::arg("double_peaked") = false, py::arg("signals") = 0, py::arg("window") = false);
+        py::arg("max_trials"), py::arg("double_peaked") = false, py::arg("signals") = 0, py::arg("window") = false,
+        py::arg("exact_scan") = false);
   m.def("write_solution", &writeSolution, py::arg("name"), py::arg("result_records"), py::arg("summary_records"),
         py::arg("files_in_use"));
   m.def("variability", [](const ObservationSet& set) {

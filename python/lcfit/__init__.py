@@ -577,7 +577,7 @@ class Observations:
 
     def search(self, pmin, pmax, order=4, oversample=10, step=None, minima=10, refine=True, compare=True,
                zero_points="curves", night_gap=8.0, bootstrap=0, seed=1, workers=0, max_trials=10_000_000,
-               double_peaked=False, signals=0, window=False):
+               double_peaked=False, signals=0, window=False, exact_scan=False):
         """lcscan's whole search (grid, scan, minima refined with sigma and alias, settings lines,
         model comparison, bootstrap); periods in hours. ``to_dict()`` of the result is the
         document ``lcscan --json`` prints.
@@ -598,7 +598,12 @@ class Observations:
         ``window=True`` adds the spectral window on the same grid (``result.window``: its deepest
         dips; minima on them without another relation are labelled "window").
         ``result.false_alarm_probability`` holds the best minimum's ``analytic`` probability
-        (Baluev's approximation for the order's harmonics) and the ``bootstrap``'s (or None)."""
+        (Baluev's approximation for the order's harmonics) and the ``bootstrap``'s (or None).
+
+        The scan is screened (every trial in double precision, exact fits wherever a reported
+        minimum could lie), with the results of exact fits at every trial to the bit;
+        ``exact_scan=True`` fits every trial exactly, as ``lcscan --exact-scan``. ``scan()``
+        always fits exactly."""
         engine_result = _engine.search(self._set, self.name, _whole(order, "order"),
                                        float(_in_unit(pmin, "hour", "pmin")), float(_in_unit(pmax, "hour", "pmax")),
                                        float(oversample), None if step is None else float(_in_unit(step, "hour", "step")),
@@ -606,7 +611,7 @@ class Observations:
                                        float(_in_unit(night_gap, "hour", "night_gap")), _whole(bootstrap, "bootstrap"),
                                        _whole(seed, "seed"), _whole(workers, "workers"),
                                        _whole(max_trials, "max_trials"), bool(double_peaked), _whole(signals, "signals"),
-                                       bool(window))
+                                       bool(window), bool(exact_scan))
         return _search_result(engine_result)
 
     def fit(self, period, order=4):

@@ -208,7 +208,7 @@ TEST(LcscanTable, EachOrderACurveTheMinimaOfOne) {
   // Tables with an order column: orders 4 and 6 of the same trials, from two lcscan runs.
   TempDir dir;
   copyRealData(dir, "EROS.V");
-  std::string table = "order,period_h,frequency_per_day,dsp,pe,status\n";
+  std::string table = "order,period_h,frequency_per_day,dsp,pe,status,exact\n";
   std::vector<std::string> consoles;
   for (const char* order : {"4", "6"}) {
     const RunResult scan = runLcscan(

@@ -185,8 +185,43 @@ TEST(Lcscan, StepGridWritesTheDialoguesScanFile) {
   const std::vector<std::string> rows = splitLines(readFile(temp.path() / "EROS.scan.csv"));
   ASSERT_EQ(rows.size(), 103u);
   EXPECT_EQ(rows[0], "# lcscan order=4 zero-points=curves night-gap-h=8 input=EROS.V");
-  EXPECT_EQ(rows[1], "period_h,frequency_per_day,dsp,pe,status");
+  EXPECT_EQ(rows[1], "period_h,frequency_per_day,dsp,pe,status,exact");
   EXPECT_EQ(rows[2].substr(0, 6), "5,4.8,");
+}
+
+// The screened scan reports what --exact-scan reports, to the byte, and its table is the exact
+// one's wherever it says a row is an exact fit; the exact table says so of every row. The grid
+// (CEP0002 over 20-120 h, some 7,600 trials) is large enough to be screened.
+TEST(Lcscan, ScreenedScanReportsWhatTheExactScanReports) {
+  TempDir temp;
+  copyRealData("CEP0002.V", temp.path());
+  const std::string grid = "CEP0002.V --periods 20:120 --oversample 2 --json";
+  const RunResult exact = runIn(temp.path(), lcscan(grid + " --exact-scan -o exact.csv"));
+  const RunResult screened = runIn(temp.path(), lcscan(grid + " -o screened.csv"));
+  ASSERT_EQ(exact.status, 0) << exact.stderrText;
+  ASSERT_EQ(screened.status, 0) << screened.stderrText;
+  EXPECT_EQ(screened.stdoutText, exact.stdoutText);
+  const std::vector<std::string> exactRows = splitLines(readFile(temp.path() / "exact.csv"));
+  const std::vector<std::string> screenedRows = splitLines(readFile(temp.path() / "screened.csv"));
+  ASSERT_EQ(screenedRows.size(), exactRows.size());
+  ASSERT_GT(exactRows.size(), 5000u);
+  EXPECT_EQ(exactRows[0], "period_h,frequency_per_day,dsp,pe,exact");
+  EXPECT_EQ(screenedRows[0], exactRows[0]);
+  std::size_t screenedCount = 0;
+  for (std::size_t i = 1; i < exactRows.size(); ++i) {
+    ASSERT_TRUE(exactRows[i].ends_with(",1")) << i;
+    if (screenedRows[i].ends_with(",1")) {
+      ASSERT_EQ(screenedRows[i], exactRows[i]) << i;
+    } else {
+      ASSERT_TRUE(screenedRows[i].ends_with(",0")) << i;
+      // The period columns are the grid's either way.
+      const std::size_t periods = exactRows[i].find(',', exactRows[i].find(',') + 1);
+      ASSERT_EQ(screenedRows[i].substr(0, periods), exactRows[i].substr(0, periods)) << i;
+      ++screenedCount;
+    }
+  }
+  // Most of the grid is screened, and the rows the minima rest on are exact.
+  EXPECT_GT(screenedCount, exactRows.size() / 2);
 }
 
 // Every number of the table reads back as the value fitted: the DSP of each row, formatted as
@@ -499,7 +534,7 @@ TEST(Lcscan, ExistingTableIsKeptUnlessForced) {
   const RunResult forced = runIn(temp.path(), lcscan("EROS.V --periods 4:7 --force"));
   EXPECT_EQ(forced.status, 0);
   EXPECT_EQ(readFile(temp.path() / "EROS.scan.csv~"), "earlier\n");
-  EXPECT_EQ(splitLines(readFile(temp.path() / "EROS.scan.csv"))[1], "period_h,frequency_per_day,dsp,pe,status");
+  EXPECT_EQ(splitLines(readFile(temp.path() / "EROS.scan.csv"))[1], "period_h,frequency_per_day,dsp,pe,status,exact");
 }
 
 // A device under the table's name is written into, never put aside: -o /dev/null discards the
@@ -536,14 +571,18 @@ TEST(Lcscan, InterruptKeepsWhatWasScanned) {
 #endif
   TempDir temp;
   copyRealData("CEP0002.V", temp.path());
-  const RunResult run = runIn(temp.path(), lcscan("CEP0002.V --periods 1:300 --no-compare") +
+  // The exact scan: the screen of this grid ends within the two seconds.
+  const RunResult run = runIn(temp.path(), lcscan("CEP0002.V --periods 1:300 --no-compare --exact-scan") +
                                                " & pid=$!; sleep 2; kill -INT $pid; wait $pid");
   EXPECT_EQ(run.status, 130) << run.stderrText;
   const std::vector<std::string> rows = splitLines(readFile(temp.path() / "CEP0002.scan.csv"));
   ASSERT_GT(rows.size(), 3u);
   EXPECT_LT(rows.size(), 2266334u);
-  EXPECT_EQ(rows[1], "period_h,frequency_per_day,dsp,pe,status");
-  for (std::size_t i = 2; i < rows.size(); ++i) ASSERT_EQ(std::count(rows[i].begin(), rows[i].end(), ','), 4) << i;
+  EXPECT_EQ(rows[1], "period_h,frequency_per_day,dsp,pe,status,exact");
+  for (std::size_t i = 2; i < rows.size(); ++i) {
+    ASSERT_EQ(std::count(rows[i].begin(), rows[i].end(), ','), 5) << i;
+    ASSERT_TRUE(rows[i].ends_with(",1")) << i;
+  }
   EXPECT_NE(run.stdoutText.find("scanned: " + std::to_string(rows.size() - 2) + " of 2266332 trial periods (stopped)"),
             std::string::npos)
       << run.stdoutText;
@@ -570,7 +609,7 @@ TEST(Lcscan, EndingSignalsLeaveNoTemporary) {
     copyRealData("CEP0002.V", temp.path());
     writeFile(temp.path() / "CEP0002.scan.csv", "the earlier table\n");
     const RunResult run =
-        runIn(temp.path(), lcscan("CEP0002.V --periods 1:300 --no-compare --force") +
+        runIn(temp.path(), lcscan("CEP0002.V --periods 1:300 --no-compare --force --exact-scan") +
                                " & pid=$!; sleep 2; " + c.signals + "; wait $pid");
     EXPECT_EQ(run.status, c.status) << run.stderrText;
     for (const auto& entry : fs::directory_iterator(temp.path()))
@@ -579,7 +618,7 @@ TEST(Lcscan, EndingSignalsLeaveNoTemporary) {
     // either way nothing is cut.
     if (fs::exists(temp.path() / "CEP0002.scan.csv~")) {
       EXPECT_EQ(readFile(temp.path() / "CEP0002.scan.csv~"), "the earlier table\n");
-      EXPECT_EQ(splitLines(readFile(temp.path() / "CEP0002.scan.csv"))[1], "period_h,frequency_per_day,dsp,pe,status");
+      EXPECT_EQ(splitLines(readFile(temp.path() / "CEP0002.scan.csv"))[1], "period_h,frequency_per_day,dsp,pe,status,exact");
     } else {
       EXPECT_EQ(readFile(temp.path() / "CEP0002.scan.csv"), "the earlier table\n");
     }

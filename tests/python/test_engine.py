@@ -14,14 +14,15 @@ from conftest import REALDATA, binary, run
 
 def lcscan_table(tmp_path, input_name, *options):
     table = tmp_path / "table.csv"
-    done = run([binary("lcscan"), str(input_name), "-o", str(table), "--no-compare", *options])
+    done = run([binary("lcscan"), str(input_name), "-o", str(table), "--no-compare", "--exact-scan", *options])
     assert done.returncode == 0, done.stderr
     lines = table.read_text().splitlines()
     # lcscan's record of the scan, a comment line, names the input (here in another folder:
     # the whole name).
     assert lines[0].startswith("# lcscan order=") and lines[0].endswith(" input=" + str(input_name))
-    assert lines[1] == "period_h,frequency_per_day,dsp,pe,status"
+    assert lines[1] == "period_h,frequency_per_day,dsp,pe,status,exact"
     fields = [line.split(",") for line in lines[2:]]
+    assert all(f[5] == "1" for f in fields)
     periods = np.array([float(f[0]) for f in fields])
     dsp = np.array([np.float32(f[2]) for f in fields], dtype=np.float32)
     pe = np.array([np.float32(f[3]) for f in fields], dtype=np.float32)
@@ -361,10 +362,12 @@ def test_lcfit_threads_caps_the_workers_as_elsewhere():
 @pytest.mark.parametrize("call, wait", [
     ("o.scan(numpy.linspace(13, 14, 2000000), workers=1)", 0.5),
     # about a minute of scan on one worker
+    ("o.search(1, 300, workers=1, compare=False, exact_scan=True)", 0.5),
+    # some seconds of screen on one worker
     ("o.search(1, 300, workers=1, compare=False)", 0.5),
     # the scan done in under half a second, then some 300 s of bootstrap
     ("o.search(13, 14, workers=1, compare=False, bootstrap=1000)", 2.0),
-], ids=["scan", "search", "bootstrap"])
+], ids=["scan", "search", "screened search", "bootstrap"])
 def test_ctrl_c_ends_a_long_scan_search_or_bootstrap(call, wait):
     import signal
     import subprocess
@@ -386,3 +389,14 @@ def test_ctrl_c_ends_a_long_scan_search_or_bootstrap(call, wait):
     process.send_signal(signal.SIGINT)
     out, _ = process.communicate(timeout=60)
     assert out.startswith("interrupted after ") and float(out.split()[2]) < 30
+
+
+def test_screened_search_equals_the_exact_scans(realdata):
+    # A grid of some 7,600 trials, screened by default: the same document as the exact scan's.
+    obs = lcfit.read_observations(realdata / "CEP0002.V")
+    screened = obs.search(pmin=20, pmax=120, oversample=2)
+    exact = obs.search(pmin=20, pmax=120, oversample=2, exact_scan=True)
+    assert screened.to_dict() == exact.to_dict()
+    # scan() is the exact fit at each period it is given, screened search or not.
+    dsp, _ = obs.scan(np.array([screened.best.period_h]))
+    assert dsp[0] == np.float32(screened.best.dsp)
