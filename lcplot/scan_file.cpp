@@ -211,7 +211,7 @@ ScanTable readScanTable(const std::string& name) {
   if (!known || !columnsNamed.empty()) {
     throw InputError(name, headerLine + 1,
                      "not a scan table of lcscan: the first line should read "
-                     "\"period_h,frequency_per_day,dsp,pe,status\"");
+                     "\"period_h,frequency_per_day,dsp,pe,status,exact\"");
   }
   const std::size_t columns = (withOrder ? 5 : 4) + (withStatus ? 1 : 0) + (withExact ? 1 : 0);
   std::vector<TableScan>& scans = table.scans;

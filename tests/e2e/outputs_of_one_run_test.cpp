@@ -148,7 +148,7 @@ TEST(OutputIntoTheStandardOutput, ALinkToItIsWrittenIntoNeverRenamed) {
   // lcscan's table likewise.
   const RunResult scan = runIn(dir, lcscan("EROS.V -o out.V --no-compare" + kGrid) + " | head -2");
   EXPECT_EQ(scan.stdoutText, "# lcscan order=4 zero-points=curves night-gap-h=8 input=EROS.V\n"
-                             "period_h,frequency_per_day,dsp,pe,status\n");
+                             "period_h,frequency_per_day,dsp,pe,status,exact\n");
   EXPECT_EQ(fs::read_symlink(dir / "out.V"), "/dev/stdout");
 }
 

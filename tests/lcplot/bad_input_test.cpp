@@ -180,7 +180,7 @@ std::vector<BadCase> badCases() {
        {},
        {"S.scan.csv"},
        "S.scan.csv: record 1: not a scan table of lcscan: the first line should read "
-       "\"period_h,frequency_per_day,dsp,pe,status\""},
+       "\"period_h,frequency_per_day,dsp,pe,status,exact\""},
       {"exact column neither 1 nor 0",
        {{"S.scan.csv", "period_h,frequency_per_day,dsp,pe,exact\n5.2,4.615,7.1,0.01,1\n5.3,4.528,7.2,0.01,yes\n"}},
        {},

@@ -24,7 +24,7 @@ using lcfit::e2e::writeFile;
 const fs::path kRealData = LCFIT_REALDATA_DIR;
 constexpr const char* kTableHeading =
     " rank    period (h)     sigma (h)         DSP          PE  relation  settings line";
-constexpr const char* kHeader = "period_h,frequency_per_day,dsp,pe,status";
+constexpr const char* kHeader = "period_h,frequency_per_day,dsp,pe,status,exact";
 
 // The minima table of a console: its heading and the rows under it.
 std::vector<std::string> minimaTable(const std::string& console) {
@@ -232,7 +232,7 @@ TEST(TableRecord, ATableWithoutOneIsRefinedOnlyWithTheObservationsNamed) {
 
 TEST(TableRecord, AMalformedRecordIsRefusedNamingItsLine) {
   TempDir dir;
-  const std::string rows = "4,6,7.5,0.002,fitted\n5,4.8,7.1,0.002,fitted\n6,4,7.6,0.002,fitted\n";
+  const std::string rows = "4,6,7.5,0.002,fitted,1\n5,4.8,7.1,0.002,fitted,1\n6,4,7.6,0.002,fitted,1\n";
   for (const auto& [record, problem] :
        {std::pair<std::string, std::string>{"# lcscan order=three input=E.V", "the order is not a whole number above 0: \"three\""},
         {"# lcscan zero-points=sites", "zero points \"sites\" (one, curves or nights)"},

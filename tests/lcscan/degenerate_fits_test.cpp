@@ -75,12 +75,13 @@ TEST(LcscanDegenerate, TwoDistinctTimesAreNotDeterminedAtEveryPeriod) {
   const RunResult run = lcscanIn(temp.path(), "two.csv --periods 2:5 --step 0.5 --order 1 --no-compare");
   ASSERT_EQ(run.status, 0) << run.stderrText;
   const std::vector<std::string> rows = splitLines(readFile(temp.path() / "two.scan.csv"));
+  // Every row an exact fit: a grid this small is not screened.
   const std::vector<std::string> expected = {
       "# lcscan order=1 zero-points=curves night-gap-h=8 input=two.csv",
-      "period_h,frequency_per_day,dsp,pe,status", "2,12,nan,nan,not determined",
-      "2.5,9.6,nan,nan,not determined",           "3,8,nan,nan,not determined",
-      "3.5,6.857142857142857,nan,nan,not determined", "4,6,nan,nan,not determined",
-      "4.5,5.333333333333333,nan,nan,not determined", "5,4.8,nan,nan,not determined"};
+      "period_h,frequency_per_day,dsp,pe,status,exact", "2,12,nan,nan,not determined,1",
+      "2.5,9.6,nan,nan,not determined,1",           "3,8,nan,nan,not determined,1",
+      "3.5,6.857142857142857,nan,nan,not determined,1", "4,6,nan,nan,not determined,1",
+      "4.5,5.333333333333333,nan,nan,not determined,1", "5,4.8,nan,nan,not determined,1"};
   EXPECT_EQ(rows, expected);
   EXPECT_NE(run.stdoutText.find("scanned: 7 of 7 trial periods, 7 not determined in 32-bit arithmetic "
                                 "(rank-deficient or condition above 4096)\n\nno minimum: no trial period's fit is determined\n"),

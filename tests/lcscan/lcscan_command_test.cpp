@@ -205,10 +205,12 @@ TEST(Lcscan, ScreenedScanReportsWhatTheExactScanReports) {
   const std::vector<std::string> screenedRows = splitLines(readFile(temp.path() / "screened.csv"));
   ASSERT_EQ(screenedRows.size(), exactRows.size());
   ASSERT_GT(exactRows.size(), 5000u);
-  EXPECT_EQ(exactRows[0], "period_h,frequency_per_day,dsp,pe,exact");
+  // lcscan's record line, the header, then the rows.
+  EXPECT_EQ(exactRows[1], "period_h,frequency_per_day,dsp,pe,status,exact");
   EXPECT_EQ(screenedRows[0], exactRows[0]);
+  EXPECT_EQ(screenedRows[1], exactRows[1]);
   std::size_t screenedCount = 0;
-  for (std::size_t i = 1; i < exactRows.size(); ++i) {
+  for (std::size_t i = 2; i < exactRows.size(); ++i) {
     ASSERT_TRUE(exactRows[i].ends_with(",1")) << i;
     if (screenedRows[i].ends_with(",1")) {
       ASSERT_EQ(screenedRows[i], exactRows[i]) << i;

@@ -112,14 +112,16 @@ def test_an_object_past_the_timeout_gets_its_row_and_the_survey_ends(tmp_path):
     folder = tmp_path / "objects"
     folder.mkdir()
     periods, _ = write_objects(folder, 3, seed=4)
-    # One object far larger than the rest: 20,000 observations over five nights at a fine grid.
+    # One object far larger than the rest: 20,000 observations over five nights at a fine grid,
+    # every trial an exact fit (some seconds on any machine).
     rng = np.random.default_rng(8)
     t = np.sort(50000.3 + rng.uniform(0, 5, 20000))
     m = 12 + 0.2 * np.sin(2 * np.pi * t * 24 / 3.3) + rng.normal(0, 0.01, t.size)
     (folder / "HUGE.csv").write_text("jd,mag,err\n" + "".join("%.5f,%.3f,0.010\n" % (a, b) for a, b in zip(t, m)))
     result = tmp_path / "result.csv"
     done = subprocess.run([sys.executable, "-m", "lcfit.survey", str(folder), "-o", str(result), "--workers", "2",
-                           "--order", "4", "--periods", "1.5:8", "--oversample", "100", "--object-timeout", "1"],
+                           "--order", "4", "--periods", "1.5:8", "--oversample", "100", "--exact-scan",
+                           "--object-timeout", "1"],
                           capture_output=True, text=True, timeout=600)
     # A failed object makes the survey's status 1, as in lcscan.
     assert done.returncode == 1, done.stderr
