@@ -23,6 +23,7 @@
 #include "analysis/numbers.h"
 #include "analysis/project_files.h"
 #include "analysis/screen.h"
+#include "analysis/scan_table.h"
 #include "analysis/search_report.h"
 #include "fit/fit_text.h"
 #include "import/import_error.h"
@@ -88,67 +89,6 @@ std::string tableName(const ScanOptions& options, const std::string& input) {
   return folder + import::stemOf(input) + ".scan.csv";
 }
 
-// One reading option as "read=--name=value", its blanks and "%" written %20 and %25 so that the
-// record's parts stay apart.
-std::string readingPart(const std::string& option, const std::string& value = "") {
-  std::string part = " read=" + option;
-  if (!value.empty()) part += "=";
-  for (const char c : value) {
-    if (c == '%' || c == ' ' || static_cast<unsigned char>(c) < 0x20) {
-      char code[4];
-      std::snprintf(code, sizeof code, "%%%02X", static_cast<unsigned char>(c));
-      part += code;
-    } else {
-      part += c;
-    }
-  }
-  return part;
-}
-
-std::string joinedList(const std::vector<std::string>& items) {
-  std::string text;
-  for (const std::string& item : items) text += (text.empty() ? "" : ",") + item;
-  return text;
-}
-
-// The comment line before the table's header: what was scanned, so that a reader refining the
-// minima (lcplot) fits the same observations, read the same way, at the same order and zero
-// points. The input ends the line, so that any name reads back whole; a name with a line break
-// is left out.
-std::string tableRecord(const std::string& table, const std::string& input, const analysis::SearchOptions& search,
-                        const import::ImportOptions& reading) {
-  std::string record = "# lcscan order=" + std::to_string(search.grid.order) +
-                       " zero-points=" + std::string(analysis::groupingName(search.grouping)) +
-                       " night-gap-h=" + analysis::exactText(search.nightGapHours);
-  if (!reading.columns.empty()) record += readingPart("--columns", joinedList(reading.columns));
-  if (reading.bandColumn) {
-    std::string band = *reading.bandColumn;
-    if (!reading.bandOrder.empty()) band.append("=").append(joinedList(reading.bandOrder));
-    record += readingPart("--band", band);
-  }
-  if (reading.groupBy) record += readingPart("--group-by", *reading.groupBy);
-  if (!reading.blocks.empty()) {
-    std::vector<std::string> blocks;
-    for (const int block : reading.blocks) blocks.push_back(std::to_string(block));
-    record += readingPart("--blocks", joinedList(blocks));
-  }
-  if (reading.timeOffset != 0.0) record += readingPart("--time-offset", analysis::exactText(reading.timeOffset));
-  if (reading.errorFloor) record += readingPart("--error-floor", analysis::exactText(*reading.errorFloor));
-  if (reading.skipBad) record += readingPart("--skip-bad");
-  if (input.find_first_of("\r\n") == std::string::npos) {
-    namespace fs = std::filesystem;
-    std::error_code fromError, toError;
-    const fs::path folder = fs::path(table).parent_path();
-    const fs::path from = fs::absolute(folder.empty() ? fs::path(".") : folder, fromError).lexically_normal();
-    const fs::path to = fs::absolute(input, toError).lexically_normal();
-    // From the table's folder where the input lies in it or below; else the whole name (a
-    // table beside its input moves with it, one elsewhere keeps finding it).
-    fs::path named = fromError ? fs::path() : to.lexically_relative(from);
-    if (named.empty() || *named.begin() == "..") named = to;
-    if (!toError) record += " input=" + named.string();
-  }
-  return record + "\n";
-}
 
 // The spectral window's table beside the scan table: its name with ".window.csv" for ".scan.csv"
 // (or for ".csv", or added).
@@ -163,12 +103,6 @@ std::string windowName(const ScanOptions& options, const std::string& input) {
   return name + ".window.csv";
 }
 
-std::string tableRow(const analysis::ScanPoint& point) {
-  using analysis::exactText;
-  return exactText(point.period) + "," + exactText(24.0 / point.period) + "," + exactText(point.dsp) + "," +
-         exactText(point.pe) + "," + std::string(analysis::statusName(point.fitStatus())) +
-         (point.exact ? ",1\n" : ",0\n");
-}
 
 std::string scanRecordText(const analysis::ScanPoint& point) {
   MemorySink records;
@@ -231,7 +165,7 @@ Estimate estimated(const ObservationSet& set, const analysis::SearchOptions& opt
     point.period = grid[i * (grid.size() - 1) / std::max<std::size_t>(samples - 1, 1)];
     point.dsp = 1.2345678f;
     point.pe = 0.012345678f;
-    bytes += static_cast<double>(tableRow(point).size());
+    bytes += static_cast<double>(analysis::scanTableRow(point).size());
   }
   estimate.tableBytes =
       static_cast<double>(analysis::kScanTableHeader.size()) + bytes / samples * static_cast<double>(grid.size());
@@ -341,7 +275,7 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
     } catch (const FatalError& error) {
       throw ObjectFailure(outputFailureText(error) + "; nothing scanned", 1);
     }
-    if (tableFile) tableFile->write(tableRecord(*table, input, search, options.reading) + std::string(analysis::kScanTableHeader));
+    if (tableFile) tableFile->write(analysis::scanTableRecord(*table, input, search, options.reading) + std::string(analysis::kScanTableHeader));
     ProgressBar progress(err, progressShown, static_cast<std::int64_t>(grid.size()));
     scan = analysis::searchScan(searched, search, grid, &screen, [&](std::size_t done) {
       progress.advance(static_cast<std::int64_t>(done));
@@ -349,7 +283,7 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
     });
     progress.finish();
     for (const analysis::ScanPoint& point : scan) {
-      if (tableFile) tableFile->write(tableRow(point));
+      if (tableFile) tableFile->write(analysis::scanTableRow(point));
       if (scnFile && point.fitted()) scnFile->write(scanRecordText(point));
     }
     run.stopped = scan.size() < grid.size();

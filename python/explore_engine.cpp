@@ -19,6 +19,8 @@
 #include "analysis/grouping.h"
 #include "analysis/numbers.h"
 #include "analysis/period_scan.h"
+#include "analysis/project_files.h"
+#include "analysis/scan_table.h"
 #include "analysis/search.h"
 #include "analysis/settings_line.h"
 #include "import/import_error.h"
@@ -137,12 +139,24 @@ py::dict search(const std::vector<std::string>& arguments, const ObservationSet&
   return out;
 }
 
-// The rows lcscan writes to its scan table (-o), header first.
-std::string scanTable(const std::vector<double>& periods, const std::vector<float>& dsp, const std::vector<float>& pe) {
-  using analysis::exactText;
-  std::string text = "period_h,frequency_per_day,dsp,pe\n";
-  for (std::size_t i = 0; i < periods.size() && i < dsp.size() && i < pe.size(); ++i)
-    text += exactText(periods[i]) + "," + exactText(24.0 / periods[i]) + "," + exactText(dsp[i]) + "," + exactText(pe[i]) + "\n";
+// The table lcscan writes with -o for these arguments, under the name `table`: its record line,
+// the header and a row per trial of the scan kept (every one an exact fit).
+std::string scanTable(const std::vector<std::string>& arguments, const std::string& table,
+                      const std::vector<double>& periods, const std::vector<float>& dsp, const std::vector<float>& pe,
+                      const std::vector<std::int32_t>& status) {
+  const lcscan::ScanOptions options = parsed(arguments);
+  analysis::SearchOptions search = options.search;
+  std::string text = analysis::scanTableRecord(table, options.inputs.at(0), search, options.reading) +
+                     std::string(analysis::kScanTableHeader);
+  for (std::size_t i = 0; i < periods.size() && i < dsp.size() && i < pe.size() && i < status.size(); ++i) {
+    analysis::ScanPoint point;
+    point.period = periods[i];
+    point.dsp = dsp[i];
+    point.pe = pe[i];
+    point.status = status[i] == -1000 ? 0 : status[i];
+    point.tablesTooLarge = status[i] == -1000;
+    text += analysis::scanTableRow(point);
+  }
   return text;
 }
 
@@ -183,7 +197,8 @@ PYBIND11_MODULE(_explore, m) {
         py::arg("arguments"));
   m.def("read_input", &readInput, py::arg("arguments"));
   m.def("search", &search, py::arg("arguments"), py::arg("set"), py::arg("control"));
-  m.def("scan_table", &scanTable, py::arg("periods"), py::arg("dsp"), py::arg("pe"));
+  m.def("scan_table", &scanTable, py::arg("arguments"), py::arg("table"), py::arg("periods"), py::arg("dsp"),
+        py::arg("pe"), py::arg("status"));
   m.def("decimate", &decimate, py::arg("x"), py::arg("y"), py::arg("low"), py::arg("high"), py::arg("columns"));
   m.def("settings_line", &settingsLineAt, py::arg("order"), py::arg("hours"));
   m.def("typeable_period", &analysis::typeablePeriod, py::arg("hours"));

@@ -77,7 +77,9 @@ def lcscan_json():
     # The page's second search: another order, zero points and range.
     for order, options in (("4", SEARCH), ("3", ["--zero-points", "one", "--periods", "2:150"])):
         with tempfile.TemporaryDirectory() as folder:
-            done = run([binary("lcscan"), str(STAR), *options, "--order", order, "--json", "-o",
+            # Every trial an exact fit, as the page's periodogram (the screened scan's minima are
+            # the same to the bit; its table holds screened values between them).
+            done = run([binary("lcscan"), str(STAR), *options, "--order", order, "--json", "--exact-scan", "-o",
                         str(Path(folder) / "scan.csv")])
             assert done.returncode == 0, done.stderr
             found[order] = json.loads(done.stdout)
@@ -226,7 +228,7 @@ def test_zooming_the_million_trial_scan_answers_within_a_second(page, explorer, 
     page.execute_script("return await window.lcexplore.zoom(%r, %r)" % (best - 0.004, best + 0.004))
     drawn = page.execute_script("return window.lcexplore.state.lastView")
     assert 2 < drawn["trials"] < 200 and drawn["points"] == drawn["trials"]
-    table = lcscan_json["4-table"].splitlines()[1:]
+    table = [row for row in lcscan_json["4-table"].splitlines()[1:] if not row.startswith(("#", "period_h"))]
     periods = sorted(float(row.split(",")[0]) for row in table)
     shown = page.execute_script("return document.getElementById('periodogram').data[0].x")
     inside = [p for p in periods if best - 0.004 <= p <= best + 0.004]

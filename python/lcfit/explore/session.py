@@ -292,8 +292,9 @@ class Session:
             return write_file(name, (line + "\n").encode("ascii"), replace)
         if what == "table":
             p = self.result["periods"]
-            return write_file(name, _explore.scan_table(p, self.result["dsp"], self.result["pe"]).encode("ascii"),
-                              replace)
+            table = _explore.scan_table(self.settings["arguments"], name, p, self.result["dsp"], self.result["pe"],
+                                        self.result["status"])
+            return write_file(name, table.encode("ascii"), replace)
         if what == "fold":
             return write_file(name, self._fold_csv(float(period_h)).encode("utf-8"), replace)
         if what in ("scan-png", "scan-svg", "fold-png", "fold-svg"):
@@ -329,7 +330,8 @@ class Session:
             else:
                 table = os.path.join(folder, self.document["object"] + ".scan.csv")
                 with open(table, "x", encoding="ascii") as out:
-                    out.write(_explore.scan_table(self.result["periods"], self.result["dsp"], self.result["pe"]))
+                    out.write(_explore.scan_table(self.settings["arguments"], table, self.result["periods"],
+                                                  self.result["dsp"], self.result["pe"], self.result["status"]))
                 command = [self.lcplot, table, "--observations", self.picture_input] + common
                 if frequency:
                     command.append("--frequency")
