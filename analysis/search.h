@@ -19,7 +19,7 @@
 #include "analysis/model_shape.h"
 #include "analysis/period_scan.h"
 #include "analysis/signals.h"
-#include "analysis/spectral_window.h"
+#include "analysis/sampling_window.h"
 #include "analysis/variability.h"
 #include "analysis/screened_scan.h"
 #include "input/observation_set.h"

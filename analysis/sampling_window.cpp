@@ -1,4 +1,4 @@
-#include "analysis/spectral_window.h"
+#include "analysis/sampling_window.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The spectral window: a sinusoid sampled at the observation times, whose dips predict aliases.
-#include "analysis/spectral_window.h"
+#include "analysis/sampling_window.h"
 
 #include <gtest/gtest.h>
 
