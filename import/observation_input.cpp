@@ -1,5 +1,12 @@
 #include "import/observation_input.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
 #include <ostream>
 #include <streambuf>
 
@@ -67,8 +74,54 @@ ObservationSet observationSetFrom(const ImportedSet& set) {
   return observationSetFromRecords(observationFileRecords(set));
 }
 
+namespace {
+
+// Where an observation file holds a control character that no observation file has (NUL and
+// the like; tab, the line ends and the control-Z that ends the data excepted): a file of NUL
+// bytes, or /dev/zero, has no line end, and the loader would read it whole as one record. The
+// file is looked at a block at a time and the look stops at the first; a pipe is not looked at
+// (what is read from it is gone for the loader).
+std::optional<LineFault> controlCharacterIn(const std::string& name) {
+  struct stat status {};
+  if (::stat(name.c_str(), &status) != 0 || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return std::nullopt;
+  const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return std::nullopt;  // the loader says why
+  constexpr unsigned char kControlZ = 0x1a;
+  char block[1 << 16];
+  long line = 1;
+  int column = 1;
+  std::optional<LineFault> fault;
+  for (bool ended = false; !ended && !fault;) {
+    const ssize_t got = ::read(descriptor, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (ssize_t i = 0; i < got; ++i) {
+      const auto byte = static_cast<unsigned char>(block[i]);
+      if (byte == '\n') {
+        ++line;
+        column = 1;
+        continue;
+      }
+      if (byte == kControlZ && column == 1) {
+        ended = true;  // the end of the data: nothing after it is read
+        break;
+      }
+      if ((byte < 0x20 && byte != '\t' && byte != '\r' && byte != kControlZ) || byte == 0x7f) {
+        fault = LineFault{line, column, "", "a control character: not an observation file"};
+        break;
+      }
+      ++column;
+    }
+  }
+  ::close(descriptor);
+  return fault;
+}
+
+}  // namespace
+
 ObservationSet readObservationInput(const std::string& name, const ImportOptions& options) {
   if (isObservationFile(name)) {
+    if (const std::optional<LineFault> fault = controlCharacterIn(name)) failAt(name, *fault);
     std::unique_ptr<FileSource> file;
     try {
       file = FileSource::open(name);

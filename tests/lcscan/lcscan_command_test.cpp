@@ -464,6 +464,16 @@ TEST(Lcscan, EndlessAndBinaryInputsAreRefusedAtTheirFirstLine) {
   writeFile(temp.path() / "NUL.csv", std::string(1 << 20, '\0'));
   const RunResult zero = runIn(temp.path(), "timeout 120 " + lcscan("/dev/zero"));
   EXPECT_EQ(zero.stderrText, "lcscan: /dev/zero" + binary + "\n");
+  // An observation file of NUL bytes, and a link of that name to /dev/zero, likewise (lcfit's
+  // loader would take such a file for one record, read whole).
+  writeFile(temp.path() / "NUL.V", std::string(1 << 20, '\0'));
+  fs::create_symlink("/dev/zero", temp.path() / "ZERO.V");
+  for (const char* name : {"NUL.V", "ZERO.V"}) {
+    const RunResult observations = runIn(temp.path(), "timeout 120 " + lcscan(name));
+    EXPECT_EQ(observations.status, 1) << name;
+    EXPECT_EQ(observations.stderrText,
+              "lcscan: " + std::string(name) + ", line 1, column 1: a control character: not an observation file\n");
+  }
   const std::string lcplot = "'" LCPLOT_BINARY "'";
   const RunResult table = runIn(temp.path(), lcplot + " NUL.csv");
   EXPECT_EQ(table.status, 1);
