@@ -590,7 +590,7 @@ std::string surveyIndexedObject(const std::string& object, const std::string& in
   return surveyRow(object, input, std::nullopt, {}, indexed, arguments, threads, timeoutSeconds);
 }
 
-// A one-file survey's index, held here rather than as Python objects (a few dozen bytes an
+// A one-file survey's index, held here rather than as Python objects (some 200 bytes an
 // object); the client hands each task the runs of its own objects.
 import::ObjectIndex indexObjects(const std::string& path, const std::string& column) {
   try {
