@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/json_text.h"
 #include "analysis/judgement_report.h"
 #include "analysis/numbers.h"
 #include "import/import_text.h"
@@ -21,26 +22,12 @@ std::string format(const char* pattern, auto... values) {
   return text;
 }
 
-// JSON: exact numbers, null for what is not finite or not there.
-std::string jsonNumber(double value) { return std::isfinite(value) ? exactText(value) : "null"; }
-std::string jsonNumber(float value) { return std::isfinite(value) ? exactText(value) : "null"; }
-std::string jsonNumber(std::optional<double> value) { return value ? jsonNumber(*value) : "null"; }
-std::string jsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      out += format("\\u%04x", byte);
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-std::string jsonBool(bool value) { return value ? "true" : "false"; }
+// JSON: exact numbers, null for what is not finite or not there (analysis/json_text.h).
+std::string jsonNumber(double value) { return json::number(value); }
+std::string jsonNumber(float value) { return json::number(value); }
+std::string jsonNumber(std::optional<double> value) { return json::number(value); }
+std::string jsonString(const std::string& text) { return json::string(text); }
+std::string jsonBool(bool value) { return json::boolean(value); }
 
 std::string modelJson(const ModelFit& model) {
   return "{\"order\": " + std::to_string(model.order) + ", \"zero_points\": " +

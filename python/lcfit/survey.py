@@ -29,6 +29,19 @@ __all__ = ["run", "objects_of", "local_cluster", "main"]
 
 OBSERVATION_SUFFIXES = (".v", ".csv", ".tsv", ".txt", ".dat", ".alcdef")
 
+def _checked_source(source, object_column):
+    """``source`` as a path, refused when it is one of the project's own files, or a folder
+    given an object column."""
+    source = os.fspath(source)
+    if os.path.isfile(source):
+        kind = _engine.project_file_kind(source)
+        if kind is not None:
+            raise ValueError("%s: %s, not observations" % (source, kind))
+    if object_column is not None and os.path.isdir(source):
+        raise ValueError("%s: --object-column takes one delimited file, not a folder" % source)
+    return source
+
+
 def objects_of(source, object_column=None, skipped=None):
     """The survey's objects: (object, input, text, lines) for each, in a stable order.
 
@@ -38,14 +51,8 @@ def objects_of(source, object_column=None, skipped=None):
     results, pictures: told by their first bytes) are not objects; each is added to ``skipped``
     (a list, when given) as (path, what it is). Two files of one object name are refused
     (ValueError naming both)."""
-    source = os.fspath(source)
-    if os.path.isfile(source):
-        kind = _engine.project_file_kind(source)
-        if kind is not None:
-            raise ValueError("%s: %s, not observations" % (source, kind))
+    source = _checked_source(source, object_column)
     if object_column is not None:
-        if os.path.isdir(source):
-            raise ValueError("%s: --object-column takes one delimited file, not a folder" % source)
         return [(name, source, text, list(lines)) for name, text, lines in _engine.split_objects(source, object_column)]
     if os.path.isdir(source):
         return [(name, path, None, []) for name, path in _folder_observation_files(source, skipped)]
@@ -137,14 +144,8 @@ def _folder_observation_files(source, skipped):
 
 def _survey_objects(source, object_column=None, skipped=None):
     """The survey's objects without their observations (see objects_of for the rules)."""
-    source = os.fspath(source)
-    if os.path.isfile(source):
-        kind = _engine.project_file_kind(source)
-        if kind is not None:
-            raise ValueError("%s: %s, not observations" % (source, kind))
+    source = _checked_source(source, object_column)
     if object_column is not None:
-        if os.path.isdir(source):
-            raise ValueError("%s: --object-column takes one delimited file, not a folder" % source)
         return _IndexedObjects(source, object_column)
     if os.path.isdir(source):
         return _FolderObjects(_folder_observation_files(source, skipped))
