@@ -22,6 +22,7 @@ struct ImportOptions {
   bool force = false;
   bool skipBad = false;
   bool help = false;
+  bool version = false;
   std::optional<std::string> title;
   double timeOffset = 0.0;
   std::optional<double> nightGapHours;

@@ -23,8 +23,19 @@ bool holdsControlCharacter(const std::string& text) {
 
 ParsedOptions parseOptions(std::span<const std::string> arguments) {
   ImportOptions options;
+  bool positional = false;  // after "--": every argument is a file name, "-odd.csv" too
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
+    if (!positional && argument == "--") {
+      positional = true;
+      continue;
+    }
+    if (positional) {
+      if (!options.input.empty())
+        return "one input file only: '" + excerpt(options.input) + "' and '" + excerpt(argument) + "'";
+      options.input = argument;
+      continue;
+    }
     OptionArgument option(arguments, i);
     const std::string name = option.name();
     auto value = [&option] { return option.value(); };
@@ -32,6 +43,8 @@ ParsedOptions parseOptions(std::span<const std::string> arguments) {
 
     if (name == "-h" || name == "--help") {
       options.help = true;
+    } else if (name == "--version") {
+      options.version = true;
     } else if (name == "--force") {
       options.force = true;
     } else if (name == "-o" || name == "--output") {
@@ -61,12 +74,13 @@ ParsedOptions parseOptions(std::span<const std::string> arguments) {
       return "one input file only: '" + excerpt(options.input) + "' and '" + excerpt(argument) + "'";
     }
   }
-  if (!options.help && options.input.empty()) return "no input file given";
+  if (!options.help && !options.version && options.input.empty()) return "no input file given";
   return options;
 }
 
 std::string_view helpText() {
   return R"(Usage: lcimport INPUT [-o NAME.V] [options]
+       lcimport --help | --version
 
 Writes an observation file for lcfit from an ALCDEF file or from delimited text: one
 header record per light curve, then its observations (time, magnitude, uncertainty)
@@ -121,6 +135,7 @@ column of a header must not read as an observation, skipped or end record.
 A bad line (a missing column, text where a number goes, a value that does not fit its
 field), an unknown column name, an empty file or a file in neither format stops the
 import with a message naming the file, line and column; nothing is written.
+"--" ends the options: a file name after it may start with "-".
 Exit status: 0 written, 1 bad input or the output file exists, 2 bad command line or an
 output that is the input (or with --force would keep its earlier file over it).
 )";

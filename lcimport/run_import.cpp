@@ -49,6 +49,10 @@ int runImport(std::span<const std::string> arguments, std::ostream& out, std::os
     out << helpText();
     return summaryWritten(out, err) ? 0 : 1;
   }
+  if (options.version) {
+    out << "lcimport " << LCFIT_VERSION << "\n";
+    return summaryWritten(out, err) ? 0 : 1;
+  }
   const std::string output = options.output.empty() ? observationFileName(options.input) : options.output;
   // Before anything is read or written: an output over its own input would lose the input.
   const NamedOutput named{options.output.empty() ? "the output" : "-o", output, options.force};

@@ -272,6 +272,24 @@ TEST_P(BadInputs, StopWithTheMessageAndWriteNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, BadInputs, ::testing::ValuesIn(kBadInputs),
                          ::lcfit::testing::CaseName());
 
+// --version as every command has it, and "--" before a file name that starts with "-".
+TEST(ImportCommand, VersionAndAFileNameAfterDoubleDash) {
+  const ImportRun version = lcimport({"--version"});
+  EXPECT_EQ(version.status, 0) << version.err;
+  EXPECT_EQ(version.out, std::string("lcimport ") + LCFIT_VERSION + "\n");
+  EXPECT_EQ(version.err, "");
+  TempDir dir;
+  const std::string input = (dir.path() / "-odd.csv").string();
+  writeFile(dir.path() / "-odd.csv", kStarCsv);
+  const std::string output = (dir.path() / "ODD.V").string();
+  const ImportRun run = lcimport({"-o", output, "--", input});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::exists(output));
+  const ImportRun two = lcimport({"--", input, "--force"});
+  EXPECT_EQ(two.status, 2);
+  EXPECT_EQ(two.err, "lcimport: one input file only: '" + input + "' and '--force'\n(lcimport --help shows the options)\n");
+}
+
 TEST(ImportCommand, AMissingInputFileIsNamed) {
   TempDir dir;
   const std::string input = (dir.path() / "NOSUCH.csv").string();
