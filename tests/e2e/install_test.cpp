@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -56,9 +55,11 @@ TEST(Install, PutsTheProgramAndTheReadmeUnderThePrefix) {
 // address (http:, mailto:) or an anchor of its own.
 std::vector<std::string> relativeLinks(const std::string& page) {
   std::vector<std::string> links;
-  static const std::regex link(R"(\]\(([^)\s#]+)(#[^)]*)?\))");
-  for (std::sregex_iterator it(page.begin(), page.end(), link), end; it != end; ++it) {
-    const std::string target = (*it)[1];
+  for (std::size_t at = page.find("]("); at != std::string::npos; at = page.find("](", at + 2)) {
+    const std::size_t start = at + 2;
+    const std::size_t end = page.find_first_of(")# \t\n", start);
+    if (end == std::string::npos || end == start) continue;
+    const std::string target = page.substr(start, end - start);
     if (target.find(':') == std::string::npos) links.push_back(target);
   }
   return links;
