@@ -16,6 +16,15 @@ namespace {
 // to a whole number of lanes with rows of weight 0, so that a group of lanes never straddles
 // two light curves.
 constexpr std::size_t kLanes = 8;
+// The screen's two loops in a clone for each vector unit, chosen when the program is loaded. That
+// choice runs before ThreadSanitizer's runtime is ready and crashes under it: there the loops are
+// the portable code alone.
+#if defined(__SANITIZE_THREAD__)
+#define LCFIT_SCREEN_CLONES
+#else
+#define LCFIT_SCREEN_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+
 using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
 // Trials between phases worked out afresh; the rotations in between lose a few units of the
 // last place each.
@@ -160,7 +169,7 @@ template <std::size_t FixedK>
   }
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void sumTrial(const Prepared& p, const double* re,
+LCFIT_SCREEN_CLONES void sumTrial(const Prepared& p, const double* re,
                                                                           const double* im, TrialSums& out) {
   switch (p.order) {
     case 1: return sumRows<1>(p, re, im, out);
@@ -174,7 +183,7 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void sumTrial(const
 }
 
 // Each row's phasor carried to the next trial, p r and r q (see BlockScreen::screen).
-__attribute__((target_clones("avx512f", "avx2", "default"))) void turnPhasors(std::size_t rows, double* __restrict pr,
+LCFIT_SCREEN_CLONES void turnPhasors(std::size_t rows, double* __restrict pr,
                                                                              double* __restrict pi, double* __restrict rr,
                                                                              double* __restrict ri, const double* __restrict qr,
                                                                              const double* __restrict qi) {
