@@ -61,7 +61,7 @@ ParsedOptions parseOptions(std::span<const std::string> arguments) {
       // Cut to its field, "CSS J1234+5678" would become "CSS J1234" without a word.
       if (headerTitle(*text).size() > static_cast<std::size_t>(kTitleWidth)) {
         return "--title holds at most " + std::to_string(kTitleWidth) + " characters (8 when it starts with V, X or *), not '" +
-               *text + "' (" + std::to_string(text->size()) + ")";
+               excerpt(*text) + "' (" + std::to_string(text->size()) + ")";
       }
       options.title = *text;
     } else if (const auto read = readImportOption(name, value, options)) {
