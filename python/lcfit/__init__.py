@@ -5,16 +5,21 @@ zero point per light curve plus a Fourier series, fitted by weighted least squar
 reals, so that a DSP or PE here is bit for bit the one the commands give.
 
     import lcfit
-    obs = lcfit.read_observations("star.csv", columns="jd,mag,err")
-    periods = obs.grid(order=4, pmin=2, pmax=20)        # hours
-    dsp, pe = obs.scan(periods, order=4)
-    result = obs.search(pmin=2, pmax=20)
-    best = obs.fit(result.best.period_h, order=4)
+    obs = lcfit.read_observations("star.csv", columns="jd,mag,err", order=4)
+    periods = obs.grid(2, 20)                 # trial periods, hours
+    scan = obs.scan(periods)                  # scan.dsp, scan.pe, scan.status
+    result = obs.search(2, 20)
+    best = obs.fit(result.best.period_h)
 
-The shape follows astropy's ``LombScargle``: ``autofrequency()``, ``power(frequency)`` and
-``model(t, frequency)`` work in cycles per day; the rest of the API in hours, as the commands do.
+The observations hold the order of the Fourier series (``obs.order``); every call takes the
+trial periods (or their range, or the frequencies) first and positionally, and the order, where a
+call names another, and every other option by keyword. The shape follows astropy's
+``LombScargle``: ``autofrequency()``, ``power(frequency)`` and ``model(t, frequency)`` work in
+cycles per day; the rest of the API in hours, as the commands do.
 """
 
+import enum
+import functools
 import json
 import os
 import warnings
@@ -25,8 +30,9 @@ import numpy as np
 
 from . import _engine
 
-__all__ = ["read_observations", "read_observation_text", "Observations", "SearchResult", "Minimum", "Comparison",
-           "ModelFit", "Bootstrap", "Solution", "worker_count", "NotDeterminedWarning", "PrecisionWarning"]
+__all__ = ["read_observations", "read_observation_text", "Observations", "ScanResult", "FitStatus", "SearchResult",
+           "Minimum", "Comparison", "ModelFit", "Adopted", "Bootstrap", "Solution", "worker_count",
+           "NotDeterminedWarning", "PrecisionWarning"]
 
 __version__ = "1.0.0"
 
@@ -122,53 +128,238 @@ def _option_pairs(options):
     return pairs
 
 
-def read_observations(path, **import_options):
-    """Observations from a file, read as lcscan reads it.
+def read_observations(path, *, order=4, **import_options):
+    """Read the observations of one object from a file, as lcscan reads it.
 
-    ``path``: an lcfit observation file (``.V``, read by lcfit's own loader) or an observer's file
-    (CSV or other delimited text, ALCDEF), read with lcimport's readers. ``import_options`` are
-    lcimport's options: ``columns`` ("time,mag,err" names or 1-based numbers, or a list),
-    ``band``, ``group_by``, ``blocks``, ``time_offset`` (days), ``night_gap`` (hours),
-    ``error_floor`` (magnitudes: every positive uncertainty below it is raised to it; without it
-    one below 0.0005, which the field would write as .000, is a bad line), ``skip_bad``.
+    Parameters
+    ----------
+    path : str or path-like
+        An lcfit observation file (``.V``, read by lcfit's own loader) or an observer's file
+        (CSV or other delimited text, ALCDEF), read with lcimport's readers.
+    order : int, optional
+        The order of the Fourier series the observations' fits use (default 4); see
+        `Observations.order`.
+    **import_options
+        lcimport's options: ``columns`` ("time,mag,err" names or 1-based numbers, or a list),
+        ``band``, ``group_by``, ``blocks``, ``time_offset`` (days), ``night_gap`` (hours),
+        ``error_floor`` (magnitudes: every positive uncertainty below it is raised to it;
+        without it one below 0.0005, which the field would write as .000, is a bad line),
+        ``skip_bad`` (bool).
 
-    Raises OSError for a file that cannot be opened, ValueError for bad content (with the message
-    lcscan gives: the file, the line and what is wrong).
+    Returns
+    -------
+    Observations
+        The observations as fitted: times in days (full Julian dates less 2400000),
+        magnitudes and uncertainties in magnitudes.
+
+    Raises
+    ------
+    OSError
+        A file that cannot be opened (`IsADirectoryError` for a folder).
+    ValueError
+        Bad content, with the message lcscan gives: the file, the line and what is wrong.
+    TypeError
+        An unknown import option.
     """
     path = os.fspath(path)
     if os.path.isdir(path):
         raise IsADirectoryError("%s: a folder, not an observation file" % path)
     engine_set = _engine.read_observations(path, _option_pairs(import_options))
-    observations = Observations._from_engine(engine_set, _engine.stem(path), path)
+    observations = Observations._from_engine(engine_set, _engine.stem(path), path, order)
     observations._import_options = dict(import_options)
     return observations
 
 
-def read_observation_text(text, name, **import_options):
-    """Observations from the text of an observer's file (CSV, ALCDEF); ``name`` names it in messages."""
+def read_observation_text(text, name, *, order=4, **import_options):
+    """Read the observations of one object from the text of an observer's file.
+
+    Parameters
+    ----------
+    text : str
+        The whole text of a CSV (or other delimited) or ALCDEF file.
+    name : str
+        The name the text goes by in messages; its stem names the object.
+    order : int, optional
+        The order of the Fourier series the observations' fits use (default 4).
+    **import_options
+        lcimport's options, as `read_observations` takes them.
+
+    Returns
+    -------
+    Observations
+        The observations as fitted.
+
+    Raises
+    ------
+    ValueError
+        Bad content, with the message lcscan gives (``name``, the line, what is wrong).
+    TypeError
+        An unknown import option.
+    """
     engine_set = _engine.read_observation_text(text, name, _option_pairs(import_options))
-    return Observations._from_engine(engine_set, _engine.stem(name), name)
+    return Observations._from_engine(engine_set, _engine.stem(name), name, order)
 
 
 class NotDeterminedWarning(UserWarning):
-    """Powers that are NaN because the data or the arithmetic cannot give them: constant
-    magnitudes, or fits that 32-bit sums cannot determine (see docs/lcscan.md)."""
+    """Powers that are NaN because the data or the arithmetic cannot give them.
+
+    Issued by `Observations.power` and `Observations.autopower` for constant magnitudes (no
+    variation beyond the uncertainties) and for fits that 32-bit sums cannot determine (see
+    docs/lcscan.md, "Fits that have no answer").
+    """
 
 
 class PrecisionWarning(UserWarning):
-    """32-bit DSPs of a scan over more observations than 32-bit sums fit well (16,384): they may
-    be off by a per cent or more. ``fit()`` and ``search()`` check their fits in double
-    precision; a scan's points are not checked."""
+    """32-bit DSPs of a scan over more observations than 32-bit sums fit well (16,384).
+
+    They may be off by a per cent or more. `Observations.fit` and `Observations.search` check
+    their fits in double precision; the points of `Observations.scan` are not checked.
+    """
+
+
+class FitStatus(enum.IntEnum):
+    """What one fit gives: a DSP and PE, nothing the observations determine, or no fit.
+
+    The words are those of lcscan's scan table (``status``: ``fitted``, ``not determined``,
+    ``no fit``). A status array (`ScanResult.status`) holds these values as integers; compare it
+    with the members, e.g. ``scan.dsp[scan.status == lcfit.FitStatus.FITTED]``.
+
+    Attributes
+    ----------
+    FITTED : int
+        0: a DSP and PE.
+    NOT_DETERMINED : int
+        1: the observations tell fewer than all of the fit's parameters apart at this period in
+        32-bit arithmetic (rank-deficient, or condition above 4096); DSP and PE are NaN, and
+        `ScanResult.rank` says how many they tell apart.
+    NO_FIT : int
+        2: no fit was made: more parameters than observations, every column of the fit zero, or
+        tables too large for the memory; DSP and PE are NaN.
+    """
+
+    FITTED = 0
+    NOT_DETERMINED = 1
+    NO_FIT = 2
+
+    @property
+    def words(self):
+        """The status as lcscan's scan table writes it.
+
+        Returns
+        -------
+        str
+            ``"fitted"``, ``"not determined"`` or ``"no fit"``.
+        """
+        return self.name.lower().replace("_", " ")
+
+
+def _fit_statuses(solver_status):
+    """FitStatus values from the engine's solver statuses: 0 fitted, the rank k > 0 where the
+    fit is not determined, below 0 (-1 no parameter or zero columns, -2 too few observations,
+    -1000 tables too large) no fit."""
+    solver_status = np.asarray(solver_status)
+    return np.where(solver_status == 0, FitStatus.FITTED,
+                    np.where(solver_status > 0, FitStatus.NOT_DETERMINED, FitStatus.NO_FIT)).astype(np.int32)
+
+
+@dataclass(frozen=True, eq=False)
+class ScanResult:
+    """The fits of `Observations.scan`, one at each trial period.
+
+    Unpacks as ``dsp, pe = obs.scan(periods)`` (a pair, as scipy.stats' results carry further
+    attributes beside the values they unpack to); ``status`` and ``rank`` are read by name.
+
+    Attributes
+    ----------
+    periods : numpy.ndarray of float64
+        The trial periods in hours, in the shape given.
+    dsp : numpy.ndarray of float32
+        The DSP (scatter per degree of freedom, magnitudes over the uncertainties) at each
+        period: lcscan's table and the dialogue's value to the bit; NaN where ``status`` is not
+        `FitStatus.FITTED`.
+    pe : numpy.ndarray of float32
+        The PE at each period: the uncertainty of the weighted mean, 1 / sqrt(sum 1/err^2), in
+        magnitudes, scaled by the DSP; NaN where ``dsp`` is.
+    status : numpy.ndarray of int32
+        The `FitStatus` of each fit (compare with its members).
+    rank : numpy.ndarray of int32
+        The number of the fit's parameters (light curves + 2 x order) the observations tell
+        apart at each period in 32-bit arithmetic: all of them where ``status`` is FITTED, fewer
+        where NOT_DETERMINED, 0 where NO_FIT (no fit was tried).
+    """
+
+    periods: np.ndarray
+    dsp: np.ndarray
+    pe: np.ndarray
+    status: np.ndarray
+    rank: np.ndarray
+
+    def __iter__(self):
+        return iter((self.dsp, self.pe))
+
+    def __len__(self):
+        return 2
+
+    def __getitem__(self, index):
+        return (self.dsp, self.pe)[index]
+
+    def __repr__(self):
+        fitted = int(np.count_nonzero(self.status == FitStatus.FITTED))
+        return "ScanResult(%d periods, %d fitted)" % (self.status.size, fitted)
 
 
 def worker_count():
-    """The fit workers a scan uses by default: LCFIT_THREADS, else the CPUs this process may use."""
+    """The number of fit workers a scan uses by default.
+
+    Returns
+    -------
+    int
+        ``LCFIT_THREADS`` where it is set, else the CPUs this process may use.
+    """
     return _engine.worker_count()
 
 
 @dataclass
 class Minimum:
-    """One minimum of a search (hours), best first."""
+    """One minimum of a search, best first (lcscan's minima table and its JSON ``minima``).
+
+    Attributes
+    ----------
+    rank : int
+        1 for the deepest minimum, then 2, 3, ...
+    period_h : float
+        The refined period in hours, as the settings line types it.
+    frequency_per_day : float
+        24 / ``period_h``, cycles per day.
+    sigma_h : float or None
+        The 1-sigma period uncertainty in hours (None where the minimum is not refined).
+    dsp, pe : float or None
+        The fit at ``period_h`` (PE in magnitudes).
+    alias : str
+        The relation to the best minimum: ``"2P"``, ``"P/2"``, ``"1-day +1"``, ``"window"``,
+        ``"-"`` for none, ...
+    settings_line : str
+        The dialogue's settings line for one fit at ``period_h``.
+    scan_period_h, scan_dsp : float
+        The grid's trial (hours) at the bottom of the dip, and its DSP.
+    amplitude_mag, amplitude_sigma_mag : float or None
+        The model's peak-to-peak amplitude and its uncertainty, magnitudes.
+    epoch_min_jd : float or None
+        A time of minimum light, Julian date.
+    maxima_per_cycle : int or None
+        The maxima of the model in one cycle.
+    extra : dict
+        The JSON members of the minimum this type has no field for.
+    status : str
+        ``"fitted"``, ``"not determined"`` or ``"no fit"`` (`FitStatus.words`).
+    precision : str
+        ``"32-bit"``, or ``"double"`` where the 32-bit fit disagreed with its double-precision
+        evaluation and the double-precision values are reported.
+    precision_reason : str or None
+        Why the precision is ``"double"`` (None for 32-bit).
+    settings_line_reproduces : bool
+        Whether the settings line gives back ``dsp`` and ``pe`` in the dialogue.
+    """
     rank: int
     period_h: float
     frequency_per_day: float
@@ -192,8 +383,31 @@ class Minimum:
 
 @dataclass
 class ModelFit:
-    """One model of the comparison: its order and zero points, DSP, chi-square, BIC, and the
-    F-test probability against the simpler model before it (None for the first)."""
+    """One model of the comparison at the best period (a row of lcscan's comparison table).
+
+    Attributes
+    ----------
+    order : int
+        The order of the Fourier series.
+    zero_points : str
+        ``"one"``, ``"curves"`` or ``"nights"``.
+    zero_point_count : int
+        The zero points that grouping gives.
+    parameters : int
+        Zero points + 2 x order.
+    degrees_of_freedom : int
+        Observations less parameters.
+    fitted : bool
+        Whether the model could be fitted.
+    dsp : float or None
+        Its DSP.
+    chi_square : float or None
+        Its weighted chi-square.
+    bic : float or None
+        Its Bayesian information criterion.
+    f_test_probability : float or None
+        The F-test probability against the simpler model before it (None for the first).
+    """
     order: int
     zero_points: str
     zero_point_count: int
@@ -208,7 +422,21 @@ class ModelFit:
 
 @dataclass
 class Comparison:
-    """The model comparison at the best period: orders, then zero-point groupings."""
+    """The model comparison at the best period: orders, then zero-point groupings.
+
+    Attributes
+    ----------
+    period_h : float
+        The period compared at, hours.
+    orders : list of ModelFit
+        The orders from the search's order - 2 to + 2 (at least 1), zero points as searched.
+    groupings : list of ModelFit
+        One zero point, one per light curve, one per night, at the search's order.
+    supported_order : int
+        The highest order the F-test and BIC support.
+    supported_zero_points : str
+        The grouping they support.
+    """
     period_h: float
     orders: List[ModelFit]
     groupings: List[ModelFit]
@@ -218,9 +446,31 @@ class Comparison:
 
 @dataclass
 class Adopted:
-    """The period the search adopts (hours) and why: ``relation`` is "P" (the best minimum), "2P"
-    or "P/2"; ``reason`` names the tests made (the odd harmonics' F-test and BIC, with each set of
-    zero points)."""
+    """The period the search adopts, and why.
+
+    Attributes
+    ----------
+    period_h, sigma_h : float
+        The adopted period and its 1-sigma uncertainty, hours (sigma None where unknown).
+    order : int
+        The order of its model.
+    reason : str
+        The tests made (the odd harmonics' F-test and BIC, with each set of zero points).
+    relation : str
+        ``"P"`` (the best minimum), ``"2P"`` or ``"P/2"``.
+    double_peaked : bool
+        Whether the search was asked for a double-peaked light curve.
+    dsp : float or None
+        The fit at ``period_h``.
+    settings_line : str
+        The dialogue's settings line for it.
+    amplitude_mag, amplitude_sigma_mag : float or None
+        Peak-to-peak amplitude and its uncertainty, magnitudes.
+    epoch_min_jd : float or None
+        A time of minimum light, Julian date.
+    maxima_per_cycle : int or None
+        The maxima of the model in one cycle.
+    """
     period_h: float
     sigma_h: Optional[float]
     order: int
@@ -237,6 +487,17 @@ class Adopted:
 
 @dataclass
 class Bootstrap:
+    """The bootstrap's false alarm probability of the best minimum.
+
+    Attributes
+    ----------
+    scans : int
+        Scans of resampled magnitudes made.
+    as_deep : int
+        Those whose lowest DSP reached the best minimum's (each relative to its own scatter).
+    false_alarm_probability : float
+        ``as_deep / scans``.
+    """
     scans: int
     as_deep: int
     false_alarm_probability: float
@@ -244,7 +505,48 @@ class Bootstrap:
 
 @dataclass
 class SearchResult:
-    """lcscan's result for one object: counts, grid, minima, model comparison, bootstrap."""
+    """lcscan's result for one object, from `Observations.search`.
+
+    ``str(result)`` is the table lcscan prints, ``result.to_dict()`` the document of
+    ``lcscan --json``.
+
+    Attributes
+    ----------
+    object : str
+        The object's name.
+    observations, light_curves : int
+        The observations and light curves fitted.
+    baseline_days : float
+        First to last observation, days.
+    order : int
+        The order searched with.
+    degrees_of_freedom : int
+        Observations less parameters.
+    zero_points : str
+        ``"one"``, ``"curves"`` or ``"nights"``.
+    grid : dict
+        The grid: ``spacing``, ``trials``, ``scanned``, ``failed``, ``not_determined``,
+        ``complete``, the range (hours) and step.
+    minima : list of Minimum
+        The deepest minima, best first (empty when the magnitudes do not vary).
+    comparison : Comparison or None
+        The model comparison at the best period (None without it).
+    bootstrap : Bootstrap or None
+        The bootstrap (None without it).
+    adopted : Adopted or None
+        The period the search adopts.
+    period_tests : list of dict or None
+        The nested comparisons behind ``adopted``.
+    signals : list of dict or None
+        The signals found with ``signals=N`` (``period_h``, ``sigma_h``, ``order``,
+        ``amplitude_mag``, ``amplitude_sigma_mag``, ``snr``, ``combination``, ...).
+    signals_search : dict or None
+        How the signal search ended.
+    window : dict or None
+        The spectral window with ``window=True`` (``period_h``, ``peaks``).
+    false_alarm_probability : dict or None
+        The best minimum's ``analytic`` (Baluev) and ``bootstrap`` probabilities.
+    """
     object: str
     observations: int
     light_curves: int
@@ -268,29 +570,70 @@ class SearchResult:
 
     @property
     def variability(self):
-        """Whether the magnitudes vary beyond their uncertainties (see Observations.variability);
-        when they do not, ``minima`` is empty."""
+        """Whether the magnitudes vary beyond their uncertainties.
+
+        Returns
+        -------
+        dict
+            As `Observations.variability` gives it; when they do not vary, ``minima`` is empty.
+        """
         return dict(self._document["variability"])
 
     @property
     def best(self):
-        """The deepest minimum, or None when the scan found none."""
+        """The deepest minimum.
+
+        Returns
+        -------
+        Minimum or None
+            ``minima[0]``, or None when the scan found none.
+        """
         return self.minima[0] if self.minima else None
 
     def to_dict(self):
-        """The document ``lcscan --json`` prints for this object."""
+        """The document ``lcscan --json`` prints for this object.
+
+        Returns
+        -------
+        dict
+            A copy: periods in hours, frequencies in cycles per day, times as Julian dates.
+        """
         return json.loads(json.dumps(self._document))
 
     def to_json(self):
+        """The document ``lcscan --json`` prints for this object, as JSON text.
+
+        Returns
+        -------
+        str
+            One JSON document.
+        """
         return json.dumps(self._document)
 
     def report(self):
-        """The table lcscan prints."""
+        """The table lcscan prints.
+
+        Returns
+        -------
+        str
+            lcscan's readable report, the same as ``str(result)``.
+        """
         return self._report
 
     def summary_row(self, input_name):
-        """lcscan's --summary row for this object (a whole CSV line) up to its ``error`` column;
-        a summary file adds the input's resolved ``path`` and the search ``options``."""
+        """lcscan's ``--summary`` row for this object, up to its ``error`` column.
+
+        Parameters
+        ----------
+        input_name : str
+            The input as the row names it.
+
+        Returns
+        -------
+        str
+            A whole CSV line; a summary file adds the input's resolved ``path`` and the search
+            ``options``.
+        """
         return self._summary.summary_row(input_name)
 
     def __str__(self):
@@ -336,19 +679,60 @@ def _search_result(engine_result):
 
 
 class Solution:
-    """One fit at a period and order, as the dialogue reports it.
+    """One fit at a period and order, as the dialogue reports it; made by `Observations.fit`.
 
-    Attributes: ``period_h``, ``order``, ``T0`` (days), ``dsp``, ``pe``, ``coefficients`` (float32,
-    the zero points then sine and cosine of each harmonic), ``zero_points``, ``sine``, ``cosine``,
-    and for every observation (in the order of ``obs.t``): ``phase`` (cycles from T0, 0..1),
-    ``model_mag``, ``residual`` (mag - model), ``normalised_residual`` (residual / err).
-    ``report_lines`` is the solution report the dialogue shows; ``result_file_lines`` and
-    ``summary_file_lines`` the records of its result file (``.CMP``) and summary file (``.FAZ``).
-    ``precision`` is "32-bit", or "double" where the 32-bit fit disagreed with its double-precision
-    evaluation beyond rounding (``precision_reason`` says by how much): then ``dsp``, ``pe``,
-    ``coefficients`` (float64) and everything made from them are the double-precision fit's,
-    which the dialogue does not reproduce. A fit the observations cannot determine raises
-    ValueError ("not determined").
+    Parameters
+    ----------
+    observations : Observations
+        The observations fitted.
+    engine_fit : dict
+        The engine's fit at one period (`Observations.fit` passes it).
+
+    Attributes
+    ----------
+    observations : Observations
+        The observations fitted.
+    period_h : float
+        The period, hours.
+    order : int
+        The order of the Fourier series.
+    T0 : float
+        The epoch of phase 0, days (Julian date less 2400000, as ``obs.t``).
+    status : FitStatus
+        Always `FitStatus.FITTED`: a fit that cannot be made raises ValueError instead.
+    parameters, degrees_of_freedom : int
+        Zero points + 2 x order; observations less parameters.
+    dsp : float
+        The DSP (scatter per degree of freedom).
+    pe : float
+        The PE, magnitudes.
+    precision : str
+        ``"32-bit"``, or ``"double"`` where the 32-bit fit disagreed with its double-precision
+        evaluation beyond rounding: then ``dsp``, ``pe``, ``coefficients`` (float64) and
+        everything made from them are the double-precision fit's, which the dialogue does not
+        reproduce.
+    precision_reason : str or None
+        Why (None for a 32-bit fit checked in double precision).
+    coefficients : numpy.ndarray
+        float32 (float64 for a double-precision fit): the zero points, then the sine and cosine
+        of each harmonic, magnitudes.
+    zero_points : numpy.ndarray
+        One per light curve, magnitudes.
+    sine, cosine : numpy.ndarray
+        The amplitudes of each harmonic, magnitudes.
+    phase : numpy.ndarray
+        For every observation (in the order of ``obs.t``): cycles from T0, 0 to 1.
+    model_mag, residual, normalised_residual : numpy.ndarray
+        For every observation: the model, mag - model (magnitudes), and residual / err.
+    report_lines, console_lines : list of str
+        The solution report the dialogue shows, and its console lines.
+    result_file_lines, summary_file_lines : list of str
+        The records of the dialogue's result file (``.CMP``) and summary file (``.FAZ``).
+
+    Raises
+    ------
+    ValueError
+        A fit the observations cannot determine, or no fit ("no fit at ... h, order ...").
     """
 
     def __init__(self, observations, engine_fit):
@@ -356,13 +740,13 @@ class Solution:
         self.period_h = engine_fit["period_h"]
         self.order = engine_fit["order"]
         self.T0 = engine_fit["T0"]
-        self.status = engine_fit["status"]
+        self.status = FitStatus(int(_fit_statuses(engine_fit["status"])))
         self.parameters = engine_fit["parameters"]
         self.degrees_of_freedom = engine_fit["degrees_of_freedom"]
-        if self.status != 0:
+        if self.status != FitStatus.FITTED:
             reason = engine_fit["reason"]
-            raise ValueError("no fit at %.10g h, order %d: %s (status %d)" % (self.period_h, self.order, reason,
-                                                                             self.status))
+            raise ValueError("no fit at %.10g h, order %d: %s (%s)" % (self.period_h, self.order, reason,
+                                                                      self.status.words))
         self.dsp = float(engine_fit["dsp"])
         self.pe = float(engine_fit["pe"])
         # "double": the 32-bit fit disagreed with its double-precision evaluation beyond what
@@ -387,8 +771,26 @@ class Solution:
         self.summary_file_lines = list(engine_fit["summary_records"])
 
     def model(self, phase, curve=None):
-        """The model magnitude at ``phase`` (cycles from T0): the zero point of light curve
-        ``curve`` (0-based; None: no zero point, the Fourier series alone) plus the series."""
+        """The model magnitude at each phase.
+
+        Parameters
+        ----------
+        phase : float or array-like
+            Cycles from T0 (any real number; the model repeats each cycle).
+        curve : int or None, optional
+            The light curve (0-based) whose zero point is added; None (the default): the
+            Fourier series alone, about 0.
+
+        Returns
+        -------
+        numpy.ndarray
+            Magnitudes, in the shape of ``phase`` (at least one-dimensional).
+
+        Raises
+        ------
+        ValueError
+            No light curve ``curve``.
+        """
         phase = np.atleast_1d(np.asarray(phase, dtype=np.float64))
         index = -1 if curve is None else int(curve)
         if index >= self.observations.light_curves or index < -1:
@@ -398,7 +800,7 @@ class Solution:
         return values.reshape(phase.shape)
 
     def write(self, name):
-        """Writes the result file and the summary file, named as the dialogue's menu names them.
+        """Write the result file and the summary file, named as the dialogue's menu names them.
 
         Parameters
         ----------
@@ -442,31 +844,94 @@ class Solution:
                                                                          self.pe)
 
 
-class Observations:
-    """Photometric observations grouped into light curves, as lcfit holds them.
+def _call_form(name, positional, removed=None):
+    """Refuses the call forms a method no longer takes with a TypeError that names the one it
+    takes: more arguments by position than the names in ``positional`` (the order and every
+    option are keywords, so that an order given by position in an older form cannot land in
+    another parameter), or a keyword of ``removed`` (a dict of keyword: what to do instead)."""
+    def decorate(method):
+        @functools.wraps(method)
+        def checked(self, *arguments, **keywords):
+            if len(arguments) > len(positional):
+                raise TypeError("%s() takes %s by position and the order and every other option by keyword, e.g. "
+                                "%s(%s) (without order=, the observations' own order)"
+                                % (name, ", ".join(positional) or "nothing", name,
+                                   ", ".join(list(positional) + ["order=4"])))
+            for keyword, instead in (removed or {}).items():
+                if keyword in keywords:
+                    raise TypeError("%s() takes no %s: %s" % (name, keyword, instead))
+            return method(self, *arguments, **keywords)
+        return checked
+    return decorate
 
-    ``Observations(t, mag, err, curve=None, title="arrays", error_floor=None)``: times in days
-    (an astropy ``Time``, in any format, as its Julian date in its own scale; a ``Quantity`` of
-    time converted to days; full Julian dates are reduced by 2400000 as lcimport does),
-    magnitudes and uncertainties (plain numbers, or Quantities in mag), and for each observation
-    its light curve (any values but NaN: each distinct one is a light curve, in order of first
-    appearance; None: one light curve). The values meet lcimport's rules: the fields' roundings
-    (times to 5 decimals, magnitudes and uncertainties to 3), an uncertainty of 0 or below means
-    none given (0.010 is fitted), and a positive one below 0.0005 is refused unless
-    ``error_floor`` (as lcimport's --error-floor) raises it. Labels beyond the 12 columns of their
-    field, and a title beyond 9, are cut with a warning. Each light curve is put in time order:
-    ``t``, ``mag``, ``err`` and ``curve`` give the values as fitted, and ``rounded`` is True to say
-    so.
+
+class Observations:
+    """Photometric observations of one object, grouped into light curves, as lcfit holds them.
+
+    The values meet lcimport's rules: the fields' roundings (times to 5 decimals, magnitudes and
+    uncertainties to 3), an uncertainty of 0 or below means none given (0.010 is fitted), and a
+    positive one below 0.0005 is refused unless ``error_floor`` (as lcimport's
+    ``--error-floor``) raises it. Labels beyond the 12 columns of their field, and a title beyond
+    9, are cut with a warning. Each light curve is put in time order: ``t``, ``mag``, ``err`` and
+    ``curve`` give the values as fitted, and ``rounded`` is True to say so.
+
+    Parameters
+    ----------
+    t : array-like, `~astropy.time.Time` or `~astropy.units.Quantity`
+        Times of observation in days: plain numbers are Julian dates (full ones are reduced by
+        2400000 as lcimport does), a Time in any format is taken as its Julian date in its own
+        scale, a Quantity of time is converted to days.
+    mag : array-like or `~astropy.units.Quantity`
+        Magnitudes.
+    err : array-like or `~astropy.units.Quantity`
+        Uncertainties of the magnitudes, magnitudes.
+    curve : array-like, optional
+        For each observation its light curve: any values but NaN; each distinct one is a light
+        curve, in order of first appearance. None (the default): one light curve.
+    title : str, optional
+        The object's name in reports (default ``"arrays"``).
+    error_floor : float or `~astropy.units.Quantity`, optional
+        Magnitudes: every positive uncertainty below it is raised to it.
+    order : int, optional
+        The order of the Fourier series every fit, scan and search uses unless a call names
+        another (default 4); see `order`.
+
+    Attributes
+    ----------
+    t : numpy.ndarray
+        The times fitted, days (Julian date less 2400000).
+    mag, err : numpy.ndarray
+        The magnitudes and uncertainties fitted, magnitudes.
+    curve : numpy.ndarray of int
+        Each observation's light curve, 0-based (an index into ``labels``).
+    name : str
+        The object's name.
+    source : str or None
+        The file the observations were read from (None for arrays).
+    rounded : bool
+        True: the values are those of the observation file's fields.
+
+    Raises
+    ------
+    ValueError
+        A value that is not a finite number, arrays of different lengths, a NaN light curve.
+
+    Examples
+    --------
+    >>> obs = lcfit.Observations(t, mag, err, order=3)          # doctest: +SKIP
+    >>> scan = obs.scan(obs.grid(2, 20))                         # doctest: +SKIP
+    >>> scan.dsp[scan.status == lcfit.FitStatus.FITTED].min()    # doctest: +SKIP
     """
 
     rounded = True
 
-    def __init__(self, t, mag, err, curve=None, title="arrays", error_floor=None):
+    def __init__(self, t, mag, err, curve=None, title="arrays", error_floor=None, *, order=4):
         t = _times_days(t)
         mag = np.asarray(_in_unit(mag, "mag", "mag"), dtype=np.float64)
         err = np.asarray(_in_unit(err, "mag", "err"), dtype=np.float64)
         if error_floor is not None:
             error_floor = float(_in_unit(error_floor, "mag", "error_floor"))
+        self.order = order
         if curve is None:
             indices = np.zeros(t.shape, dtype=np.int64)
             labels = ["1"]
@@ -499,11 +964,12 @@ class Observations:
         self._load_arrays()
 
     @classmethod
-    def _from_engine(cls, engine_set, name, source):
+    def _from_engine(cls, engine_set, name, source, order=4):
         self = cls.__new__(cls)
         self._set = engine_set
         self.name = name
         self.source = source
+        self.order = order
         self._load_arrays()
         return self
 
@@ -515,42 +981,134 @@ class Observations:
         return self._set.ntot
 
     @property
+    def order(self):
+        """The order of the Fourier series the fits use unless a call names another.
+
+        A fit has a zero point per light curve plus the sine and cosine of each harmonic up to
+        the order. Set it once (``Observations(..., order=3)``, ``read_observations(...,
+        order=3)`` or ``obs.order = 3``); ``scan``, ``grid``, ``search``, ``fit``, ``power``,
+        ``autofrequency``, ``autopower`` and ``model`` use it, and take ``order=`` to use
+        another for one call. Values beyond what the observations allow are refused where a fit
+        is made (ValueError).
+
+        Returns
+        -------
+        int
+            The order (default 4).
+        """
+        return self._order
+
+    @order.setter
+    def order(self, value):
+        self._order = _whole(value, "order")
+
+    def _order_of(self, order):
+        return self._order if order is None else _whole(order, "order")
+
+    @property
     def light_curves(self):
+        """The number of light curves.
+
+        Returns
+        -------
+        int
+            Each has a zero point of its own in every fit.
+        """
         return self._set.nlc
 
     @property
     def labels(self):
+        """The light curves' labels, in the order of their indices in ``curve``.
+
+        Returns
+        -------
+        list of str
+            One label a light curve (blanks at the ends removed).
+        """
         return [label.strip() for label in self._set.labels]
 
     @property
     def T0(self):
+        """The epoch of phase 0 of every fit.
+
+        Returns
+        -------
+        float
+            Days (Julian date less 2400000): the observations' weighted mean time, at a half day.
+        """
         return self._set.T0
 
     @property
     def baseline_days(self):
+        """The time from the first observation to the last.
+
+        Returns
+        -------
+        float
+            Days.
+        """
         return self._set.baseline_days
 
     def __repr__(self):
-        return "Observations(%d observations in %d light curves, %.6g days; values rounded to the file fields)" % (
-            len(self), self.light_curves, self.baseline_days)
+        return ("Observations(%d observations in %d light curves, %.6g days, order %d; values rounded to the file "
+                "fields)" % (len(self), self.light_curves, self.baseline_days, self.order))
 
     # --- scans ------------------------------------------------------------------------------------
-    def scan(self, periods, order=4, workers=0, return_status=False):
-        """DSP and PE (float32 arrays) at every period (hours), the fits of lcscan and the dialogue.
+    @_call_form("scan", ("periods",), {"return_status": "the result always has .status (result.dsp, result.pe, "
+                                                      "result.status; dsp, pe = result unpacks the first two)"})
+    def scan(self, periods, *, order=None, workers=0):
+        """The exact fit at every trial period: DSP, PE and status, as lcscan and the dialogue fit.
 
-        All fit workers (``workers=0``: LCFIT_THREADS or every CPU; more are cut to that many)
-        run with the GIL released. A
-        period whose fit cannot be made gives NaN; ``return_status=True`` adds the solver status
-        of each (0: fitted; k > 0: not determined, the observations tell only k of the parameters
-        apart in 32-bit arithmetic; below 0: no fit)."""
-        dsp, pe, status, _ = self._scan(periods, order, workers)
-        return (dsp, pe, status) if return_status else (dsp, pe)
+        Every period is fitted exactly (no screen, unlike `search`). The fit workers run with
+        the GIL released; Ctrl-C ends the scan with KeyboardInterrupt.
+
+        Parameters
+        ----------
+        periods : float, array-like or `~astropy.units.Quantity`
+            Trial periods in hours (a Quantity of time is converted), any shape.
+        order : int, optional
+            The order of the Fourier series (default: `order`).
+        workers : int, optional
+            Fit workers: 0 (the default) is `worker_count` (``LCFIT_THREADS`` or every CPU);
+            more than that are cut to that many.
+
+        Returns
+        -------
+        ScanResult
+            ``dsp`` and ``pe`` (float32, NaN where no fit is determined), ``status``
+            (`FitStatus` values) and ``rank``, in the shape of ``periods``; ``dsp, pe =
+            obs.scan(periods)`` unpacks the first two.
+
+        Raises
+        ------
+        ValueError
+            A period that is not above 0 and finite; an order below 0 or beyond what the
+            observations allow ("6 observations are too few for 1 zero points and order 3").
+
+        Warns
+        -----
+        PrecisionWarning
+            More observations than 32-bit sums fit well (16,384).
+
+        See Also
+        --------
+        grid : lcscan's trial periods.
+        power : The same fits as astropy's normalised power, by frequency.
+        """
+        order = self._order_of(order)
+        periods = np.asarray(_in_unit(periods, "hour", "periods"), dtype=np.float64)
+        dsp, pe, solver_status, _ = self._scan(periods, order, workers)
+        status = _fit_statuses(solver_status)
+        parameters = self.light_curves + 2 * order
+        rank = np.where(status == FitStatus.FITTED, parameters,
+                        np.where(status == FitStatus.NOT_DETERMINED, solver_status, 0)).astype(np.int32)
+        return ScanResult(periods=periods, dsp=dsp, pe=pe, status=status, rank=rank)
 
     def _scan(self, periods, order, workers):
         if len(self) > _engine.most_observations_fit_well:
             warnings.warn("%d observations, more than the %d that 32-bit sums fit well: the scan's DSPs may be off "
                           "by 1%% or more (fit() and search() report double-precision values where they are)"
-                          % (len(self), _engine.most_observations_fit_well), PrecisionWarning, stacklevel=3)
+                          % (len(self), _engine.most_observations_fit_well), PrecisionWarning, stacklevel=4)
         periods = np.asarray(_in_unit(periods, "hour", "periods"), dtype=np.float64)
         flat = np.atleast_1d(periods).ravel()
         dsp, pe, status, chi_square = _engine.scan(self._set, flat, _whole(order, "order"), _whole(workers, "workers"))
@@ -558,53 +1116,126 @@ class Observations:
         return dsp.reshape(shape), pe.reshape(shape), status.reshape(shape), chi_square.reshape(shape)
 
     def variability(self):
-        """Whether the magnitudes vary beyond their uncertainties: a dict of ``chi_square`` (about
-        each light curve's weighted mean), ``degrees_of_freedom``, ``probability`` (of so large a
-        chi-square for constant magnitudes), ``varies`` (probability below 0.001) and ``reason``
-        (empty when they vary). Without variation no period is found and powers are NaN."""
+        """Whether the magnitudes vary beyond their uncertainties.
+
+        Without variation no period is found (`search` reports no minimum) and powers are NaN.
+
+        Returns
+        -------
+        dict
+            ``chi_square`` (about each light curve's weighted mean), ``degrees_of_freedom``,
+            ``probability`` (of so large a chi-square for constant magnitudes), ``varies``
+            (probability below 0.001) and ``reason`` (empty when they vary).
+        """
         return dict(_engine.variability(self._set))
 
-    def grid(self, order=4, pmin=None, pmax=None, oversample=10, step=None, max_trials=10_000_000):
-        """lcscan's trial periods (hours) from ``pmin`` to ``pmax``: even in frequency with
-        df = 1 / (oversample x order x baseline), or even in period with ``step`` (hours).
-        Periods and the step may be Quantities of time."""
-        if pmin is None or pmax is None:
-            raise ValueError("grid needs pmin and pmax (hours)")
-        return _engine.grid(self._set, _whole(order, "order"), float(_in_unit(pmin, "hour", "pmin")),
+    @_call_form("grid", ("pmin", "pmax"))
+    def grid(self, pmin, pmax, *, order=None, oversample=10, step=None, max_trials=10_000_000):
+        """lcscan's trial periods from ``pmin`` to ``pmax``.
+
+        Even in frequency with df = 1 / (oversample x order x baseline), so that the highest
+        harmonic drifts by at most 1/oversample cycle across the baseline from one trial to the
+        next; or even in period with ``step``.
+
+        Parameters
+        ----------
+        pmin, pmax : float or `~astropy.units.Quantity`
+            The shortest and the longest period, hours (a Quantity of time is converted).
+        order : int, optional
+            The order of the Fourier series (default: `order`).
+        oversample : float, optional
+            Trials per 1/(order x baseline) in frequency (default 10).
+        step : float or `~astropy.units.Quantity`, optional
+            An even period grid with this step in hours instead (the dialogue's plain scan).
+        max_trials : int, optional
+            The most trials allowed (default 10,000,000).
+
+        Returns
+        -------
+        numpy.ndarray of float64
+            The trial periods in hours, shortest first.
+
+        Raises
+        ------
+        ValueError
+            A period not above 0, ``pmin`` above ``pmax``, a grid above ``max_trials``.
+        TypeError
+            The order or an option given by position (``grid(order, pmin, pmax)`` is the form
+            this method had: the order is now a keyword, after the range).
+        """
+        return _engine.grid(self._set, self._order_of(order), float(_in_unit(pmin, "hour", "pmin")),
                             float(_in_unit(pmax, "hour", "pmax")), float(oversample),
                             None if step is None else float(_in_unit(step, "hour", "step")),
                             _whole(max_trials, "max_trials"))
 
-    def search(self, pmin, pmax, order=4, oversample=10, step=None, minima=10, refine=True, compare=True,
+    @_call_form("search", ("pmin", "pmax"))
+    def search(self, pmin, pmax, *, order=None, oversample=10, step=None, minima=10, refine=True, compare=True,
                zero_points="curves", night_gap=8.0, bootstrap=0, seed=1, workers=0, max_trials=10_000_000,
                double_peaked=False, signals=0, window=False, exact_scan=False):
-        """lcscan's whole search (grid, scan, minima refined with sigma and alias, settings lines,
-        model comparison, bootstrap); periods in hours. ``to_dict()`` of the result is the
-        document ``lcscan --json`` prints.
+        """lcscan's whole search of the observations from ``pmin`` to ``pmax``.
 
-        ``result.adopted`` is the period the search adopts: 2P where the odd harmonics of 2P are
-        significant (F-test below 0.001 and a lower BIC, with a zero point per night as well where
-        the data have several nights), P/2 where those of the best minimum P are not, else P; with
-        ``double_peaked`` (rotating asteroids, contact binaries) 2P where P's model has one maximum
-        a cycle. Each minimum and the adopted period carry the model's peak-to-peak
-        ``amplitude_mag``, its ``amplitude_sigma_mag`` and ``epoch_min_jd`` (time of minimum light).
+        The grid, the scan, the minima refined with their sigma and alias relation, settings
+        lines, the model comparison at the best period and the bootstrap, as ``lcscan`` makes
+        them. The scan is screened (every trial in double precision, exact fits wherever a
+        reported minimum could lie), its results those of exact fits at every trial to the bit;
+        Ctrl-C ends the search, in its scan or its bootstrap, with KeyboardInterrupt.
 
-        ``signals=N`` looks for up to N signals (the first the adopted period, each next the deepest
-        minimum of the scan of what the earlier ones leave, the zero points refitted), kept while
-        the signal-to-noise ratio is 4 or more, then fits them together with their periods:
-        ``result.signals`` is a list of dicts (``period_h``, ``sigma_h``, ``order``,
-        ``amplitude_mag``, ``amplitude_sigma_mag``, ``snr``, ``combination``, ...).
+        Parameters
+        ----------
+        pmin, pmax : float or `~astropy.units.Quantity`
+            The shortest and the longest trial period, hours.
+        order : int, optional
+            The order of the Fourier series (default: `order`).
+        oversample : float, optional
+            As `grid` (default 10).
+        step : float or `~astropy.units.Quantity`, optional
+            An even period grid with this step, hours.
+        minima : int, optional
+            The deepest minima reported, 1 to 1000 (default 10).
+        refine : bool, optional
+            Refine each minimum by fine scans and a parabola (default True).
+        compare : bool, optional
+            Compare orders and zero-point groupings at the best period (default True).
+        zero_points : {"curves", "one", "nights"}, optional
+            One zero point per light curve (default), one for all, or one per night.
+        night_gap : float or `~astropy.units.Quantity`, optional
+            Hours between observations that start another night (default 8).
+        bootstrap : int, optional
+            Scans of resampled magnitudes for the false alarm probability (default 0: none).
+        seed : int, optional
+            The bootstrap's seed (default 1).
+        workers : int, optional
+            Fit workers, as `scan` (default 0: `worker_count`).
+        max_trials : int, optional
+            The most trials allowed (default 10,000,000).
+        double_peaked : bool, optional
+            Adopt 2P where P's model has one maximum a cycle (rotating asteroids, contact
+            binaries).
+        signals : int, optional
+            Look for up to this many signals by prewhitening (default 0: none), kept while the
+            signal-to-noise ratio is 4 or more, then fitted together.
+        window : bool, optional
+            Add the spectral window on the same grid; minima on its dips without another
+            relation are labelled ``"window"``.
+        exact_scan : bool, optional
+            Fit every trial exactly, as ``lcscan --exact-scan`` (the same answers, slower).
 
-        ``window=True`` adds the spectral window on the same grid (``result.window``: its deepest
-        dips; minima on them without another relation are labelled "window").
-        ``result.false_alarm_probability`` holds the best minimum's ``analytic`` probability
-        (Baluev's approximation for the order's harmonics) and the ``bootstrap``'s (or None).
+        Returns
+        -------
+        SearchResult
+            ``minima`` (periods in hours, amplitudes in magnitudes, epochs of minimum as Julian
+            dates), ``best``, ``adopted`` (P, 2P or P/2 of the best minimum, and why),
+            ``comparison``, ``bootstrap``, ``signals``, ``window`` and
+            ``false_alarm_probability``; ``to_dict()`` is ``lcscan --json``'s document.
 
-        The scan is screened (every trial in double precision, exact fits wherever a reported
-        minimum could lie), with the results of exact fits at every trial to the bit;
-        ``exact_scan=True`` fits every trial exactly, as ``lcscan --exact-scan``. ``scan()``
-        always fits exactly."""
-        engine_result = _engine.search(self._set, self.name, _whole(order, "order"),
+        Raises
+        ------
+        ValueError
+            A bad range or option, or too few observations for the order.
+        TypeError
+            The order or an option given by position: they are keywords.
+        """
+        engine_result = _engine.search(self._set, self.name, self._order_of(order),
                                        float(_in_unit(pmin, "hour", "pmin")), float(_in_unit(pmax, "hour", "pmax")),
                                        float(oversample), None if step is None else float(_in_unit(step, "hour", "step")),
                                        _whole(minima, "minima"), bool(refine), bool(compare), str(zero_points),
@@ -614,23 +1245,67 @@ class Observations:
                                        bool(window), bool(exact_scan))
         return _search_result(engine_result)
 
-    def fit(self, period, order=4):
-        """The fit at ``period`` (hours) and ``order``: a Solution equal to the dialogue's solution
-        report and result file for one fit at that period."""
+    def fit(self, period, order=None):
+        """The fit at one period, as the dialogue's solution report and result file give it.
+
+        Parameters
+        ----------
+        period : float or `~astropy.units.Quantity`
+            The period, hours.
+        order : int, optional
+            The order of the Fourier series (default: `order`).
+
+        Returns
+        -------
+        Solution
+            The fit: DSP, PE, coefficients (magnitudes), T0 (days), the phase, model and
+            residual of every observation, and the dialogue's records.
+
+        Raises
+        ------
+        ValueError
+            A period not above 0 and finite, too few observations for the order, or a fit the
+            observations do not determine ("no fit at ... h, order ...: not determined ...").
+        """
         return Solution(self, _engine.fit(self._set, float(_in_unit(period, "hour", "period")),
-                                          _whole(order, "order")))
+                                          self._order_of(order)))
 
     # --- astropy's LombScargle shape, in cycles per day -----------------------------------------
-    def autofrequency(self, order=4, minimum_frequency=None, maximum_frequency=None, oversample=10,
+    @_call_form("autofrequency", ())
+    def autofrequency(self, *, minimum_frequency=None, maximum_frequency=None, order=None, oversample=10,
                       max_trials=10_000_000):
-        """Trial frequencies (cycles per day) of lcscan's grid, lowest first. Without limits: from
-        one cycle over the baseline to 24 cycles a day (1 h).
+        """Trial frequencies of lcscan's grid, lowest first, as astropy's ``autofrequency``.
 
         The grid is lcscan's, anchored at ``maximum_frequency`` (its shortest period, always the
         last frequency here) and stepped down by df = 1 / (oversample x order x baseline): the
         first frequency is the lowest step at or above ``minimum_frequency``, less than df above
         it, and equal to it only when the range is a whole number of steps (astropy anchors its
-        grid at the minimum instead). Limits may be Quantities of frequency."""
+        grid at the minimum instead).
+
+        Parameters
+        ----------
+        minimum_frequency : float or `~astropy.units.Quantity`, optional
+            Cycles per day (default: one cycle over the baseline).
+        maximum_frequency : float or `~astropy.units.Quantity`, optional
+            Cycles per day (default 24: a period of 1 h).
+        order : int, optional
+            The order of the Fourier series (default: `order`).
+        oversample : float, optional
+            As `grid` (default 10).
+        max_trials : int, optional
+            The most trials allowed (default 10,000,000).
+
+        Returns
+        -------
+        numpy.ndarray of float64
+            Frequencies in cycles per day, lowest first.
+
+        Raises
+        ------
+        ValueError
+            Limits that are not 0 < minimum_frequency < maximum_frequency, or observations that
+            span no time without a ``minimum_frequency``.
+        """
         if minimum_frequency is None and not self.baseline_days > 0:
             raise ValueError("the observations span no time: give minimum_frequency (cycles per day)")
         fmin = (float(_frequency_per_day(minimum_frequency, "minimum_frequency")) if minimum_frequency is not None
@@ -638,17 +1313,43 @@ class Observations:
         fmax = float(_frequency_per_day(maximum_frequency, "maximum_frequency")) if maximum_frequency is not None else 24.0
         if not (fmin > 0 and fmax > fmin):
             raise ValueError("the frequencies must satisfy 0 < minimum_frequency < maximum_frequency")
-        periods = self.grid(order=order, pmin=24.0 / fmax, pmax=24.0 / fmin, oversample=oversample,
-                            max_trials=max_trials)
+        periods = self.grid(24.0 / fmax, 24.0 / fmin, order=order, oversample=oversample, max_trials=max_trials)
         return (24.0 / periods)[::-1]
 
-    def power(self, frequency, order=4, workers=0):
-        """1 - chi^2 / chi0^2 at each frequency (cycles per day): the fraction of the weighted
-        scatter about the zero points alone that the Fourier series takes away (astropy's
-        "standard" normalisation of the chi-square; 1 for a fit through every point, as three
-        points at order 1). NaN where no fit can be made, where 32-bit arithmetic cannot determine
-        the fit, and everywhere when the magnitudes do not vary beyond their uncertainties (see
-        ``variability()``); a NotDeterminedWarning then says why."""
+    @_call_form("power", ("frequency",))
+    def power(self, frequency, *, order=None, workers=0):
+        """The normalised power at each frequency, as astropy's ``power`` with ``method="chi2"``.
+
+        1 - chi^2 / chi0^2: the fraction of the weighted scatter about the zero points alone
+        that the Fourier series takes away (astropy's "standard" normalisation; 1 for a fit
+        through every point, as three points at order 1).
+
+        Parameters
+        ----------
+        frequency : float, array-like or `~astropy.units.Quantity`
+            Cycles per day (a Quantity of frequency, 1/d or Hz, is converted), any shape.
+        order : int, optional
+            The order of the Fourier series (astropy's ``nterms``; default: `order`).
+        workers : int, optional
+            Fit workers, as `scan`.
+
+        Returns
+        -------
+        numpy.ndarray of float64
+            The power, in the shape of ``frequency``: NaN where no fit can be made, where 32-bit
+            arithmetic cannot determine the fit, and everywhere when the magnitudes do not vary
+            beyond their uncertainties (see `variability`).
+
+        Raises
+        ------
+        ValueError
+            A frequency not above 0 and finite.
+
+        Warns
+        -----
+        NotDeterminedWarning
+            Where the power is NaN, saying why.
+        """
         frequency = np.asarray(_frequency_per_day(frequency, "frequency"), dtype=np.float64)
         bad = np.flatnonzero(~((frequency > 0) & np.isfinite(frequency)).ravel())
         if bad.size:
@@ -656,30 +1357,73 @@ class Observations:
                              % (bad[0], float(frequency.ravel()[bad[0]])))
         variability = self.variability()
         if not variability["varies"]:
-            warnings.warn("power is NaN: " + variability["reason"], NotDeterminedWarning, stacklevel=2)
+            warnings.warn("power is NaN: " + variability["reason"], NotDeterminedWarning, stacklevel=3)
             return np.full(frequency.shape, np.nan)
-        _, _, status, chi_square = self._scan(24.0 / frequency, order, workers)
-        undetermined = int(np.count_nonzero(status > 0))
+        _, _, solver_status, chi_square = self._scan(24.0 / frequency, self._order_of(order), workers)
+        undetermined = int(np.count_nonzero(_fit_statuses(solver_status) == FitStatus.NOT_DETERMINED))
         if undetermined:
             warnings.warn("power is NaN at %d of %d frequencies: the observations do not determine the fit there in "
-                          "32-bit arithmetic (rank-deficient, or condition above 4096)" % (undetermined, status.size),
-                          NotDeterminedWarning, stacklevel=2)
+                          "32-bit arithmetic (rank-deficient, or condition above 4096)" % (undetermined,
+                                                                                          solver_status.size),
+                          NotDeterminedWarning, stacklevel=3)
         return 1.0 - chi_square.astype(np.float64) / self._zero_point_chi_square()
 
-    def autopower(self, order=4, minimum_frequency=None, maximum_frequency=None, oversample=10, workers=0):
-        """``(frequency, power)`` on autofrequency's grid, as astropy's ``autopower``."""
-        frequency = self.autofrequency(order=order, minimum_frequency=minimum_frequency,
-                                       maximum_frequency=maximum_frequency, oversample=oversample)
+    @_call_form("autopower", ())
+    def autopower(self, *, minimum_frequency=None, maximum_frequency=None, order=None, oversample=10, workers=0):
+        """The power on autofrequency's grid, as astropy's ``autopower``.
+
+        Parameters
+        ----------
+        minimum_frequency, maximum_frequency : float or `~astropy.units.Quantity`, optional
+            Cycles per day, as `autofrequency`.
+        order : int, optional
+            The order of the Fourier series (default: `order`).
+        oversample : float, optional
+            As `grid` (default 10).
+        workers : int, optional
+            Fit workers, as `scan`.
+
+        Returns
+        -------
+        frequency : numpy.ndarray of float64
+            Cycles per day, lowest first.
+        power : numpy.ndarray of float64
+            As `power`.
+        """
+        frequency = self.autofrequency(minimum_frequency=minimum_frequency, maximum_frequency=maximum_frequency,
+                                       order=order, oversample=oversample)
         return frequency, self.power(frequency, order=order, workers=workers)
 
     def _zero_point_chi_square(self):
         # Order 0: the zero points alone, the same fit at every period.
         return float(self._scan(np.array([24.0]), 0, 1)[3][0])
 
-    def model(self, t, frequency, order=4, curve=0):
-        """The fitted model magnitude at times ``t`` (days as ``Observations`` takes them: full
-        Julian dates reduced by 2400000, a Time or a Quantity) for the fit at ``frequency`` (cycles
-        per day): light curve ``curve``'s zero point plus the series."""
+    @_call_form("model", ("t", "frequency"))
+    def model(self, t, frequency, *, order=None, curve=0):
+        """The fitted model magnitude at times ``t`` for the fit at ``frequency``.
+
+        Parameters
+        ----------
+        t : float, array-like, `~astropy.time.Time` or `~astropy.units.Quantity`
+            Times in days as `Observations` takes them: Julian dates (full ones reduced by
+            2400000), a Time, or a Quantity of time.
+        frequency : float or `~astropy.units.Quantity`
+            Cycles per day.
+        order : int, optional
+            The order of the Fourier series (default: `order`).
+        curve : int, optional
+            The light curve (0-based) whose zero point is added (default 0).
+
+        Returns
+        -------
+        numpy.ndarray
+            Magnitudes, in the shape of ``t``.
+
+        Raises
+        ------
+        ValueError
+            A frequency not above 0 and finite, no light curve ``curve``, or no fit there.
+        """
         frequency = float(_frequency_per_day(frequency, "frequency"))
         if not (frequency > 0 and np.isfinite(frequency)):
             raise ValueError("the frequency must be above 0 and finite (cycles per day), not %r" % frequency)
@@ -690,16 +1434,70 @@ class Observations:
 
     # --- pictures -------------------------------------------------------------------------------------
     def plot_periodogram(self, periods, dsp, ax=None, **kwargs):
+        """Draw DSP against period with matplotlib; see `lcfit.plot.periodogram`.
+
+        Parameters
+        ----------
+        periods : array-like
+            Trial periods, hours.
+        dsp : array-like or ScanResult
+            The DSP at each (a ScanResult gives its ``dsp``).
+        ax : matplotlib.axes.Axes, optional
+            The axes to draw on (default: a new figure's).
+        **kwargs
+            ``minima`` (a SearchResult's minima to mark) and matplotlib's ``plot`` options.
+
+        Returns
+        -------
+        matplotlib.axes.Axes
+            The axes drawn on.
+        """
         from . import plot
         return plot.periodogram(periods, dsp, ax=ax, **kwargs)
 
     def plot_phased(self, solution, ax=None, **kwargs):
+        """Draw the observations and the model against phase; see `lcfit.plot.phased`.
+
+        Parameters
+        ----------
+        solution : Solution
+            A fit of these observations.
+        ax : matplotlib.axes.Axes, optional
+            The axes to draw on (default: a new figure's).
+        **kwargs
+            ``cycles`` (default 1.1) and matplotlib's ``errorbar`` options.
+
+        Returns
+        -------
+        matplotlib.axes.Axes
+            The axes drawn on.
+        """
         from . import plot
         return plot.phased(self, solution, ax=ax, **kwargs)
 
     def explore(self, *arguments, port=0, browser=True, block=True):
-        """lcscan's search of these observations in the browser (lcexplore): ``arguments`` are
-        lcscan's options ("--periods", "2:20", ...). Prints the address; serves until Ctrl-C, or
-        with ``block=False`` returns the server (``url``, ``close()``)."""
+        """lcscan's search of these observations in the browser (lcexplore).
+
+        Prints the address, and serves until Ctrl-C.
+
+        Parameters
+        ----------
+        *arguments : str
+            lcscan's options (``"--periods", "2:20"``, ...); without ``--order`` the search uses
+            the observations' `order`.
+        port : int, optional
+            The port to listen on (default 0: any free one).
+        browser : bool, optional
+            Open the page in a browser (default True).
+        block : bool, optional
+            Serve until Ctrl-C (default True); False returns at once.
+
+        Returns
+        -------
+        object or None
+            With ``block=False``, the server (``url``, ``close()``).
+        """
         from .explore import explore
+        # Of two --order options the later wins: the caller's own, where given, overrides this.
+        arguments = ["--order", str(self.order)] + [str(argument) for argument in arguments]
         return explore(self, *arguments, port=port, browser=browser, block=block)

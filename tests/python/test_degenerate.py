@@ -178,8 +178,9 @@ def test_two_distinct_times_used_to_beat_the_exact_maximum():
     chi_groups = sum(np.sum(w[obs.t == v] * (mag[obs.t == v] - np.average(mag[obs.t == v], weights=w[obs.t == v])) ** 2)
                      for v in np.unique(obs.t))
     assert rank == 2 and abs(exact_power - (1 - chi_groups / chi0)) < 1e-9
-    dsp, _, status = obs.scan([24 / 0.3], order=1, return_status=True)
-    assert status.tolist() == [2] and np.isnan(dsp[0])
+    scan = obs.scan([24 / 0.3], order=1)
+    assert scan.status.tolist() == [lcfit.FitStatus.NOT_DETERMINED] and scan.rank.tolist() == [2]
+    assert np.isnan(scan.dsp[0])
 
 
 def test_search_of_constant_magnitudes_reports_no_period():

@@ -235,8 +235,10 @@ def test_a_period_that_cannot_be_fitted_is_nan_in_a_scan_and_an_error_in_fit():
     # the cosine column is the zero point's (rank 1: the rounding left in the cosine column after
     # the zero point's reflection is not information); at 7 h the phases differ.
     obs = lcfit.Observations([50000.5, 50001.5, 50002.5, 50003.5, 50004.5], [10, 11, 10, 11, 10], [0.01] * 5)
-    dsp, pe, status = obs.scan([24.0, 7.0], order=1, return_status=True)
-    assert status.tolist() == [1, 0] and np.isnan(dsp[0]) and np.isnan(pe[0]) and dsp[1] > 0
+    scan = obs.scan([24.0, 7.0], order=1)
+    assert scan.status.tolist() == [lcfit.FitStatus.NOT_DETERMINED, lcfit.FitStatus.FITTED]
+    assert scan.rank.tolist() == [1, 3]
+    assert np.isnan(scan.dsp[0]) and np.isnan(scan.pe[0]) and scan.dsp[1] > 0
     with pytest.raises(ValueError, match="no fit at 24 h, order 1: not determined: the observations tell only 1 of the 3"):
         obs.fit(24.0, 1)
 
