@@ -10,10 +10,36 @@ def _pyplot():
 
 
 def periodogram(periods, dsp, ax=None, minima=None, **kwargs):
-    """DSP against period (hours); ``minima``: a SearchResult's minima to mark."""
+    """Draw DSP against period.
+
+    Parameters
+    ----------
+    periods : array-like
+        Trial periods, hours.
+    dsp : array-like or ScanResult
+        The DSP at each period (a `~lcfit.ScanResult` gives its ``dsp``).
+    ax : matplotlib.axes.Axes, optional
+        The axes to draw on (default: a new figure's).
+    minima : list of Minimum, optional
+        A SearchResult's minima, each marked by a dotted line at its period.
+    **kwargs
+        matplotlib's ``plot`` options for the periodogram's line.
+
+    Returns
+    -------
+    matplotlib.axes.Axes
+        The axes drawn on.
+
+    Raises
+    ------
+    ImportError
+        Without matplotlib.
+    """
     plt = _pyplot()
     if ax is None:
         ax = plt.figure().add_subplot()
+    # A ScanResult unpacks as (dsp, pe): its dsp, not the pair, is the curve.
+    dsp = getattr(dsp, "dsp", dsp)
     ax.plot(periods, dsp, lw=0.8, **kwargs)
     for minimum in minima or []:
         ax.axvline(minimum.period_h, color="0.6", lw=0.6, ls=":")
@@ -23,10 +49,37 @@ def periodogram(periods, dsp, ax=None, minima=None, **kwargs):
 
 
 def phased(observations, solution, ax=None, cycles=1.1, **kwargs):
-    """The observations less their zero points against phase from 0 to ``cycles``, with the
-    fitted model over the same phases: an observation at phase p is drawn at p + 1, p + 2, ...
-    too, where those are within ``cycles`` (at 1.1, the first tenth of the cycle again, as lcplot
-    draws it)."""
+    """Draw the observations less their zero points, and the model, against phase.
+
+    An observation at phase p is drawn at p + 1, p + 2, ... too, where those are within
+    ``cycles`` (at 1.1, the first tenth of the cycle again, as lcplot draws it); each light curve
+    in a colour of its own, with its uncertainties.
+
+    Parameters
+    ----------
+    observations : Observations
+        The observations fitted.
+    solution : Solution
+        Their fit at one period (`Observations.fit`).
+    ax : matplotlib.axes.Axes, optional
+        The axes to draw on (default: a new figure's).
+    cycles : float, optional
+        The phases drawn, from 0 to ``cycles`` (default 1.1).
+    **kwargs
+        matplotlib's ``errorbar`` options for the observations.
+
+    Returns
+    -------
+    matplotlib.axes.Axes
+        The axes drawn on (magnitudes increase downwards).
+
+    Raises
+    ------
+    ValueError
+        ``cycles`` not above 0.
+    ImportError
+        Without matplotlib.
+    """
     import numpy as np
     plt = _pyplot()
     if ax is None:

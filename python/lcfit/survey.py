@@ -43,14 +43,35 @@ def _checked_source(source, object_column):
 
 
 def objects_of(source, object_column=None, skipped=None):
-    """The survey's objects: (object, input, text, lines) for each, in a stable order.
+    """The survey's objects, in a stable order.
 
-    ``source`` is a folder (each observation file in it, sorted by name, is one object) or a
-    file: with ``object_column``, a delimited file holding many objects told apart by that column;
-    without, a single object. The project's own files in a folder (scan tables, summaries,
-    results, pictures: told by their first bytes) are not objects; each is added to ``skipped``
-    (a list, when given) as (path, what it is). Two files of one object name are refused
-    (ValueError naming both)."""
+    Parameters
+    ----------
+    source : str or path-like
+        A folder (each observation file in it, sorted by name, is one object) or a file: with
+        ``object_column``, a delimited file holding many objects told apart by that column;
+        without, a single object.
+    object_column : str, optional
+        The column that names each row's object (one delimited file of many objects).
+    skipped : list, optional
+        Given (path, what it is) for each of the project's own files in a folder (scan tables,
+        summaries, results, pictures: told by their first bytes), which are not objects.
+
+    Returns
+    -------
+    list of tuple
+        (object, input, text, lines) for each object: its name, the file it is read from, and
+        for one of many objects in one file its rows' text and line numbers (None and [] for a
+        file of its own).
+
+    Raises
+    ------
+    ValueError
+        Two files of one object name (naming both), a folder without observation files, one of
+        the project's own files given as the source, an object column with a folder.
+    OSError
+        A source that does not exist.
+    """
     source = _checked_source(source, object_column)
     if object_column is not None:
         return [(name, source, text, list(lines)) for name, text, lines in _engine.split_objects(source, object_column)]
@@ -62,7 +83,31 @@ def objects_of(source, object_column=None, skipped=None):
 
 
 def search_object(object_name, input_name, text, lines, arguments, threads, timeout=0.0):
-    """lcscan's search of one object, as the row of the result file."""
+    """lcscan's search of one object, as its row of the survey's result file.
+
+    Parameters
+    ----------
+    object_name : str
+        The object's name.
+    input_name : str
+        The file its observations are read from.
+    text : str or None
+        The object's rows of a many-object file (None: read ``input_name`` whole).
+    lines : list of int
+        The line numbers of those rows, for messages ([] with ``text`` None).
+    arguments : list of str
+        lcscan's search and reading options as on its command line.
+    threads : int
+        Fit workers (0: ``LCFIT_THREADS`` or every CPU).
+    timeout : float, optional
+        Seconds the search may take before it ends with an error row (0, the default: no limit).
+
+    Returns
+    -------
+    str
+        One whole CSV line of lcscan's summary columns; an object that cannot be searched has
+        the error in its ``error`` column.
+    """
     return _engine.survey_object(object_name, input_name, text, lines, list(arguments), int(threads), float(timeout))
 
 
@@ -155,8 +200,27 @@ def _survey_objects(source, object_column=None, skipped=None):
 
 
 def search_batch(tasks, arguments, threads, timeout=0.0):
-    """One Dask task: lcscan's search of each object of a batch, in order. Returns the rows and
-    the seconds the batch took on its worker (the client sizes the next batches from them)."""
+    """One Dask task: lcscan's search of each object of a batch, in order.
+
+    Parameters
+    ----------
+    tasks : list of tuple
+        Each object as the client describes it: ``("file", name, path)``, or ``("rows", name,
+        path, header, header_line, runs)`` for one of many objects in one file.
+    arguments : list of str
+        lcscan's search and reading options.
+    threads : int
+        Fit workers per object (0: the worker's ``LCFIT_THREADS`` or CPUs).
+    timeout : float, optional
+        Seconds one object's search may take (0, the default: no limit).
+
+    Returns
+    -------
+    rows : list of str
+        Each object's summary row, in the order of ``tasks``.
+    seconds : float
+        The time the batch took on its worker (the client sizes the next batches from it).
+    """
     started = time.perf_counter()
     arguments = list(arguments)
     rows = []
@@ -253,20 +317,42 @@ class _BatchPlanner:
 
 
 class ClusterError(RuntimeError):
-    """The cluster could not run the survey (no workers, say); the rows written stay."""
+    """The cluster could not run the survey (no worker joined, say); the rows written stay."""
 
 
 class Progress:
-    """A bar with the rate and the time left on standard error, only when it is a terminal. The
-    time left comes from the measured cost of the objects still to do, where it is known, so
-    that a few large objects at the end do not show as seconds."""
+    """A bar with the rate and the time left, shown only on a terminal.
+
+    The time left comes from the measured cost of the objects still to do, where it is known,
+    so that a few large objects at the end do not show as seconds.
+
+    Parameters
+    ----------
+    total : int
+        The objects to do.
+    shown : bool
+        Whether to draw at all (`run` draws when standard error is a terminal).
+    stream : file, optional
+        Where to draw (default: standard error).
+    """
 
     def __init__(self, total, shown, stream=sys.stderr):
         self.total, self.shown, self.stream = total, shown, stream
         self.start = time.monotonic()
         self.last = 0.0
 
-    def update(self, done, final=False, left=None):
+    def update(self, done, final=False, left=None) -> None:
+        """Redraw the bar, at most five times a second unless ``final``.
+
+        Parameters
+        ----------
+        done : int
+            The objects done.
+        final : bool, optional
+            The last update: drawn whatever the time, and the line ended.
+        left : float, optional
+            Seconds left by the measured cost (default: from the rate so far).
+        """
         if not self.shown:
             return
         now = time.monotonic()
@@ -295,19 +381,40 @@ def _local_threads(workers):
 
 
 def default_local_workers():
-    """Worker processes of a local cluster when none are asked for: one per 2 CPUs (each task's
-    fits on 2 threads). An object's scan is too short to keep many threads busy, and a worker's
-    own work (reading the object, writing its row) runs between scans: on 15 CPUs, 7 workers did
-    twice the objects per second of one worker of 15 threads for objects of 200 observations, a
-    quarter more for objects of 2,000, and about as many for objects of 20,000."""
+    """The worker processes of a local cluster when none are asked for.
+
+    One per 2 CPUs (each task's fits on 2 threads). An object's scan is too short to keep many
+    threads busy, and a worker's own work (reading the object, writing its row) runs between
+    scans: on 15 CPUs, 7 workers did twice the objects per second of one worker of 15 threads
+    for objects of 200 observations, a quarter more for objects of 2,000, and about as many for
+    objects of 20,000.
+
+    Returns
+    -------
+    int
+        At least 1.
+    """
     cpus = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else (os.cpu_count() or 1)
     return max(1, cpus // 2)
 
 
 def local_cluster(workers, listen="127.0.0.1"):
-    """A cluster of `workers` processes on this machine, one task at a time each. Every server
-    it starts (the scheduler, the workers, their dashboards) listens on ``listen`` alone: the
-    loopback by default, so that nothing of the survey is open to the network."""
+    """A Dask cluster of worker processes on this machine, one task at a time each.
+
+    Parameters
+    ----------
+    workers : int
+        Worker processes.
+    listen : str, optional
+        The address every server it starts (the scheduler, the workers, their dashboards)
+        listens on, alone: the loopback by default, so that nothing of the survey is open to
+        the network.
+
+    Returns
+    -------
+    distributed.LocalCluster
+        The running cluster (close it, or use it in a ``with``).
+    """
     from distributed import LocalCluster
     return LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host=listen,
                         dashboard_address=None, worker_dashboard_address=_on_any_port(listen),
@@ -328,27 +435,73 @@ def _opening(resume, force):
 def run(source, output, options=(), object_column=None, workers=None, scheduler=None, resume=False, force=False,
         progress=None, client=None, threads=None, window=None, timeout=DEFAULT_TIMEOUT, skipped=None,
         object_timeout=None, batch_seconds=2.0, batch_size=None, listen="127.0.0.1"):
-    """Searches every object of ``source`` (see objects_of) and writes one row per object to
-    ``output``, lcscan's summary (the same file type: locked while the survey runs, its options
-    recorded; ``resume`` goes on with it, ``force`` keeps an earlier file as OUTPUT~).
-    ``options``: lcscan's search and reading options as on its command line (e.g.
-    ["--periods", "2:20", "--order", "3"]). The cluster: ``client`` (a distributed.Client), else
-    ``scheduler`` ("HOST:PORT" of a running scheduler), else a local cluster of ``workers``
-    processes (default: one per 2 CPUs, at least 1) listening on ``listen`` only. ``threads``:
-    fit workers per task (default: the CPUs shared among the local workers; on a cluster, each
-    worker's LCFIT_THREADS or CPUs). ``window``: batches in flight at a time (default: 2 per
-    worker thread, at least 4). ``timeout``: seconds to wait for a worker (at the start, and
-    whenever the cluster has none) before giving up on the objects left. ``skipped``: a list
-    given the project's own files of a folder, (path, what it is). ``object_timeout``: seconds
-    one object's search may take before it ends with an error row. ``batch_seconds``: the time a
-    batch should take by the cost measured so far; ``batch_size`` fixes the number of objects a
-    batch instead (1: one task per object).
-    An object that cannot be searched has its row with the error ("failed"). An object the
-    cluster lost (a batch cancelled, a worker killed too often, the scheduler gone, no workers
-    left) has no row, so that ``resume`` runs it: "lost" counts them and "lost_because" says
-    what happened.
-    Returns {"objects", "skipped", "written", "failed", "lost", "lost_because", "tasks"}, "tasks"
-    the batches submitted."""
+    """Search every object of ``source`` and write one row per object to ``output``.
+
+    ``output`` is lcscan's summary (the same file type: locked while the survey runs, its
+    options recorded). An object that cannot be searched has its row with the error
+    ("failed"). An object the cluster lost (a batch cancelled, a worker killed too often, the
+    scheduler gone, no workers left) has no row, so that ``resume`` runs it.
+
+    Parameters
+    ----------
+    source : str or path-like
+        A folder of observation files, or one file (see `objects_of`).
+    output : str or path-like
+        The result CSV.
+    options : sequence of str, optional
+        lcscan's search and reading options as on its command line, e.g. ``["--periods",
+        "2:20", "--order", "3"]`` (periods in hours).
+    object_column : str, optional
+        The column that names each row's object, for one file of many objects.
+    workers : int, optional
+        Processes of a local cluster (default: `default_local_workers`).
+    scheduler : str, optional
+        ``"HOST:PORT"`` of a running Dask scheduler, instead of a local cluster.
+    resume : bool, optional
+        Go on with an existing ``output``: skip the objects whose rows it holds (it must have
+        been made with the same options).
+    force : bool, optional
+        Replace an existing ``output``, kept as ``OUTPUT~``.
+    progress : bool, optional
+        Draw a progress bar (default: when standard error is a terminal).
+    client : distributed.Client, optional
+        A client to run on, instead of ``scheduler`` or a local cluster.
+    threads : int, optional
+        Fit workers per task (default: the CPUs shared among the local workers; on a cluster,
+        each worker's ``LCFIT_THREADS`` or CPUs).
+    window : int, optional
+        Batches in flight at a time (default: 2 per worker thread, at least 4).
+    timeout : float, optional
+        Seconds to wait for a worker (at the start, and whenever the cluster has none) before
+        giving up on the objects left (default 180).
+    skipped : list, optional
+        Given the project's own files of a folder, (path, what it is).
+    object_timeout : float, optional
+        Seconds one object's search may take before it ends with an error row.
+    batch_seconds : float, optional
+        The time a batch should take by the cost measured so far (default 2).
+    batch_size : int, optional
+        A fixed number of objects a batch instead (1: one task per object).
+    listen : str, optional
+        The address a local cluster listens on (default ``"127.0.0.1"``).
+
+    Returns
+    -------
+    dict
+        ``objects``, ``skipped`` (already in ``output``), ``written``, ``failed``, ``lost``,
+        ``lost_because`` (what happened to the lost ones) and ``tasks`` (the batches submitted).
+
+    Raises
+    ------
+    ValueError
+        Bad options, or a bad source (see `objects_of`).
+    OSError
+        An input or ``output`` that cannot be read or written, inputs a worker cannot read; an
+        existing ``output`` without ``resume`` or ``force``, or one that is no summary, was made
+        with other options or is held by another run.
+    ClusterError
+        No worker joined within ``timeout``.
+    """
     options = [str(option) for option in options]
     message = _engine.check_survey_options(options)
     if message is not None:
@@ -574,6 +727,19 @@ def _parser():
 
 
 def main(argv=None):
+    """``python3 -m lcfit.survey``: the survey from a command line.
+
+    Parameters
+    ----------
+    argv : list of str, optional
+        The arguments (default: ``sys.argv[1:]``); see ``--help``.
+
+    Returns
+    -------
+    int
+        The exit status: 0 when every object was searched, 1 when any failed or was lost (or
+        the survey could not run), 130 after Ctrl-C; 2 (by SystemExit) for a bad command line.
+    """
     parser = _parser()
     arguments, rest = parser.parse_known_args(argv)
     if arguments.workers is not None and arguments.workers < 1:
