@@ -229,3 +229,15 @@ def test_every_solver_status_maps_to_a_member():
     # every column zero), -2 (more parameters than observations), -1000 (tables too large).
     solver = np.array([0, 1, 7, -1, -2, -1000], dtype=np.int32)
     assert lcfit._fit_statuses(solver).tolist() == [0, 1, 1, 2, 2, 2]
+
+
+def test_the_explorer_searches_at_the_observations_order_unless_told_another():
+    obs = lcfit.read_observations(REALDATA / "EROS.V", order=3)
+    for options, order in [(["--periods", "4:7"], 3), (["--periods", "4:7", "--order", "2"], 2)]:
+        server = obs.explore(*options, browser=False, block=False)
+        try:
+            server.session.search.wait()
+            assert server.session.status()["state"] == "done"
+            assert server.session.settings["order"] == order
+        finally:
+            server.close()
