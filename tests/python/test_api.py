@@ -4,6 +4,7 @@ one argument order in every call, scan()'s one result, the fit status as an enum
 import dataclasses
 import enum
 import inspect
+import sys
 
 import numpy as np
 import pytest
@@ -232,12 +233,20 @@ def test_every_solver_status_maps_to_a_member():
 
 
 def test_the_explorer_searches_at_the_observations_order_unless_told_another():
-    obs = lcfit.read_observations(REALDATA / "EROS.V", order=3)
-    for options, order in [(["--periods", "4:7"], 3), (["--periods", "4:7", "--order", "2"], 2)]:
-        server = obs.explore(*options, browser=False, block=False)
-        try:
-            server.session.search.wait()
-            assert server.session.status()["state"] == "done"
-            assert server.session.settings["order"] == order
-        finally:
-            server.close()
+    # In a process of its own: the explorer's module keeps fit workers of its own, which would
+    # count against the thread test of this process.
+    script = """
+import lcfit
+obs = lcfit.read_observations(%r, order=3)
+for options in (["--periods", "4:7"], ["--periods", "4:7", "--order", "2"]):
+    server = obs.explore(*options, browser=False, block=False)
+    try:
+        server.session.search.wait()
+        print("searched", server.session.status()["state"], server.session.settings["order"])
+    finally:
+        server.close()
+""" % str(REALDATA / "EROS.V")
+    done = run([sys.executable, "-c", script])
+    assert done.returncode == 0, done.stderr
+    assert [line for line in done.stdout.splitlines() if line.startswith("searched")] == ["searched done 3",
+                                                                                        "searched done 2"]
