@@ -1104,8 +1104,8 @@ class Observations:
                         np.where(status == FitStatus.NOT_DETERMINED, solver_status, 0)).astype(np.int32)
         return ScanResult(periods=periods, dsp=dsp, pe=pe, status=status, rank=rank)
 
-    def _scan(self, periods, order, workers):
-        if len(self) > _engine.most_observations_fit_well:
+    def _scan(self, periods, order, workers, warn=True):
+        if warn and len(self) > _engine.most_observations_fit_well:
             warnings.warn("%d observations, more than the %d that 32-bit sums fit well: the scan's DSPs may be off "
                           "by 1%% or more (fit() and search() report double-precision values where they are)"
                           % (len(self), _engine.most_observations_fit_well), PrecisionWarning, stacklevel=4)
@@ -1234,6 +1234,19 @@ class Observations:
             A bad range or option, or too few observations for the order.
         TypeError
             The order or an option given by position: they are keywords.
+
+        Notes
+        -----
+        ``result.adopted`` is 2P where the odd harmonics of 2P are significant (F-test below
+        0.001 and a lower BIC, with a zero point per night as well where the data have several
+        nights), P/2 where those of the best minimum P are not, else P; with ``double_peaked``,
+        2P where P's model has one maximum a cycle. Each minimum and the adopted period carry
+        the model's peak-to-peak ``amplitude_mag``, its ``amplitude_sigma_mag`` and
+        ``epoch_min_jd`` (a time of minimum light). With ``signals=N`` the first signal is the
+        adopted period, each next the deepest minimum of the scan of what the earlier ones leave
+        (the zero points refitted). ``result.false_alarm_probability`` holds the best minimum's
+        ``analytic`` probability (Baluev's approximation for the order's harmonics) and the
+        ``bootstrap``'s (or None).
         """
         engine_result = _engine.search(self._set, self.name, self._order_of(order),
                                        float(_in_unit(pmin, "hour", "pmin")), float(_in_unit(pmax, "hour", "pmax")),
@@ -1395,8 +1408,9 @@ class Observations:
         return frequency, self.power(frequency, order=order, workers=workers)
 
     def _zero_point_chi_square(self):
-        # Order 0: the zero points alone, the same fit at every period.
-        return float(self._scan(np.array([24.0]), 0, 1)[3][0])
+        # Order 0: the zero points alone, the same fit at every period. The power's own scan has
+        # said already what 32-bit sums of so many observations do.
+        return float(self._scan(np.array([24.0]), 0, 1, warn=False)[3][0])
 
     @_call_form("model", ("t", "frequency"))
     def model(self, t, frequency, *, order=None, curve=0):

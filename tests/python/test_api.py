@@ -199,6 +199,15 @@ def test_scan_returns_one_result_that_unpacks_as_dsp_and_pe():
     assert np.all(scan.rank == EROS.light_curves + 2 * EROS.order)
 
 
+def test_a_precision_warning_is_given_once_and_names_the_callers_line():
+    t = np.linspace(50000.0, 50030.0, 17000)
+    obs = lcfit.Observations(t, 12 + 0.1 * np.sin(7 * t), np.full(t.size, 0.02), order=1)
+    for call in (lambda: obs.scan([5.0]), lambda: obs.power([2.0])):
+        with pytest.warns(lcfit.PrecisionWarning) as caught:
+            call()
+        assert [w.filename for w in caught] == [__file__]
+
+
 # --- the fit status ------------------------------------------------------------------------------
 def test_fit_status_is_an_int_enum_with_lcscans_words(tmp_path):
     assert issubclass(lcfit.FitStatus, enum.IntEnum)
