@@ -18,7 +18,7 @@ import lcfit.survey  # noqa: E402
 
 OPTIONS = ["--order", "1", "--periods", "1.5:8", "--oversample", "3"]
 HEADER = ("object,input,observations,light_curves,baseline_days,best_period_h,sigma_h,dsp,pe,second_period_h,"
-          "second_relation,settings_line,error,path,options")
+          "second_relation,settings_line,adopted_period_h,adopted_sigma_h,adopted_order,adopted_reason,error,path,options")
 # The options text the summary records for OPTIONS (lcscan's defaults filled in).
 OPTIONS_TEXT = ("--periods 1.5:8 --order 1 --oversample 3 --max-trials 10000000 --zero-points curves --minima 10")
 
@@ -38,8 +38,8 @@ def check_periods(by_object, periods, sigmas=5):
     assert sorted(by_object) == sorted(periods)
     for name, rows in by_object.items():
         assert len(rows) == 1, "%s appears %d times" % (name, len(rows))
-        fields = rows[0].split(",")
-        best, sigma, error = float(fields[5]), float(fields[6]), fields[12]
+        fields = next(csv.reader([rows[0]]))
+        best, sigma, error = float(fields[5]), float(fields[6]), fields[16]
         assert error == ""
         assert abs(best - periods[name]) < max(sigmas * sigma, 1e-4 * periods[name]), (name, best, periods[name])
 
@@ -310,7 +310,7 @@ def test_a_lost_scheduler_is_no_row_and_resume_runs_the_objects_it_took(tmp_path
     assert header == HEADER
     written = len(by_object)
     assert 2 <= written < 12, "the scheduler must be lost mid-run"
-    assert all(next(csv.reader([rows[0]]))[12] == "" for rows in by_object.values()), "a cluster failure as a row"
+    assert all(next(csv.reader([rows[0]]))[16] == "" for rows in by_object.values()), "a cluster failure as a row"
     assert "12 objects: %d written (0 with an error)" % written in err
     assert "lcfit.survey: %d objects not searched: " % (12 - written) in err and "--resume runs them" in err
     command, env = survey_command(folder, result, "--workers", "2", "--resume")
