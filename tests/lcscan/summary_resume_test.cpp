@@ -107,9 +107,15 @@ TEST(LcscanSummary, ResumeRefusesAFileThatIsNotASummaryAndLeavesItUntouched) {
     std::string message;
   };
   const std::string earlierHeader = kHeader.substr(0, kHeader.find(",path"));
+  // The header of a summary before the adopted period's columns.
+  const std::string withoutAdopted =
+      kHeader.substr(0, kHeader.find(",adopted_period_h")) + kHeader.substr(kHeader.find(",error"));
   for (const Case& c : std::vector<Case>{
            {"id,jd,mag\n1,50000.1,12.0\n2,50000.2,12", "S.csv: not a summary (its first line is not the header"},
            {earlierHeader + "\nA,A.V,215,2\n", "S.csv: a summary without the path and options columns"},
+           {withoutAdopted + "\nA,A.V,,,,,,,,,,,,/x/A.V,--periods 4:7 --order 3\n",
+            "S.csv: a summary of an earlier version, without the columns adopted_period_h,adopted_sigma_h,"
+            "adopted_order,adopted_reason: give a new summary (rows with and without them would not line up)\n"},
            {kHeader + "\nA,A.V,215,2\nB,B.V,21", "S.csv line 2: 4 fields where the header has 19"},
            {kHeader + "\nA,A.V,,,,,,,,,,,,,,,,/x/A.V,--periods 4:7 --order 3\nB", "S.csv line 2: made with other search options"},
        }) {

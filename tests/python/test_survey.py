@@ -1,7 +1,10 @@
 """Surveys on a local Dask cluster of two workers."""
 
 import csv
+import io
+import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -107,7 +110,7 @@ def test_one_csv_split_by_object_column_and_failing_objects_get_their_row(tmp_pa
     _, from_files = read_result(folder_result)
     for name in periods:
         # The numbers and the error; the input, path and options columns name where they came from.
-        assert next(csv.reader([by_object[name][0]]))[2:13] == next(csv.reader([from_files[name][0]]))[2:13]
+        assert next(csv.reader([by_object[name][0]]))[2:17] == next(csv.reader([from_files[name][0]]))[2:17]
 
 
 def survey_command(folder, result, *extra):
@@ -357,8 +360,13 @@ def test_resume_refuses_a_file_that_is_no_summary_and_one_another_run_holds(tmp_
               "--resume"]
     # Once its last line was cut before it was refused.
     for content, message in [("id,mag\n1,2\n3", "result.csv: not a summary (its first line is not the header"),
-                             (HEADER + "\nA,A.V,,,,,,,,,,,,/A.V,--order 3\n",
-                              "result.csv line 2: made with other search options (--order 3)")]:
+                             (HEADER + "\nA,A.V,,,,,,,,,,,,,,,,/A.V,--order 3\n",
+                              "result.csv line 2: made with other search options (--order 3)"),
+                             # A summary of a version before the adopted period's columns.
+                             (HEADER.replace(",adopted_period_h,adopted_sigma_h,adopted_order,adopted_reason", "")
+                              + "\nA,A.V,,,,,,,,,,,,/A.V,--order 3\n",
+                              "result.csv: a summary of an earlier version, without the columns adopted_period_h,"
+                              "adopted_sigma_h,adopted_order,adopted_reason: give a new summary")]:
         result.write_text(content)
         done = subprocess.run(survey, capture_output=True, text=True, timeout=300)
         assert done.returncode == 1 and message in done.stderr, done.stderr
@@ -431,3 +439,34 @@ def test_every_worker_gone_mid_run_is_given_up_after_the_timeout(tmp_path):
     written = len(by_object)
     assert written < 12
     assert "lcfit.survey: %d objects not searched: no worker for 3 s (--timeout); --resume runs them" % (12 - written) in err
+
+
+def test_the_summary_gives_the_adopted_period_as_the_search_reports_it(tmp_path, cluster, realdata):
+    """lcscan's summary row of EROS (whose deepest minimum is half the rotation) holds the adopted
+    period, its sigma, order and reason as lcscan's JSON of the same run gives them, and the survey
+    writes the same numbers."""
+    folder = tmp_path / "stars"
+    folder.mkdir()
+    shutil.copy(realdata / "EROS.V", folder / "EROS.V")
+    summary = tmp_path / "S.csv"
+    done = run([binary("lcscan"), "stars/EROS.V", "--minima", "3", "--summary", str(summary), "--json",
+                "--no-table"], cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    # The numbers as lcscan wrote them (the digits that give back each value).
+    report = json.loads(done.stdout, parse_float=str, parse_int=str)
+    best, second = report["minima"][0], report["minima"][1]
+    adopted = report["adopted"]
+    assert adopted["relation"] == "2P" and adopted["order"] == "8"
+    fields = [report["object"], "stars/EROS.V", report["observations"], report["light_curves"],
+              report["baseline_days"], best["period_h"], best["sigma_h"], best["dsp"], best["pe"], second["period_h"],
+              second["alias"], best["settings_line"], adopted["period_h"], adopted["sigma_h"], adopted["order"],
+              adopted["reason"], "", str((folder / "EROS.V").resolve()),
+              "--periods 1:300 --order 4 --oversample 10 --max-trials 10000000 --zero-points curves --minima 3"]
+    row = io.StringIO()
+    csv.writer(row, lineterminator="\n").writerow(fields)
+    assert summary.read_text() == HEADER + "\n" + row.getvalue()
+    result = tmp_path / "survey.csv"
+    lcfit.survey.run(folder, result, ["--minima", "3"], client=cluster, threads=1)
+    _, by_object = read_result(result)
+    surveyed = next(csv.reader([by_object["EROS"][0]]))
+    assert surveyed[0] == "EROS" and surveyed[2:17] == fields[2:17]
