@@ -310,8 +310,8 @@ void drawSignals(const std::string& output, const std::string& name, const Obser
   drawSignalFolds(output, outputFormat(output), folds, sourceName);
   for (std::size_t s = 0; s < folds.size(); ++s) {
     char line[160];
-    std::snprintf(line, sizeof line, "f%zu: %.10g h, order %d, the others taken out: model peak-to-peak amplitude %.4f mag\n",
-                  s + 1, folds[s].signal.period, static_cast<int>(folds[s].signal.order),
+    std::snprintf(line, sizeof line, "f%zu: %.10g h, order %d, the other%s taken out: model peak-to-peak amplitude %.4f mag\n",
+                  s + 1, folds[s].signal.period, static_cast<int>(folds[s].signal.order), folds.size() == 2 ? "" : "s",
                   peakToPeak(folds[s].fold.result));
     console << line;
   }
