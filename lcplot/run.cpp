@@ -112,6 +112,7 @@ void runPeriodogram(const Options& options, const std::string& scanName, bool ta
   bool orderAssumed = false;
   import::ImportOptions reading = options.reading;
   TableRecord record;  // what lcscan recorded; nothing for scan records
+  std::vector<double> trials;  // the trial periods of a table's first scan, in period order
   if (table) {
     ScanTable read = readScanTable(scanName);
     record = read.record;
@@ -143,6 +144,7 @@ void runPeriodogram(const Options& options, const std::string& scanName, bool ta
       else
         whyNone = scanName + " records no observations (a table of an earlier lcscan): --observations FILE gives them";
     }
+    for (const ScanRecord& row : scans.front().records) trials.push_back(row.period);
     periodogram = fromTable(scans);
   } else {
     periodogram = splitRuns(readScanFile(scanName));
@@ -156,21 +158,31 @@ void runPeriodogram(const Options& options, const std::string& scanName, bool ta
     }
   }
   if (drawing && observationName) refuseToReplace(output, {*observationName});
-  // The spectral window: the one named, else the one lcscan writes beside a table.
+  // The spectral window: the one named, else the one lcscan writes beside a table. lcscan writes
+  // it on the table's own grid; a window of other trials (left by an earlier run with other
+  // options) is not this scan's, and is not drawn under it.
   std::vector<WindowPoint> window;
-  if (options.window) {
-    if (drawing) refuseToReplace(output, {*options.window});
-    window = readWindowTable(*options.window);
-  } else if (table) {
-    const std::string beside = windowBeside(scanName);
-    std::error_code ignored;
-    if (fs::exists(beside, ignored)) {
-      if (drawing) refuseToReplace(output, {beside});
-      try {
-        window = readWindowTable(beside);
-      } catch (const InputError& error) {
-        console << "note: " << error.what() << "; the periodogram is drawn without its window\n";
+  const auto sameTrials = [&](const std::vector<WindowPoint>& points) {
+    if (trials.empty()) return true;  // scan records: no grid to compare
+    if (points.size() != trials.size()) return false;
+    for (std::size_t i = 0; i < points.size(); ++i)
+      if (points[i].period != trials[i]) return false;
+    return true;
+  };
+  const std::string windowName = options.window ? *options.window : table ? windowBeside(scanName) : "";
+  std::error_code ignored;
+  if (options.window || (table && fs::exists(windowName, ignored))) {
+    if (drawing) refuseToReplace(output, {windowName});
+    try {
+      window = readWindowTable(windowName);
+      if (!sameTrials(window)) {
+        console << "note: " << windowName << " is the window of other trial periods than " << scanName
+                << "'s; the periodogram is drawn without it\n";
+        window.clear();
       }
+    } catch (const InputError& error) {
+      if (options.window) throw;
+      console << "note: " << error.what() << "; the periodogram is drawn without its window\n";
     }
   }
   if (orderAssumed)

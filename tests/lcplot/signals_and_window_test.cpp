@@ -230,6 +230,20 @@ TEST(PeriodogramMarks, LcscansSignalsAndWindowAreDrawnFromTheTable) {
     EXPECT_NEAR(std::stod(lines[s].substr(at + 10)), std::stod(amplitudes[s]), 1e-3) << lines[s];
   }
   EXPECT_EQ(lines[2], "Phased light curves of 2 signals written to " + (artefacts() / "EROS-signals.png").string());
+  // The same periods typed, each at the same order, are the same folds.
+  const RunResult typed = runLcplot(dir.path(), {"EROS.V", "--fold", periods[0] + "," + periods[1], "--order", "4",
+                                                 "-o", "typed.png"});
+  ASSERT_EQ(typed.status, 0) << typed.stderrText;
+  EXPECT_EQ(typed.stdoutText, lines[0] + "\n" + lines[1] + "\nPhased light curves of 2 signals written to typed.png\n");
+
+  // A table of another grid beside the window an earlier run left: the window is not its scan's.
+  ASSERT_EQ(runLcscan(dir.path(), {"EROS.V", "--periods", "3:10", "--no-compare", "--force"}).status, 0);
+  const RunResult other = runLcplot(dir.path(), {"EROS.scan.csv", "-o", "other.svg"});
+  ASSERT_EQ(other.status, 0) << other.stderrText;
+  EXPECT_EQ(splitLines(other.stdoutText)[0],
+            "note: EROS.window.csv is the window of other trial periods than EROS.scan.csv's; the periodogram is "
+            "drawn without it");
+  EXPECT_FALSE(hasText(svgTexts(readFile(dir.path() / "other.svg")), "spectral window: a sinusoid at"));
 }
 
 // A record that does not give each period its order is refused naming the line; a table without
