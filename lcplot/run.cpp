@@ -322,12 +322,14 @@ void drawSignals(const std::string& output, const std::string& name, const Obser
   drawSignalFolds(output, outputFormat(output), folds, sourceName);
   for (std::size_t s = 0; s < folds.size(); ++s) {
     char line[160];
-    std::snprintf(line, sizeof line, "f%zu: %.10g h, order %d, the other%s taken out: model peak-to-peak amplitude %.4f mag\n",
-                  s + 1, folds[s].signal.period, static_cast<int>(folds[s].signal.order), folds.size() == 2 ? "" : "s",
+    const char* others = folds.size() == 1 ? "" : folds.size() == 2 ? ", the other taken out" : ", the others taken out";
+    std::snprintf(line, sizeof line, "f%zu: %.10g h, order %d%s: model peak-to-peak amplitude %.4f mag\n", s + 1,
+                  folds[s].signal.period, static_cast<int>(folds[s].signal.order), others,
                   peakToPeak(folds[s].fold.result));
     console << line;
   }
-  console << "Phased light curves of " << folds.size() << " signals written to " << output << "\n";
+  console << (folds.size() == 1 ? "Phased light curve of 1 signal" : "Phased light curves of " + std::to_string(folds.size()) + " signals")
+          << " written to " << output << "\n";
 }
 
 // `lcplot STAR.scan.csv --signals`: the signals the table records, with the observations it

@@ -49,10 +49,10 @@ void drawSignalFolds(const std::string& output, PictureFormat format, std::span<
     style.sourceName = sourceName;
     const std::string title = withoutTrailingBlanks(fold.fold.result.title);
     char text[160];
-    std::snprintf(text, sizeof text, "%s%sf%zu of %zu: P = %.6f h, %d harmonic%s, the other%s taken out",
-                  title.c_str(), title.empty() ? "" : "   ", s + 1, folds.size(), fold.signal.period,
-                  static_cast<int>(fold.signal.order), fold.signal.order == 1 ? "" : "s",
-                  folds.size() == 2 ? "" : "s");
+    const char* others = folds.size() == 1 ? "" : folds.size() == 2 ? ", the other taken out" : ", the others taken out";
+    std::snprintf(text, sizeof text, "%s%sf%zu of %zu: P = %.6f h, %d harmonic%s%s", title.c_str(),
+                  title.empty() ? "" : "   ", s + 1, folds.size(), fold.signal.period,
+                  static_cast<int>(fold.signal.order), fold.signal.order == 1 ? "" : "s", others);
     style.title = text;
     drawPhasedLightCurve(picture, fold.fold.result, fold.fold.summaries, style);
   }
