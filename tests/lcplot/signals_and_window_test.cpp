@@ -18,6 +18,12 @@
 #include "lcplot_runner.h"
 #include "tests/analysis/synthetic_stars.h"
 
+// These tests draw in this process, as lcplot does in its own: the libraries behind the cairo
+// driver keep what tests/lcplot/lsan.supp names for the life of the process, by design.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libltdl.so\n";
+}
+
 namespace lcfit::lcplot::e2e {
 namespace {
 
