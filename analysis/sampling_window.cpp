@@ -6,27 +6,16 @@
 
 #include "analysis/aliases.h"
 #include "analysis/false_alarm.h"
-#include "import/observation_input.h"
+#include "analysis/new_magnitudes.h"
 
 namespace lcfit::analysis {
 
 ObservationSet sinusoidAtTimes(const ObservationSet& set, double periodHours) {
-  import::ImportedSet imported;
-  imported.title = set.title;
-  std::size_t i = 0;
-  for (const LightCurve& curve : set.lightCurves) {
-    import::ImportedCurve piece;
-    piece.label = curve.label;
-    piece.phaseText = curve.phaseText;
-    for (std::int32_t n = 0; n < curve.count; ++n, ++i) {
-      const Observation& obs = set.observations[i];
-      const double angle = 2 * std::numbers::pi * obs.centredTime * 24.0 / periodHours;
-      piece.observations.push_back(
-          {.time = obs.time, .magnitude = 12.0 + 0.1 * std::sin(angle), .uncertainty = obs.uncertainty, .line = 0});
-    }
-    imported.curves.push_back(std::move(piece));
-  }
-  return import::observationSetFrom(imported);
+  std::vector<double> magnitudes;
+  magnitudes.reserve(set.observations.size());
+  for (const Observation& obs : set.observations)
+    magnitudes.push_back(12.0 + 0.1 * std::sin(2 * std::numbers::pi * obs.centredTime * 24.0 / periodHours));
+  return withMagnitudes(set, magnitudes);
 }
 
 SpectralWindow spectralWindow(const ObservationSet& set, std::span<const double> grid, double periodHours,

@@ -40,7 +40,7 @@ std::string joinedList(const std::vector<std::string>& items) {
 // points. The input ends the line, so that any name reads back whole; a name with a line break
 // is left out.
 std::string scanTableRecord(const std::string& table, const std::string& input, const SearchOptions& search,
-                        const import::ImportOptions& reading) {
+                        const import::ImportOptions& reading, const SearchResult* result) {
   std::string record = "# lcscan order=" + std::to_string(search.grid.order) +
                        " zero-points=" + std::string(groupingName(search.grouping)) +
                        " night-gap-h=" + exactText(search.nightGapHours);
@@ -59,6 +59,18 @@ std::string scanTableRecord(const std::string& table, const std::string& input, 
   if (reading.timeOffset != 0.0) record += readingPart("--time-offset", exactText(reading.timeOffset));
   if (reading.errorFloor) record += readingPart("--error-floor", exactText(*reading.errorFloor));
   if (reading.skipBad) record += readingPart("--skip-bad");
+  if (result && result->periodChoice && result->periodChoice->adopted.model.fitted) {
+    const PeriodModel& adopted = result->periodChoice->adopted.model;
+    record += " adopted-h=" + exactText(adopted.period) + " adopted-order=" + std::to_string(adopted.order);
+  }
+  if (result && result->signals && !result->signals->signals.empty()) {
+    std::vector<std::string> periods, orders;
+    for (const Signal& signal : result->signals->signals) {
+      periods.push_back(exactText(signal.period));
+      orders.push_back(std::to_string(signal.order));
+    }
+    record += " signals-h=" + joinedList(periods) + " signals-order=" + joinedList(orders);
+  }
   if (input.find_first_of("\r\n") == std::string::npos) {
     namespace fs = std::filesystem;
     std::error_code fromError, toError;

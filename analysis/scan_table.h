@@ -11,10 +11,13 @@
 
 namespace lcfit::analysis {
 
-// "# lcscan order=K zero-points=Z night-gap-h=H [read=--OPTION[=VALUE]]... input=NAME\n", the
-// input named from the folder of `table` where it lies there or below, else by its whole name.
+// "# lcscan order=K zero-points=Z night-gap-h=H [read=--OPTION[=VALUE]]... [adopted-h=P
+// adopted-order=K] [signals-h=P1,P2,... signals-order=K1,K2,...] input=NAME\n", the input named
+// from the folder of `table` where it lies there or below, else by its whole name. With `result`,
+// its adopted period and its signals (hours, with the digits that give them back), so that a
+// picture of the table marks them and folds the signals as the search fitted them.
 std::string scanTableRecord(const std::string& table, const std::string& input, const SearchOptions& search,
-                            const import::ImportOptions& reading);
+                            const import::ImportOptions& reading, const SearchResult* result = nullptr);
 
 // One trial: period, frequency, DSP and PE with the digits that give them back exactly, the
 // fit's status, and 1 for an exact fit or 0 for a screened value.

@@ -228,7 +228,7 @@ std::string searchJson(const SearchResult& result) {
 
 std::string summaryHeader() {
   return "object,input,observations,light_curves,baseline_days,best_period_h,sigma_h,dsp,pe,second_period_h,"
-         "second_relation,settings_line,error\n";
+         "second_relation,settings_line,adopted_period_h,adopted_sigma_h,adopted_order,adopted_reason,error\n";
 }
 
 std::string summaryRow(const std::string& input, const SearchResult* result, const std::string& error) {
@@ -251,8 +251,14 @@ std::string summaryRow(const std::string& object, const std::string& input, cons
     fields.push_back(second ? exactText(second->period) : "");
     fields.push_back(second ? csvField(second->alias) : "");
     fields.push_back(best ? csvField(best->settingsLine) : "");
+    const AdoptedPeriod* adopted =
+        result->periodChoice && result->periodChoice->adopted.model.fitted ? &result->periodChoice->adopted : nullptr;
+    fields.push_back(adopted ? exactText(adopted->model.period) : "");
+    fields.push_back(adopted && adopted->model.sigma ? exactText(*adopted->model.sigma) : "");
+    fields.push_back(adopted ? std::to_string(adopted->model.order) : "");
+    fields.push_back(adopted ? csvField(adopted->reason) : "");
   } else {
-    fields.insert(fields.end(), 10, "");
+    fields.insert(fields.end(), 14, "");
   }
   fields.push_back(csvField(error));
   std::string row;

@@ -28,7 +28,9 @@ std::string searchReport(const SearchResult& result);
 std::string searchJson(const SearchResult& result);
 
 // The summary of many objects, one CSV row each: object,input,observations,light_curves,
-// baseline_days,best_period_h,sigma_h,dsp,pe,second_period_h,second_relation,settings_line,error.
+// baseline_days,best_period_h,sigma_h,dsp,pe,second_period_h,second_relation,settings_line,
+// adopted_period_h,adopted_sigma_h,adopted_order,adopted_reason,error (the adopted columns empty
+// where no period was adopted).
 // The object is the input's file name up to its first "."; without a result (the object could
 // not be searched) only the names and the error are filled in.
 std::string summaryHeader();

@@ -8,7 +8,7 @@
 #include "analysis/model_shape.h"
 #include "analysis/period_scan.h"
 #include "analysis/scan_minima.h"
-#include "import/observation_input.h"
+#include "analysis/new_magnitudes.h"
 
 namespace lcfit::analysis {
 
@@ -210,32 +210,28 @@ JointFit jointFit(const ObservationSet& set, std::span<const double> initial, st
   for (double& v : out.covariance) v *= scale;
   out.coefficients = linear->coefficients;
   out.model.assign(set.observations.size(), 0.0);
+  out.signalModels.assign(signals, std::vector<double>(set.observations.size(), 0.0));
   const Columns columns = harmonicColumns(set, out.frequencies, orders, out.meanTime);
+  std::size_t signal = 0, last = 2 * static_cast<std::size_t>(orders.empty() ? 0 : orders[0]);
   for (std::size_t j = 0; j < columns.count(); ++j) {
+    while (j >= last) last += 2 * static_cast<std::size_t>(orders[++signal]);
     const auto x = columns.column(j);
-    for (std::size_t i = 0; i < columns.rows; ++i)
-      out.model[i] += out.coefficients[j] * x[i] * set.observations[i].uncertainty;
+    for (std::size_t i = 0; i < columns.rows; ++i) {
+      const double part = out.coefficients[j] * x[i] * set.observations[i].uncertainty;
+      out.model[i] += part;
+      out.signalModels[signal][i] += part;
+    }
   }
   out.fitted = true;
   return out;
 }
 
 ObservationSet withoutModel(const ObservationSet& set, std::span<const double> model) {
-  import::ImportedSet imported;
-  imported.title = set.title;
-  std::size_t i = 0;
-  for (const LightCurve& curve : set.lightCurves) {
-    import::ImportedCurve piece;
-    piece.label = curve.label;
-    piece.phaseText = curve.phaseText;
-    for (std::int32_t n = 0; n < curve.count; ++n, ++i) {
-      const Observation& obs = set.observations[i];
-      piece.observations.push_back(
-          {.time = obs.time, .magnitude = double(obs.magnitude) - model[i], .uncertainty = obs.uncertainty, .line = 0});
-    }
-    imported.curves.push_back(std::move(piece));
-  }
-  return import::observationSetFrom(imported);
+  std::vector<double> magnitudes;
+  magnitudes.reserve(set.observations.size());
+  for (std::size_t i = 0; i < set.observations.size(); ++i)
+    magnitudes.push_back(double(set.observations[i].magnitude) - model[i]);
+  return withMagnitudes(set, magnitudes);
 }
 
 std::string combinationOf(std::span<const Signal> earlier, double frequency, double sigma) {

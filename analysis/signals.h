@@ -59,6 +59,8 @@ struct JointFit {
   std::vector<double> coefficients;  // each signal's s1, c1, ..., in order
   std::vector<double> covariance;    // row-major over the coefficients then the frequencies
   std::vector<double> model;         // the signals' sum at each observation (no zero points)
+  // Each signal's part of `model`, signal by signal: what the others leave when it is taken out.
+  std::vector<std::vector<double>> signalModels;
   double chiSquare = 0.0;
   std::int32_t degreesOfFreedom = 0;
   std::int32_t iterations = 0;

@@ -107,11 +107,27 @@ Options parseCommandLine(int argc, const char* const* argv) {
       const std::string text = value();
       // Plain hours, as lcscan and the Python package take periods: "100" is 100 h. (The
       // dialogue's period field implies decimals in a number without a point; the settings
-      // lines lcplot prints are for that field, not for this option.)
-      const auto hours = decimal(text);
-      if (!hours || !(*hours > 0))
-        throw UsageError("--fold needs a period in hours above 0, not \"" + text + "\"");
-      options.fold = *hours;
+      // lines lcplot prints are for that field, not for this option.) A list is the periods of
+      // several signals.
+      std::vector<double> periods;
+      for (std::size_t start = 0;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const auto hours = decimal(item);
+        if (!hours || !(*hours > 0))
+          throw UsageError("--fold needs a period in hours above 0 (or a list P1,P2,...), not \"" + text + "\"");
+        periods.push_back(*hours);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+      options.fold = periods.front();
+      options.signalPeriods.clear();
+      if (periods.size() > 1) options.signalPeriods = periods;
+    } else if (name == "--signals") {
+      options.signals = true;
+    } else if (name == "--window") {
+      options.window = value();
+      if (options.window->empty()) throw UsageError("--window needs a file name");
     } else if (name == "--zero-points") {
       const std::string text = value();
       if (text == "one") {
@@ -136,6 +152,10 @@ Options parseCommandLine(int argc, const char* const* argv) {
   if (options.input.empty()) throw UsageError("no input file");
   if (options.reading.nightGapHours && !options.groupingGiven) options.grouping = analysis::Grouping::Nights;
   if (options.fold && options.terminal) throw UsageError("--term draws periodograms only, not --fold");
+  if (options.signals && options.fold) throw UsageError("--signals folds a table's signals; --fold gives periods instead");
+  if (options.signals && options.terminal) throw UsageError("--term draws periodograms only, not --signals");
+  if (options.window && (options.fold || options.signals))
+    throw UsageError("--window draws under a periodogram, not under phased light curves");
   if (options.logarithmic && options.linear) throw UsageError("--log and --linear: one axis or the other");
   if (options.logarithmic && options.range && !(options.range->low > 0))
     throw UsageError("--range of a logarithmic axis needs A above 0");
@@ -172,7 +192,17 @@ Pictures of period searches and light curves; the files read are never changed.
       minima are those of --order K (default: its first order); an order
       the table does not hold is refused. Scans over more than a decade of
       periods are drawn on a logarithmic axis (--linear: not).
+      The spectral window (lcscan --window writes STAR.window.csv beside the
+      table; --window FILE names another) is drawn in a panel under the
+      periodogram, on the same axis; the adopted period and the signals of
+      lcscan --signals, which the table's first line records, are lines
+      across it named "adopted", "f1", "f2", ...
       Writes STAR-scan.png.
+
+  lcplot STAR.scan.csv --signals
+      The table's signals (lcscan --signals) fitted together to the
+      observations it records, each folded with the others taken out: one
+      phase panel per signal. Writes STAR-signals.png.
 
   lcplot FIT.CMP   (a result file of lcfit)
       The light curve folded on the fitted period: phase 0 to 1.1, magnitude
@@ -192,6 +222,9 @@ Pictures of period searches and light curves; the files read are never changed.
       the fit of lcfit's dialogue, with residuals. With --zero-points nights
       each night is named "night N" (or "LABEL nN").
       Writes STAR-phase.png (DATA-phase.png).
+      --fold P1,P2,... fits the signals at those periods together (each at
+      order K, the zero points shared) and folds each with the others
+      taken out, one phase panel per signal.
 
 Options:
   -o NAME           the picture's name; its extension chooses the format:
@@ -217,6 +250,10 @@ Options:
                     light curve (default), or per night (light curves split
                     at --night-gap, default 8 h)
   --fold PERIOD     the phased light curve at PERIOD hours from observations
+                    (P1,P2,...: each signal with the others taken out)
+  --signals         a table's signals, each folded with the others taken out
+  --window FILE     the spectral window drawn under the periodogram (default:
+                    STAR.window.csv beside STAR.scan.csv, where there is one)
   --epoch min|max|JD
                     phase 0 of a phased light curve at the model's minimum
                     light (faintest), maximum light (brightest), or at a

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "analysis/grouping.h"
 #include "import/import_options.h"
@@ -39,7 +40,11 @@ struct Options {
   std::size_t minima = 5;             // --minima N
   std::optional<std::string> observations;  // --observations FILE: the data of the scan
   // The phased light curve straight from the observations.
-  std::optional<double> fold;  // --fold PERIOD, hours
+  std::optional<double> fold;  // --fold PERIOD, hours (the first of a list)
+  // --fold P1,P2,...: several signals fitted together, each folded with the others taken out.
+  std::vector<double> signalPeriods;
+  bool signals = false;  // --signals: a table's signals (lcscan --signals), each folded so
+  std::optional<std::string> window;  // --window FILE: the spectral window under the periodogram
   std::optional<Epoch> epoch;  // --epoch min|max|JD
   std::optional<std::string> title;  // --title TEXT: the picture's title
   analysis::Grouping grouping = analysis::Grouping::LightCurves;  // --zero-points

@@ -62,9 +62,16 @@ struct Frame {
 constexpr double kXTickShare = 0.015;
 constexpr double kYTickShare = 0.01;
 
-// Where the plot stands on its subpage, as fractions of the subpage's height.
+// Where the plot stands on its subpage, as fractions of the subpage's height; with the spectral
+// window, the periodogram stands higher and the window's panel under it.
 constexpr double kPlotBottom = 0.11;
 constexpr double kPlotHeight = 0.80;
+constexpr double kPlotBottomOverWindow = 0.40;
+constexpr double kWindowBottom = 0.11;
+constexpr double kWindowHeight = 0.21;
+// The signals and the adopted period: lines across the plot, named at its top.
+constexpr int kSignalColour = 3;   // vermillion
+constexpr int kAdoptedColour = 4;  // bluish green
 
 // How far up and down the curves and points reach in each millimetre-wide column of the plot:
 // the boxes that the labels keep clear of where they can.
@@ -265,10 +272,14 @@ AxisLimits periodLimits(const PeriodogramView& view) {
   return {24.0 / view.range->high, view.range->low > 0 ? 24.0 / view.range->low : kEverything};
 }
 
-void drawPeriodogram(Picture& picture, const std::string& title, const Periodogram& periodogram,
-                     std::span<const analysis::FoundMinimum> minima, const PeriodogramView& view,
-                     std::span<const analysis::AliasPosition> aliases) {
+DrawnPeriodogram drawPeriodogram(Picture& picture, const std::string& title, const Periodogram& periodogram,
+                                 std::span<const analysis::FoundMinimum> minima, const PeriodogramView& view,
+                                 std::span<const analysis::AliasPosition> aliases, const PeriodogramMarks& marked) {
+  DrawnPeriodogram drawn;
   plstream& plot = picture.plot();
+  const bool windowPanel = !marked.window.empty();
+  const double plotBottom = windowPanel ? kPlotBottomOverWindow : kPlotBottom;
+  const double plotHeight = kPlotBottom + kPlotHeight - plotBottom;
   auto world = [&](double periodHours) {
     const double value = axisValue(view, periodHours);
     return view.logarithmic ? std::log10(value) : value;
@@ -302,12 +313,13 @@ void drawPeriodogram(Picture& picture, const std::string& title, const Periodogr
   const std::vector<AliasName> aliasNames = namedAliases(aliases, world, x, plotWidthMm, labelHeight);
   const std::size_t aliasesShown = aliasNames.size();
   const AxisRange y =
-      withRoomForLabels(dsps, !minima.empty(), aliasesShown, labelHeight, kPlotHeight * (subTop - subBottom));
+      withRoomForLabels(dsps, !minima.empty(), aliasesShown + (marked.adopted ? 1 : 0) + marked.signals.size(),
+                        labelHeight, plotHeight * (subTop - subBottom));
   // Room left of the plot for the DSP labels and the axis name beside them.
   const double labelRoom =
       widestYLabel(y.low, y.high, 0.8 * (subTop - subBottom), axisText) + 3.0 * axisText;
   const double left = std::max(0.09, labelRoom / (subRight - subLeft) + 0.01);
-  plot.vpor(left, 0.62, kPlotBottom, kPlotBottom + kPlotHeight);
+  plot.vpor(left, 0.62, plotBottom, plotBottom + plotHeight);
   plot.wind(x.low, x.high, y.low, y.high);
   plot.gvpd(vpLeft, vpRight, vpBottom, vpTop);
   const Frame frame{x.low, x.high, y.low, y.high, (vpRight - vpLeft) * (subRight - subLeft),
@@ -319,7 +331,7 @@ void drawPeriodogram(Picture& picture, const std::string& title, const Periodogr
   const double widest = drawYAxis(plot, frame, axisText);
   std::string xLabel = view.frequency ? "frequency (cycles per day)" : "trial period (h)";
   if (view.logarithmic) xLabel += ", logarithmic";
-  plot.mtex("b", 3.2, 0.5, 0.5, xLabel.c_str());
+  if (!windowPanel) plot.mtex("b", 3.2, 0.5, 0.5, xLabel.c_str());
   plot.mtex("l", 0.6 + widest / axisText + 1.5, 0.5, 0.5, "DSP (lower is better)");
   plot.mtex("t", 2.0, 0.5, 0.5, plotText(title).c_str());
 
@@ -400,6 +412,59 @@ void drawPeriodogram(Picture& picture, const std::string& title, const Periodogr
   const std::size_t aliasLegend = legend.size();
   if (!aliasX.empty()) legend.push_back({"aliases of the best period", kAliasColour, nullptr});
 
+  // The adopted period and the signals: lines across the plot, the adopted one named "adopted",
+  // the signals f1, f2, ... in the order found (f1 starts at the adopted period and is refined
+  // with the others: where the two still lie on one line, they are one line named together).
+  struct Line {
+    double x;
+    std::string name;
+    int colour, style;
+  };
+  std::vector<Line> lines;
+  const auto inside = [&](double period) {
+    const double at = world(period);
+    return at > x.low && at < x.high;
+  };
+  constexpr double kSameLineMm = 0.3;
+  const double closeWorld = kSameLineMm / frame.widthMm * (x.high - x.low);
+  bool adoptedJoined = false;
+  for (std::size_t i = 0; i < marked.signals.size(); ++i) {
+    const MarkedPeriod& signal = marked.signals[i];
+    if (!inside(signal.period)) continue;
+    std::string name = std::to_string(i + 1);
+    name.insert(0, 1, 'f');  // GCC 12 warns wrongly of "f" + std::to_string(...) (-Wrestrict)
+    if (i == 0 && marked.adopted && marked.adopted->order == signal.order &&
+        std::abs(world(marked.adopted->period) - world(signal.period)) < closeWorld) {
+      name += " = adopted";
+      adoptedJoined = true;
+    }
+    lines.push_back({world(signal.period), name, kSignalColour, 2});
+  }
+  if (marked.adopted && !adoptedJoined && inside(marked.adopted->period))
+    lines.insert(lines.begin(), {world(marked.adopted->period), "adopted", kAdoptedColour, 4});
+  for (const Line& line : lines) {
+    plot.col0(line.colour);
+    plot.lsty(line.style);
+    plot.width(1.5);
+    plot.join(line.x, y.low, line.x, y.high);
+  }
+  plot.lsty(1);
+  plot.width(1.0);
+  const std::size_t signalLegend = legend.size();
+  if (marked.adopted) {
+    char text[128];
+    std::snprintf(text, sizeof text, "adopted %.7g h, order %d%s", marked.adopted->period,
+                  static_cast<int>(marked.adopted->order), adoptedJoined ? " (f1)" : "");
+    legend.push_back({text, adoptedJoined ? kSignalColour : kAdoptedColour, nullptr});
+  }
+  if (!marked.signals.empty()) {
+    std::string text = "signal f1";
+    if (marked.signals.size() > 1) text = "signals f1-f" + std::string(std::to_string(marked.signals.size()));
+    text += ", fitted together";
+    legend.push_back({text, kSignalColour, nullptr});
+  }
+  const std::size_t linesLegend = legend.size() > signalLegend ? legend.size() - 1 : signalLegend;
+
   // The minima: an open triangle on the lowest fit; labels with rank, period and relation
   // placed where they overlap nothing.
   plot.schr(0, kLabelScale);
@@ -421,6 +486,14 @@ void drawPeriodogram(Picture& picture, const std::string& title, const Periodogr
     requests.push_back({mx, my - labelHeight * 0.6, textWidthMm(label, labelHeight) + labelHeight * 0.4, boxHeight,
                         textWidthMm(shortLabels.back(), labelHeight) + labelHeight * 0.4, true});
   }
+  // The names of the adopted period and the signals come before the aliases': they were asked for.
+  for (const Line& line : lines) {
+    labels.push_back(line.name);
+    shortLabels.push_back("");
+    requests.push_back({frame.toMmX(line.x), bounds.top, textWidthMm(line.name, labelHeight) + labelHeight * 0.4,
+                        boxHeight, 0.0, true, true});
+  }
+  const std::size_t firstAlias = minima.size() + lines.size();
   for (std::size_t i = 0; i < aliasX.size(); ++i) {
     labels.push_back(aliasText[i]);
     shortLabels.push_back("");
@@ -431,13 +504,20 @@ void drawPeriodogram(Picture& picture, const std::string& title, const Periodogr
   const std::vector<std::optional<PlacedLabel>> placed = placeLabels(requests, bounds, marks, curves.boxes());
   // An alias name with no place clear of the curves and of the other names is given in the
   // legend instead: never printed over them.
-  std::string unnamed;
-  for (std::size_t i = minima.size(); i < placed.size(); ++i)
+  std::string unnamed, unnamedLines;
+  for (std::size_t i = firstAlias; i < placed.size(); ++i)
     if (!placed[i]) unnamed += (unnamed.empty() ? "" : ", ") + labels[i];
   if (!unnamed.empty()) legend[aliasLegend].text += " (unnamed: " + plotText(unnamed) + ")";
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    const bool named = placed[minima.size() + l].has_value();
+    drawn.marks.push_back({lines[l].x, lines[l].name, named});
+    if (!named) unnamedLines += (unnamedLines.empty() ? "" : ", ") + lines[l].name;
+  }
+  if (!unnamedLines.empty()) legend[linesLegend].text += " (unnamed: " + plotText(unnamedLines) + ")";
   for (std::size_t i = 0; i < placed.size(); ++i) {
     const bool isMinimum = i < minima.size();
-    plot.col0(isMinimum ? kForeground : kAliasColour);
+    const bool isLine = !isMinimum && i < firstAlias;
+    plot.col0(isMinimum ? kForeground : isLine ? lines[i - minima.size()].colour : kAliasColour);
     if (isMinimum) {
       plot.schr(0, 1.0);
       PLFLT mx = world(minima[i].scanPeriod);
@@ -465,7 +545,56 @@ void drawPeriodogram(Picture& picture, const std::string& title, const Periodogr
   plot.schr(0, 1.0);
   plot.col0(kForeground);
   if (!minima.empty()) legend.push_back({"deepest minima, best first", kForeground, kMinimumSymbol});
-  drawLegend(plot, legend, 0.63, 0.91, 0.02);
+
+  if (windowPanel) {
+    // The window on the same period axis, power 0 to 1 (1 at the sinusoid's own period): its
+    // peaks are where the sampling alone puts aliases of the best period.
+    plot.vpor(left, 0.62, kWindowBottom, kWindowBottom + kWindowHeight);
+    const AxisRange power{-0.05, 1.1};
+    plot.wind(x.low, x.high, power.low, power.high);
+    PLFLT wLeft = 0, wRight = 0, wBottom = 0, wTop = 0;
+    plot.gvpd(wLeft, wRight, wBottom, wTop);
+    const Frame panel{x.low, x.high, power.low, power.high, (wRight - wLeft) * (subRight - subLeft),
+                      (wTop - wBottom) * (subTop - subBottom)};
+    plot.col0(kForeground);
+    plot.box("bc", 0, 0, "bc", 0, 0);
+    drawXAxis(plot, panel, view.logarithmic, axisText);
+    drawYAxis(plot, panel, axisText);
+    plot.mtex("b", 3.2, 0.5, 0.5, xLabel.c_str());
+    plot.mtex("l", 0.6 + widest / axisText + 1.5, 0.5, 0.5, "window");
+    // A trial without a fit breaks the line rather than joining its neighbours across it.
+    std::vector<double> wx, wy;
+    const auto flush = [&] {
+      if (wx.size() >= 2) {
+        const LinePoints line = decimateLine(wx, wy, x.low, x.high, kColumns);
+        plot.col0(seriesColour(0));
+        plot.line(static_cast<PLINT>(line.x.size()), line.x.data(), line.y.data());
+        drawn.windowX.insert(drawn.windowX.end(), line.x.begin(), line.x.end());
+        drawn.windowY.insert(drawn.windowY.end(), line.y.begin(), line.y.end());
+      }
+      wx.clear();
+      wy.clear();
+    };
+    for (const WindowPoint& point : marked.window) {
+      const double at = world(point.period);
+      if (std::isnan(point.power) || at < x.low || at > x.high) {
+        flush();
+        continue;
+      }
+      wx.push_back(at);
+      wy.push_back(point.power);
+    }
+    flush();
+    plot.col0(kForeground);
+  }
+  drawLegend(plot, legend, 0.63, 0.91, windowPanel ? plotBottom : 0.02);
+  if (windowPanel) {
+    const LegendEntry windowLegend[] = {{"spectral window: a sinusoid at", seriesColour(0), nullptr},
+                                        {"the best period, sampled at", seriesColour(0), nullptr},
+                                        {"the observation times", seriesColour(0), nullptr}};
+    drawLegend(plot, windowLegend, 0.63, kWindowBottom + kWindowHeight, kWindowBottom);
+  }
+  return drawn;
 }
 
 }  // namespace lcfit::lcplot

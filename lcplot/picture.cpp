@@ -1,5 +1,7 @@
 #include "lcplot/picture.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <plstream.h>
 #include <sys/stat.h>
@@ -140,7 +142,7 @@ int seriesColour(std::size_t series) { return 2 + static_cast<int>(series % kSer
 
 const char* seriesSymbol(std::size_t series) { return kSymbols[series % kSymbols.size()]; }
 
-Picture::Picture(std::string outputName, PictureFormat format)
+Picture::Picture(std::string outputName, PictureFormat format, int panels)
     : outputName_(std::move(outputName)), format_(format) {
   const std::string_view device = deviceName(format);
   if (!deviceAvailable(device))
@@ -182,10 +184,14 @@ Picture::Picture(std::string outputName, PictureFormat format)
     b[i] = kPalette[i].b;
   }
   stream_->scmap0(r.data(), g.data(), b.data(), static_cast<PLINT>(kPalette.size()));
+  // Panels under one another: each as large as a single picture.
+  const int rows = std::max(panels, 1);
+  const auto height = [rows](int single) { return single * rows; };
   if (format == PictureFormat::Png)
-    stream_->spage(0, 0, 1200, 800, 0, 0);
+    stream_->spage(0, 0, 1200, height(800), 0, 0);
   else
-    stream_->spage(0, 0, 900, 600, 0, 0);
+    stream_->spage(0, 0, 900, height(600), 0, 0);
+  if (rows > 1) stream_->ssub(1, rows);
   stream_->init();
   stream_->col0(kForeground);
 }

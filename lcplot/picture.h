@@ -38,8 +38,10 @@ inline constexpr int kModelColour = 1;
 
 class Picture {
  public:
-  // Throws InputError when the device is missing or the output cannot be created.
-  Picture(std::string outputName, PictureFormat format);
+  // Throws InputError when the device is missing or the output cannot be created. `panels`
+  // pictures stand one under the other on a page that much taller (each plot.adv(0) moves to the
+  // next).
+  Picture(std::string outputName, PictureFormat format, int panels = 1);
   ~Picture();
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;

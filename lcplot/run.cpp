@@ -26,6 +26,7 @@
 #include "lcplot/picture.h"
 #include "lcplot/result_file.h"
 #include "lcplot/scan_file.h"
+#include "lcplot/signal_folds.h"
 #include "lcplot/text_periodogram.h"
 #include "records/output_clash.h"
 #include "records/file_identity.h"
@@ -110,8 +111,11 @@ void runPeriodogram(const Options& options, const std::string& scanName, bool ta
   std::string whyNone;  // without observations: why, naming the files tried
   bool orderAssumed = false;
   import::ImportOptions reading = options.reading;
+  TableRecord record;  // what lcscan recorded; nothing for scan records
+  std::vector<double> trials;  // the trial periods of a table's first scan, in period order
   if (table) {
     ScanTable read = readScanTable(scanName);
+    record = read.record;
     std::vector<TableScan>& scans = read.scans;
     if (read.record.order)
       for (TableScan& scan : scans)
@@ -140,6 +144,7 @@ void runPeriodogram(const Options& options, const std::string& scanName, bool ta
       else
         whyNone = scanName + " records no observations (a table of an earlier lcscan): --observations FILE gives them";
     }
+    for (const ScanRecord& row : scans.front().records) trials.push_back(row.period);
     periodogram = fromTable(scans);
   } else {
     periodogram = splitRuns(readScanFile(scanName));
@@ -153,6 +158,33 @@ void runPeriodogram(const Options& options, const std::string& scanName, bool ta
     }
   }
   if (drawing && observationName) refuseToReplace(output, {*observationName});
+  // The spectral window: the one named, else the one lcscan writes beside a table. lcscan writes
+  // it on the table's own grid; a window of other trials (left by an earlier run with other
+  // options) is not this scan's, and is not drawn under it.
+  std::vector<WindowPoint> window;
+  const auto sameTrials = [&](const std::vector<WindowPoint>& points) {
+    if (trials.empty()) return true;  // scan records: no grid to compare
+    if (points.size() != trials.size()) return false;
+    for (std::size_t i = 0; i < points.size(); ++i)
+      if (points[i].period != trials[i]) return false;
+    return true;
+  };
+  const std::string windowName = options.window ? *options.window : table ? windowBeside(scanName) : "";
+  std::error_code ignored;
+  if (options.window || (table && fs::exists(windowName, ignored))) {
+    if (drawing) refuseToReplace(output, {windowName});
+    try {
+      window = readWindowTable(windowName);
+      if (!sameTrials(window)) {
+        console << "note: " << windowName << " is the window of other trial periods than " << scanName
+                << "'s; the periodogram is drawn without it\n";
+        window.clear();
+      }
+    } catch (const InputError& error) {
+      if (options.window) throw;
+      console << "note: " << error.what() << "; the periodogram is drawn without its window\n";
+    }
+  }
   if (orderAssumed)
     console << "note: " << scanName << " does not record the order of its scan: order " << order
             << " is taken (--order K for another)\n";
@@ -211,8 +243,12 @@ void runPeriodogram(const Options& options, const std::string& scanName, bool ta
   const std::string shownName = fs::path(scanName).filename().string();
   if (drawing) {
     Picture picture(output, outputFormat(output));
+    PeriodogramMarks marks;
+    marks.window = window;
+    marks.adopted = record.adopted;
+    marks.signals = record.signals;
     drawPeriodogram(picture, options.title.value_or("Periodogram of " + shownName), periodogram, minima, view,
-                    aliases);
+                    aliases, marks);
     picture.finish();
   }
   if (options.terminal) {
@@ -278,6 +314,53 @@ void runPhasedLightCurve(const Options& options, const std::string& resultName, 
   drawResult(options, defaultOutputName(resultName, true), import::stemOf(resultName), result, summaries, console);
 }
 
+// Each signal folded with the others taken out, one panel each; the console gives each model's
+// amplitude.
+void drawSignals(const std::string& output, const std::string& name, const ObservationSet& set,
+                 std::span<const MarkedPeriod> signals, const std::string& sourceName, std::ostream& console) {
+  const std::vector<SignalFold> folds = foldSignals(name, set, signals);
+  drawSignalFolds(output, outputFormat(output), folds, sourceName);
+  for (std::size_t s = 0; s < folds.size(); ++s) {
+    char line[160];
+    const char* others = folds.size() == 1 ? "" : folds.size() == 2 ? ", the other taken out" : ", the others taken out";
+    std::snprintf(line, sizeof line, "f%zu: %.10g h, order %d%s: model peak-to-peak amplitude %.4f mag\n", s + 1,
+                  folds[s].signal.period, static_cast<int>(folds[s].signal.order), others,
+                  peakToPeak(folds[s].fold.result));
+    console << line;
+  }
+  console << (folds.size() == 1 ? "Phased light curve of 1 signal" : "Phased light curves of " + std::to_string(folds.size()) + " signals")
+          << " written to " << output << "\n";
+}
+
+// `lcplot STAR.scan.csv --signals`: the signals the table records, with the observations it
+// records (read as lcscan read them) or those named.
+void runTableSignals(const Options& options, const std::string& scanName, std::ostream& console) {
+  const std::string folder = scanName.substr(0, import::fileNameStart(scanName));
+  const std::string output = options.output.empty() ? folder + import::stemOf(scanName) + "-signals.png" : options.output;
+  refuseToReplace(output, {scanName});
+  const ScanTable read = readScanTable(scanName);
+  if (read.record.signals.empty())
+    throw InputError(scanName, read.record.present
+                                   ? "records no signals (lcscan --signals N writes them)"
+                                   : "records no signals (a table of an earlier lcscan; lcscan --signals N writes them)");
+  std::string observationName;
+  if (options.observations)
+    observationName = *options.observations;
+  else if (read.record.input)
+    observationName = observationsRecorded(scanName, *read.record.input);
+  else
+    throw InputError(scanName, "records no observations: --observations FILE gives them");
+  refuseToReplace(output, {observationName});
+  const bool groupingGiven = options.groupingGiven || options.reading.nightGapHours.has_value();
+  const analysis::Grouping grouping = groupingGiven ? options.grouping : read.record.grouping.value_or(options.grouping);
+  const double nightGapHours = groupingGiven ? options.nightGapHours : read.record.nightGapHours.value_or(options.nightGapHours);
+  const import::ImportOptions reading =
+      !options.readingGiven && !options.observations ? read.record.reading : options.reading;
+  ObservationSet set = analysis::regrouped(readObservations(observationName, reading), grouping, nightGapHours);
+  nameLightCurves(set, import::stemOf(observationName), grouping);
+  drawSignals(output, observationName, set, read.record.signals, import::stemOf(observationName), console);
+}
+
 void runFold(const Options& options, const std::string& name, std::ostream& console) {
   // Observations are named up to their first "." (EROS.raw.txt -> EROS-phase.png).
   const std::string defaultName = name.substr(0, import::fileNameStart(name)) + import::stemOf(name) + "-phase.png";
@@ -285,6 +368,13 @@ void runFold(const Options& options, const std::string& name, std::ostream& cons
   ObservationSet set =
       analysis::regrouped(readObservations(name, options.reading), options.grouping, options.nightGapHours);
   nameLightCurves(set, import::stemOf(name), options.grouping);
+  if (!options.signalPeriods.empty()) {
+    std::vector<MarkedPeriod> signals;
+    for (const double period : options.signalPeriods) signals.push_back({period, options.order});
+    drawSignals(options.output.empty() ? defaultName : options.output, name, set, signals, import::stemOf(name),
+                console);
+    return;
+  }
   const Fold fold = foldObservations(name, set, *options.fold, options.order);
   drawResult(options, defaultName, import::stemOf(name), fold.result, fold.summaries, console);
 }
@@ -324,6 +414,12 @@ std::string summaryFileName(const std::string& resultName) {
 void runLcplot(const Options& options, std::ostream& console) {
   if (options.fold) {
     runFold(options, options.input, console);
+    return;
+  }
+  if (options.signals) {
+    if (!isScanTableName(options.input))
+      throw UsageError("--signals folds the signals of lcscan's scan table (STAR.scan.csv), not " + options.input);
+    runTableSignals(options, options.input, console);
     return;
   }
   if (isScanTableName(options.input)) {

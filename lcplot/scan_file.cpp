@@ -96,6 +96,8 @@ void readRecord(const std::string& name, std::size_t line, std::string_view text
   const auto fault = [&](const std::string& what) {
     return InputError(name, line, "lcscan's record of the scan: " + what);
   };
+  std::vector<double> adoptedPeriods, signalPeriods;
+  std::vector<std::int32_t> adoptedOrders, signalOrders;
   while (!text.empty()) {
     const std::size_t equals = text.find('=');
     if (equals == std::string_view::npos) throw fault("\"" + std::string(text) + "\" is not KEY=VALUE");
@@ -105,7 +107,7 @@ void readRecord(const std::string& name, std::size_t line, std::string_view text
       // The name runs to the end of the line, blanks and all.
       if (text.empty()) throw fault("an empty input name");
       record.input = std::string(text);
-      return;
+      break;
     }
     const std::size_t blank = text.find(' ');
     const std::string_view value = text.substr(0, blank);
@@ -150,9 +152,37 @@ void readRecord(const std::string& name, std::size_t line, std::string_view text
       double hours = 0;
       if (!tableNumber(value, hours) || !(hours > 0)) throw fault("a night gap that is not above 0 hours");
       record.nightGapHours = hours;
+    } else if (key == "adopted-h" || key == "signals-h") {
+      std::vector<double>& into = key == "adopted-h" ? adoptedPeriods : signalPeriods;
+      into.clear();
+      for (const std::string_view item : fields(value)) {
+        double hours = 0;
+        if (!tableNumber(item, hours) || !(hours > 0))
+          throw fault(std::string(key) + ": \"" + std::string(item) + "\" is not a period above 0 hours");
+        into.push_back(hours);
+      }
+    } else if (key == "adopted-order" || key == "signals-order") {
+      std::vector<std::int32_t>& into = key == "adopted-order" ? adoptedOrders : signalOrders;
+      into.clear();
+      for (const std::string_view item : fields(value)) {
+        std::int32_t order = 0;
+        const auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), order);
+        if (error != std::errc() || end != item.data() + item.size() || order < 1)
+          throw fault(std::string(key) + ": \"" + std::string(item) + "\" is not a whole number above 0");
+        into.push_back(order);
+      }
     }
     // A key this version does not know is left for the versions that write it.
   }
+  // Each period with its order, or the record is not lcscan's.
+  if (adoptedPeriods.size() > 1 || adoptedPeriods.size() != adoptedOrders.size())
+    throw fault("adopted-h and adopted-order do not give one period with its order");
+  if (signalPeriods.size() != signalOrders.size())
+    throw fault("signals-h gives " + std::to_string(signalPeriods.size()) + " periods, signals-order " +
+                std::to_string(signalOrders.size()) + " orders");
+  if (!adoptedPeriods.empty()) record.adopted = MarkedPeriod{adoptedPeriods[0], adoptedOrders[0]};
+  record.signals.clear();
+  for (std::size_t i = 0; i < signalPeriods.size(); ++i) record.signals.push_back({signalPeriods[i], signalOrders[i]});
 }
 
 }  // namespace
@@ -181,6 +211,43 @@ std::vector<ScanRecord> readScanFile(const std::string& name) {
     throw InputError(name, 1,
                      "a scan of one record has no periodogram; scan a range of periods first");
   return records;
+}
+
+std::vector<WindowPoint> readWindowTable(const std::string& name) {
+  const std::vector<std::string> lines = tableLines(name);
+  constexpr std::string_view kHeader = "period_h,frequency_per_day,dsp,power";
+  if (lines.empty() || lines[0] != kHeader)
+    throw InputError(name, 1, "not a spectral window of lcscan: the first line should read \"" +
+                                  std::string(kHeader) + "\"");
+  std::vector<WindowPoint> points;
+  points.reserve(lines.size() - 1);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<std::string_view> row = fields(lines[i]);
+    if (row.size() != 4)
+      throw InputError(name, i + 1, "a row of " + std::to_string(row.size()) + " columns, 4 expected");
+    double period = 0, frequency = 0, dsp = 0, power = 0;
+    if (!tableNumber(row[0], period) || !tableNumber(row[1], frequency) || !tableNumber(row[2], dsp) ||
+        !tableNumber(row[3], power))
+      throw InputError(name, i + 1, "not a number where one is expected");
+    if (!(period > 0)) throw InputError(name, i + 1, "a trial period that is not above 0");
+    if (power > 1.0) throw InputError(name, i + 1, "a power above 1");
+    points.push_back({period, power});
+  }
+  if (points.size() < 2) throw InputError(name, lines.size(), "a window of fewer than two trials");
+  std::stable_sort(points.begin(), points.end(),
+                   [](const WindowPoint& a, const WindowPoint& b) { return a.period < b.period; });
+  return points;
+}
+
+std::string windowBeside(const std::string& tableName) {
+  std::string name = tableName;
+  for (const std::string_view end : {".scan.csv", ".csv"}) {
+    if (name.size() > end.size() && lower(name.substr(name.size() - end.size())) == end) {
+      name.resize(name.size() - end.size());
+      break;
+    }
+  }
+  return name + ".window.csv";
 }
 
 bool isScanTableName(const std::string& name) {

@@ -36,8 +36,19 @@ struct TableScan {
 // own with its blanks and "%" written %20 and %25, the input named from the table's folder and
 // running to the end of the line. Tables of earlier versions have none; each part may be
 // missing.
+// A period the search reported, with the order it was fitted at.
+struct MarkedPeriod {
+  double period = 0.0;  // hours
+  std::int32_t order = 0;
+};
+
+// Since the search judges the scan before the table is written, the record also holds the
+// adopted period ("adopted-h=P adopted-order=K") and the signals of --signals
+// ("signals-h=P1,P2,... signals-order=K1,K2,...") before the input; older records have neither.
 struct TableRecord {
   bool present = false;  // the line is there
+  std::optional<MarkedPeriod> adopted;
+  std::vector<MarkedPeriod> signals;  // in the order found, the first the adopted period
   import::ImportOptions reading;  // as lcscan read the input (the defaults where none is given)
   std::optional<std::int32_t> order;
   std::optional<analysis::Grouping> grouping;
@@ -58,6 +69,18 @@ struct ScanTable {
 // spreadsheet is the same scan). Throws InputError naming the file and the line for anything
 // else, for a table without two fitted trials and for one trial period given twice in a scan.
 ScanTable readScanTable(const std::string& name);
+
+// lcscan's spectral window (--window): the scan of a pure sinusoid at the best period sampled at
+// the observation times, "period_h,frequency_per_day,dsp,power", one row per trial of the scan's
+// grid ("nan" where not fitted). Sorted by period; throws InputError naming the file and line.
+struct WindowPoint {
+  double period = 0.0;  // hours
+  double power = 0.0;   // 1 - chi^2 / chi^2 of the zero points alone; NaN where not fitted
+};
+std::vector<WindowPoint> readWindowTable(const std::string& name);
+
+// Where lcscan writes the window of a table: ".window.csv" for its ".scan.csv" (or for ".csv").
+std::string windowBeside(const std::string& tableName);
 
 // True for a name ending in ".csv" (any letter case): a scan table.
 bool isScanTableName(const std::string& name);

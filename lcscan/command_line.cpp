@@ -255,7 +255,9 @@ Results:
   -o, --output FILE     the scan table (default: INPUT's name up to its first "." plus
                         .scan.csv); columns period_h,frequency_per_day,dsp,pe,status,exact
                         (exact 1: an exact fit; 0: the screen's DSP and PE) after a
-                        "# lcscan ..." line recording the input, order and zero points
+                        "# lcscan ..." line recording the input, order and zero points,
+                        the adopted period and the signals (the table is written once the
+                        search is over)
   --no-table, --table   no scan table, or one for each input even under --summary (default:
                         a table for each input, none under --summary with several inputs)
   --scn FILE.SCN        lcfit's scan records as well (an exact fit at every trial; refused
@@ -285,8 +287,9 @@ Results:
 Many objects:
   --object-column COL   the one input is a delimited file of many objects, each row's named
                         in column COL (a header name or a number); no scan tables are written
-  --summary FILE.csv    one row per object, written as each object ends; its last columns
-                        are the input's full path and the search options
+  --summary FILE.csv    one row per object, written as each object ends: the best minimum
+                        and the adopted period; its last columns are the input's full path
+                        and the search options
   --resume              skip the objects already in the summary (the same input and object);
                         refused when the summary was made with other search options or
                         another run holds it; a cut last row is dropped and its object run

@@ -264,8 +264,8 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
 
   ObjectRun run;
   analysis::ScreenSummary screen;
+  std::optional<ReplacementFile> tableFile;
   try {
-    std::optional<ReplacementFile> tableFile;
     std::optional<ReplacementFile> scnFile;
     try {
       if (table) tableFile.emplace(*table);
@@ -275,20 +275,20 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
     } catch (const FatalError& error) {
       throw ObjectFailure(outputFailureText(error) + "; nothing scanned", 1);
     }
-    if (tableFile) tableFile->write(analysis::scanTableRecord(*table, input, search, options.reading) + std::string(analysis::kScanTableHeader));
     ProgressBar progress(err, progressShown, static_cast<std::int64_t>(grid.size()));
     scan = analysis::searchScan(searched, search, grid, &screen, [&](std::size_t done) {
       progress.advance(static_cast<std::int64_t>(done));
       return !stopRequested.load();
     });
     progress.finish();
-    for (const analysis::ScanPoint& point : scan) {
-      if (tableFile) tableFile->write(analysis::scanTableRow(point));
+    for (const analysis::ScanPoint& point : scan)
       if (scnFile && point.fitted()) scnFile->write(scanRecordText(point));
-    }
     run.stopped = scan.size() < grid.size();
-    if (tableFile) tableFile->commit();
     if (scnFile) scnFile->commit();
+    if (run.stopped) search.bootstrap = 0;
+    // Ctrl-C during the bootstrap ends it: the report gives the scans made.
+    search.keepGoing = [] { return !stopRequested.load(); };
+    if (screen.foundOut) err << shown << ": every trial fitted exactly: " << screen.reason << "\n" << std::flush;
   } catch (const FatalError& error) {
     throw ObjectFailure(outputFailureText(error), 1);
   } catch (const std::runtime_error& error) {
@@ -297,13 +297,22 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
   } catch (const std::bad_alloc&) {
     throw noMemory();
   }
-  if (run.stopped) search.bootstrap = 0;
-  // Ctrl-C during the bootstrap ends it: the report gives the scans made.
-  search.keepGoing = [] { return !stopRequested.load(); };
-  if (screen.foundOut) err << shown << ": every trial fitted exactly: " << screen.reason << "\n" << std::flush;
   run.result = analysis::analyseScan(set, search, grid, scan, !run.stopped);
   run.result.screen = screen;
   run.result.name = object.name;
+  // The table is written once the search has judged the scan: its first line records the
+  // adopted period and the signals as well as what was scanned. Its file was made before the
+  // scan, so that an output that cannot be written costs no scan.
+  if (tableFile) {
+    try {
+      tableFile->write(analysis::scanTableRecord(*table, input, search, options.reading, &run.result) +
+                       std::string(analysis::kScanTableHeader));
+      for (const analysis::ScanPoint& point : scan) tableFile->write(analysis::scanTableRow(point));
+      tableFile->commit();
+    } catch (const FatalError& error) {
+      throw ObjectFailure(outputFailureText(error), 1);
+    }
+  }
   if (window && run.result.window) {
     try {
       ReplacementFile file(*window);

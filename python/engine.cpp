@@ -544,8 +544,7 @@ std::string surveyRow(const std::string& object, const std::string& input, const
     }
     analysis::SearchOptions search = options.search;
     search.compare = options.compare.value_or(false);
-    // The summary row holds the best minimum only: no period judged, no shapes.
-    search.choosePeriod = false;
+    // The summary row holds the best minimum and the adopted period: no shapes.
     search.shapes = false;
     if (threads > 0) search.workers = threads;
     const ObservationSet searched = analysis::searchSet(set, search);

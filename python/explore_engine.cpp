@@ -139,14 +139,15 @@ py::dict search(const std::vector<std::string>& arguments, const ObservationSet&
   return out;
 }
 
-// The table lcscan writes with -o for these arguments, under the name `table`: its record line,
-// the header and a row per trial of the scan kept (every one an exact fit).
+// The table lcscan writes with -o for these arguments, under the name `table`: its record line
+// (with the adopted period and the signals of `result`, the search of the scan), the header and a
+// row per trial of the scan kept (every one an exact fit).
 std::string scanTable(const std::vector<std::string>& arguments, const std::string& table,
                       const std::vector<double>& periods, const std::vector<float>& dsp, const std::vector<float>& pe,
-                      const std::vector<std::int32_t>& status) {
+                      const std::vector<std::int32_t>& status, const analysis::SearchResult* result) {
   const lcscan::ScanOptions options = parsed(arguments);
   analysis::SearchOptions search = options.search;
-  std::string text = analysis::scanTableRecord(table, options.inputs.at(0), search, options.reading) +
+  std::string text = analysis::scanTableRecord(table, options.inputs.at(0), search, options.reading, result) +
                      std::string(analysis::kScanTableHeader);
   for (std::size_t i = 0; i < periods.size() && i < dsp.size() && i < pe.size() && i < status.size(); ++i) {
     analysis::ScanPoint point;
@@ -198,7 +199,7 @@ PYBIND11_MODULE(_explore, m) {
   m.def("read_input", &readInput, py::arg("arguments"));
   m.def("search", &search, py::arg("arguments"), py::arg("set"), py::arg("control"));
   m.def("scan_table", &scanTable, py::arg("arguments"), py::arg("table"), py::arg("periods"), py::arg("dsp"),
-        py::arg("pe"), py::arg("status"));
+        py::arg("pe"), py::arg("status"), py::arg("result") = py::none());
   m.def("decimate", &decimate, py::arg("x"), py::arg("y"), py::arg("low"), py::arg("high"), py::arg("columns"));
   m.def("settings_line", &settingsLineAt, py::arg("order"), py::arg("hours"));
   m.def("typeable_period", &analysis::typeablePeriod, py::arg("hours"));

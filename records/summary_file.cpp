@@ -60,9 +60,25 @@ SummaryReading readSummary(std::string_view content, std::string_view header, st
     const std::vector<std::string> columns = csvFieldsOf(lineWithoutEnd(header));
     std::string earlier;
     for (std::size_t i = 0; i + 2 < columns.size(); ++i) earlier += (i ? "," : "") + columns[i];
-    reading.refusal = lineWithoutEnd(first) == earlier
-                          ? name + ": a summary without the path and options columns (an earlier lcscan's): "
-                                   "give a new summary"
+    if (lineWithoutEnd(first) == earlier) {
+      reading.refusal = name + ": a summary without the path and options columns (an earlier lcscan's): "
+                               "give a new summary";
+      return reading;
+    }
+    // A header whose columns are all this one's, in its order, with some missing: the summary of
+    // an earlier version. Its rows would not line up with the ones this run adds.
+    const std::vector<std::string> had = csvFieldsOf(lineWithoutEnd(first));
+    std::string missing;
+    std::size_t next = 0;
+    for (const std::string& column : columns) {
+      if (next < had.size() && had[next] == column)
+        ++next;
+      else
+        missing += (missing.empty() ? "" : ",") + column;
+    }
+    reading.refusal = next == had.size() && !had.empty()
+                          ? name + ": a summary of an earlier version, without the columns " + missing +
+                                ": give a new summary (rows with and without them would not line up)"
                           : name + ": not a summary (its first line is not the header " + lineWithoutEnd(header) + ")";
     return reading;
   }

@@ -34,6 +34,17 @@ RunResult runIn(const fs::path& dir, const std::string& command) {
 std::string lcscan(const std::string& arguments) { return "'" + kBuild + "/lcscan' " + arguments; }
 std::string lcimport(const std::string& arguments) { return "'" + kBuild + "/lcimport' " + arguments; }
 
+// The record of a table less its adopted period ("adopted-h=P adopted-order=K "), which the
+// tests of the adopted period check.
+std::string withoutAdopted(std::string record) {
+  const std::size_t at = record.find(" adopted-h=");
+  if (at == std::string::npos) return record;
+  const std::size_t order = record.find(" adopted-order=", at);
+  const std::size_t end = order == std::string::npos ? std::string::npos : record.find(' ', order + 1);
+  return record.erase(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+
 // Every entry of the folder: a link by what it leads to, a file by its bytes.
 std::map<std::string, std::string> folderState(const fs::path& dir) {
   std::map<std::string, std::string> state;
@@ -147,8 +158,9 @@ TEST(OutputIntoTheStandardOutput, ALinkToItIsWrittenIntoNeverRenamed) {
   }
   // lcscan's table likewise.
   const RunResult scan = runIn(dir, lcscan("EROS.V -o out.V --no-compare" + kGrid) + " | head -2");
-  EXPECT_EQ(scan.stdoutText, "# lcscan order=4 zero-points=curves night-gap-h=8 input=EROS.V\n"
-                             "period_h,frequency_per_day,dsp,pe,status,exact\n");
+  EXPECT_EQ(withoutAdopted(scan.stdoutText), "# lcscan order=4 zero-points=curves night-gap-h=8 input=EROS.V\n"
+                                             "period_h,frequency_per_day,dsp,pe,status,exact\n");
+  EXPECT_NE(scan.stdoutText.find(" adopted-order=4 input=EROS.V\n"), std::string::npos) << scan.stdoutText;
   EXPECT_EQ(fs::read_symlink(dir / "out.V"), "/dev/stdout");
 }
 

@@ -126,6 +126,16 @@ TEST(TableRows, InAnyOrderGiveTheMinimaOfTheScan) {
   EXPECT_FALSE(fs::exists(dir / "twice.svg"));
 }
 
+// The record of a table less its adopted period ("adopted-h=P adopted-order=K "), which the
+// tests of the adopted period check.
+std::string withoutAdopted(std::string record) {
+  const std::size_t at = record.find(" adopted-h=");
+  if (at == std::string::npos) return record;
+  const std::size_t order = record.find(" adopted-order=", at);
+  const std::size_t end = order == std::string::npos ? std::string::npos : record.find(' ', order + 1);
+  return record.erase(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
 TEST(TableRecord, TheMinimaAreRefinedWithTheTablesObservationsOrderAndZeroPoints) {
   // The observer's file of Eros (9 light curves) scanned at order 3; EROS.V beside it holds the
   // same night in 2 light curves, and other minima.
@@ -134,8 +144,8 @@ TEST(TableRecord, TheMinimaAreRefinedWithTheTablesObservationsOrderAndZeroPoints
   const fs::path& dir = scanned.dir.path();
   fs::copy_file(kRealData / "EROS.V", dir / "EROS.V");
   const Table table = readTable(dir / "EROS.scan.csv");
-  ASSERT_EQ(table.comments,
-            std::vector<std::string>{"# lcscan order=3 zero-points=curves night-gap-h=8 input=EROS.raw.txt"});
+  ASSERT_EQ(table.comments.size(), 1u);
+  ASSERT_EQ(withoutAdopted(table.comments[0]), "# lcscan order=3 zero-points=curves night-gap-h=8 input=EROS.raw.txt");
 
   const RunResult plot = runLcplot(dir, {"EROS.scan.csv", "--minima", "4", "-o", "p.svg"});
   ASSERT_EQ(plot.status, 0) << plot.stderrText;

@@ -35,6 +35,16 @@ RunResult runIn(const fs::path& dir, const std::string& command) {
 std::string lcscan(const std::string& arguments) { return "'" + kLcscan + "' " + arguments; }
 
 // The value of the `occurrence`-th JSON member of that name in the document ("name": value).
+// The record of a table less its adopted period ("adopted-h=P adopted-order=K "), which the
+// tests of the adopted period check.
+std::string withoutAdopted(std::string record) {
+  const std::size_t at = record.find(" adopted-h=");
+  if (at == std::string::npos) return record;
+  const std::size_t order = record.find(" adopted-order=", at);
+  const std::size_t end = order == std::string::npos ? std::string::npos : record.find(' ', order + 1);
+  return record.erase(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
 std::string jsonValue(const std::string& json, const std::string& name, std::size_t occurrence = 0) {
   const std::string key = "\"" + name + "\": ";
   std::size_t at = json.find(key);
@@ -184,7 +194,7 @@ TEST(Lcscan, StepGridWritesTheDialoguesScanFile) {
   // trial, the first at exactly 5 h.
   const std::vector<std::string> rows = splitLines(readFile(temp.path() / "EROS.scan.csv"));
   ASSERT_EQ(rows.size(), 103u);
-  EXPECT_EQ(rows[0], "# lcscan order=4 zero-points=curves night-gap-h=8 input=EROS.V");
+  EXPECT_EQ(withoutAdopted(rows[0]), "# lcscan order=4 zero-points=curves night-gap-h=8 input=EROS.V");
   EXPECT_EQ(rows[1], "period_h,frequency_per_day,dsp,pe,status,exact");
   EXPECT_EQ(rows[2].substr(0, 6), "5,4.8,");
 }
@@ -258,8 +268,8 @@ TEST(Lcscan, CsvInputIsLcimportThenLcscan) {
   std::vector<std::string> fromCsvRows = splitLines(readFile(temp.path() / "CSV.csv"));
   ASSERT_GT(fromVRows.size(), 1000u);
   ASSERT_FALSE(fromCsvRows.empty());
-  EXPECT_EQ(fromVRows[0], "# lcscan order=4 zero-points=curves night-gap-h=8 input=R.V");
-  EXPECT_EQ(fromCsvRows[0],
+  EXPECT_EQ(withoutAdopted(fromVRows[0]), "# lcscan order=4 zero-points=curves night-gap-h=8 input=R.V");
+  EXPECT_EQ(withoutAdopted(fromCsvRows[0]),
             "# lcscan order=4 zero-points=curves night-gap-h=8 read=--band=band=u,g,r,i,z read=--skip-bad "
             "input=RRL21992.raw.csv");
   fromVRows.erase(fromVRows.begin());
@@ -356,8 +366,8 @@ TEST(Lcscan, GridsTooLargeAreRefusedForEveryInputAndForTheMemory) {
   // Each row ends with the summary's own columns: the input's full path and the options.
   const std::string options = ",--periods 1:4 --order 4 --step 1e-300 --max-trials 10000000 --zero-points curves --minima 10";
   const std::string folder = fs::canonical(temp.path()).string();
-  EXPECT_EQ(rows[1], "EROS,EROS.V,,,,,,,,,,,\"EROS.V:" + refusal + "\"," + folder + "/EROS.V" + options);
-  EXPECT_EQ(rows[2], "TWO,TWO.V,,,,,,,,,,,\"TWO.V:" + refusal + "\"," + folder + "/TWO.V" + options);
+  EXPECT_EQ(rows[1], "EROS,EROS.V,,,,,,,,,,,,,,,\"EROS.V:" + refusal + "\"," + folder + "/EROS.V" + options);
+  EXPECT_EQ(rows[2], "TWO,TWO.V,,,,,,,,,,,,,,,\"TWO.V:" + refusal + "\"," + folder + "/TWO.V" + options);
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers' allocators end the program on a request beyond their limit";
 #endif
@@ -651,10 +661,10 @@ TEST(Lcscan, SummaryOfManyObjectsWithResume) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0],
             "object,input,observations,light_curves,baseline_days,best_period_h,sigma_h,dsp,pe,second_period_h,"
-            "second_relation,settings_line,error,path,options");
+            "second_relation,settings_line,adopted_period_h,adopted_sigma_h,adopted_order,adopted_reason,error,path,options");
   EXPECT_EQ(rows[1].substr(0, 22), "EROS,EROS.V,215,2,0.28");
-  EXPECT_EQ(csvFieldsOf(rows[1]).size(), 15u);
-  EXPECT_EQ(csvFieldsOf(rows[1])[12], "");  // no error
+  EXPECT_EQ(csvFieldsOf(rows[1]).size(), 19u);
+  EXPECT_EQ(csvFieldsOf(rows[1])[16], "");  // no error
   EXPECT_EQ(rows[2].substr(0, 10), "BAD,BAD.V,");
   EXPECT_NE(rows[2].find("BAD.V: "), std::string::npos);
   // Several inputs under --summary write no tables unless asked (--table).

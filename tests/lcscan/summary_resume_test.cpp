@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 const std::string kLcscan = LCSCAN_BINARY;
 const std::string kHeader =
     "object,input,observations,light_curves,baseline_days,best_period_h,sigma_h,dsp,pe,second_period_h,"
-    "second_relation,settings_line,error,path,options";
+    "second_relation,settings_line,adopted_period_h,adopted_sigma_h,adopted_order,adopted_reason,error,path,options";
 
 RunResult runIn(const fs::path& dir, const std::string& command) {
   return runCollecting("cd '" + dir.string() + "' && { " + command + "; }", dir / "io");
@@ -50,9 +50,9 @@ std::map<std::string, std::vector<std::vector<std::string>>> rowsOf(const fs::pa
   EXPECT_EQ(lines[0], kHeader);
   for (std::size_t i = 1; i < lines.size(); ++i) {
     std::vector<std::string> fields = csvFieldsOf(lines[i]);
-    EXPECT_EQ(fields.size(), 15u) << "line " << i + 1 << ": " << lines[i];
+    EXPECT_EQ(fields.size(), 19u) << "line " << i + 1 << ": " << lines[i];
     // A row of the wrong shape has failed the test already; the others are looked into.
-    if (fields.size() == 15u) rows[fields[0]].push_back(std::move(fields));
+    if (fields.size() == 19u) rows[fields[0]].push_back(std::move(fields));
   }
   return rows;
 }
@@ -64,8 +64,8 @@ void expectEachOnceWithoutError(const fs::path& summary, const std::string& lett
     const auto found = rows.find(std::string(1, letter));
     ASSERT_NE(found, rows.end()) << letter << " has no row";
     ASSERT_EQ(found->second.size(), 1u) << letter << " has " << found->second.size() << " rows";
-    EXPECT_EQ(found->second[0][12], "") << letter;
-    EXPECT_EQ(found->second[0][13], (fs::canonical(summary.parent_path()) / (std::string(1, letter) + ".V")).string());
+    EXPECT_EQ(found->second[0][16], "") << letter;
+    EXPECT_EQ(found->second[0][17], (fs::canonical(summary.parent_path()) / (std::string(1, letter) + ".V")).string());
   }
 }
 
@@ -107,11 +107,17 @@ TEST(LcscanSummary, ResumeRefusesAFileThatIsNotASummaryAndLeavesItUntouched) {
     std::string message;
   };
   const std::string earlierHeader = kHeader.substr(0, kHeader.find(",path"));
+  // The header of a summary before the adopted period's columns.
+  const std::string withoutAdopted =
+      kHeader.substr(0, kHeader.find(",adopted_period_h")) + kHeader.substr(kHeader.find(",error"));
   for (const Case& c : std::vector<Case>{
            {"id,jd,mag\n1,50000.1,12.0\n2,50000.2,12", "S.csv: not a summary (its first line is not the header"},
            {earlierHeader + "\nA,A.V,215,2\n", "S.csv: a summary without the path and options columns"},
-           {kHeader + "\nA,A.V,215,2\nB,B.V,21", "S.csv line 2: 4 fields where the header has 15"},
-           {kHeader + "\nA,A.V,,,,,,,,,,,,/x/A.V,--periods 4:7 --order 3\nB", "S.csv line 2: made with other search options"},
+           {withoutAdopted + "\nA,A.V,,,,,,,,,,,,/x/A.V,--periods 4:7 --order 3\n",
+            "S.csv: a summary of an earlier version, without the columns adopted_period_h,adopted_sigma_h,"
+            "adopted_order,adopted_reason: give a new summary (rows with and without them would not line up)\n"},
+           {kHeader + "\nA,A.V,215,2\nB,B.V,21", "S.csv line 2: 4 fields where the header has 19"},
+           {kHeader + "\nA,A.V,,,,,,,,,,,,,,,,/x/A.V,--periods 4:7 --order 3\nB", "S.csv line 2: made with other search options"},
        }) {
     SCOPED_TRACE(c.content);
     TempDir temp;
@@ -194,7 +200,7 @@ TEST(LcscanSummary, ResumeAfterCtrlCOrAClosedPipeSearchesTheObjectAgain) {
   EXPECT_EQ(resumed.status, 0) << resumed.stderrText;
   auto rows = rowsOf(temp.path() / "S.csv");
   ASSERT_EQ(rows["CEP0002"].size(), 1u);
-  EXPECT_EQ(rows["CEP0002"][0][12], "");
+  EXPECT_EQ(rows["CEP0002"][0][16], "");
   EXPECT_EQ(splitLines(readFile(temp.path() / "CEP0002.scan.csv~")).size(), partial);
   const std::vector<std::string> table = splitLines(readFile(temp.path() / "CEP0002.scan.csv"));
   EXPECT_GT(table.size(), partial);
@@ -213,7 +219,7 @@ TEST(LcscanSummary, ResumeAfterCtrlCOrAClosedPipeSearchesTheObjectAgain) {
   EXPECT_EQ(afterPipe.status, 0) << afterPipe.stderrText;
   rows = rowsOf(temp.path() / "S.csv");
   ASSERT_EQ(rows["CEP0002"].size(), 1u);
-  EXPECT_EQ(rows["CEP0002"][0][12], "");
+  EXPECT_EQ(rows["CEP0002"][0][16], "");
   EXPECT_EQ(readFile(temp.path() / "CEP0002.scan.csv~"), readFile(temp.path() / "CEP0002.scan.csv"));
 
   // A file of the user's under the table's name is not replaced, and not recorded either.

@@ -1,7 +1,10 @@
 """Surveys on a local Dask cluster of two workers."""
 
 import csv
+import io
+import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -18,7 +21,7 @@ import lcfit.survey  # noqa: E402
 
 OPTIONS = ["--order", "1", "--periods", "1.5:8", "--oversample", "3"]
 HEADER = ("object,input,observations,light_curves,baseline_days,best_period_h,sigma_h,dsp,pe,second_period_h,"
-          "second_relation,settings_line,error,path,options")
+          "second_relation,settings_line,adopted_period_h,adopted_sigma_h,adopted_order,adopted_reason,error,path,options")
 # The options text the summary records for OPTIONS (lcscan's defaults filled in).
 OPTIONS_TEXT = ("--periods 1.5:8 --order 1 --oversample 3 --max-trials 10000000 --zero-points curves --minima 10")
 
@@ -38,8 +41,8 @@ def check_periods(by_object, periods, sigmas=5):
     assert sorted(by_object) == sorted(periods)
     for name, rows in by_object.items():
         assert len(rows) == 1, "%s appears %d times" % (name, len(rows))
-        fields = rows[0].split(",")
-        best, sigma, error = float(fields[5]), float(fields[6]), fields[12]
+        fields = next(csv.reader([rows[0]]))
+        best, sigma, error = float(fields[5]), float(fields[6]), fields[16]
         assert error == ""
         assert abs(best - periods[name]) < max(sigmas * sigma, 1e-4 * periods[name]), (name, best, periods[name])
 
@@ -107,7 +110,7 @@ def test_one_csv_split_by_object_column_and_failing_objects_get_their_row(tmp_pa
     _, from_files = read_result(folder_result)
     for name in periods:
         # The numbers and the error; the input, path and options columns name where they came from.
-        assert next(csv.reader([by_object[name][0]]))[2:13] == next(csv.reader([from_files[name][0]]))[2:13]
+        assert next(csv.reader([by_object[name][0]]))[2:17] == next(csv.reader([from_files[name][0]]))[2:17]
 
 
 def survey_command(folder, result, *extra):
@@ -310,7 +313,7 @@ def test_a_lost_scheduler_is_no_row_and_resume_runs_the_objects_it_took(tmp_path
     assert header == HEADER
     written = len(by_object)
     assert 2 <= written < 12, "the scheduler must be lost mid-run"
-    assert all(next(csv.reader([rows[0]]))[12] == "" for rows in by_object.values()), "a cluster failure as a row"
+    assert all(next(csv.reader([rows[0]]))[16] == "" for rows in by_object.values()), "a cluster failure as a row"
     assert "12 objects: %d written (0 with an error)" % written in err
     assert "lcfit.survey: %d objects not searched: " % (12 - written) in err and "--resume runs them" in err
     command, env = survey_command(folder, result, "--workers", "2", "--resume")
@@ -357,8 +360,13 @@ def test_resume_refuses_a_file_that_is_no_summary_and_one_another_run_holds(tmp_
               "--resume"]
     # Once its last line was cut before it was refused.
     for content, message in [("id,mag\n1,2\n3", "result.csv: not a summary (its first line is not the header"),
-                             (HEADER + "\nA,A.V,,,,,,,,,,,,/A.V,--order 3\n",
-                              "result.csv line 2: made with other search options (--order 3)")]:
+                             (HEADER + "\nA,A.V,,,,,,,,,,,,,,,,/A.V,--order 3\n",
+                              "result.csv line 2: made with other search options (--order 3)"),
+                             # A summary of a version before the adopted period's columns.
+                             (HEADER.replace(",adopted_period_h,adopted_sigma_h,adopted_order,adopted_reason", "")
+                              + "\nA,A.V,,,,,,,,,,,,/A.V,--order 3\n",
+                              "result.csv: a summary of an earlier version, without the columns adopted_period_h,"
+                              "adopted_sigma_h,adopted_order,adopted_reason: give a new summary")]:
         result.write_text(content)
         done = subprocess.run(survey, capture_output=True, text=True, timeout=300)
         assert done.returncode == 1 and message in done.stderr, done.stderr
@@ -431,3 +439,34 @@ def test_every_worker_gone_mid_run_is_given_up_after_the_timeout(tmp_path):
     written = len(by_object)
     assert written < 12
     assert "lcfit.survey: %d objects not searched: no worker for 3 s (--timeout); --resume runs them" % (12 - written) in err
+
+
+def test_the_summary_gives_the_adopted_period_as_the_search_reports_it(tmp_path, cluster, realdata):
+    """lcscan's summary row of EROS (whose deepest minimum is half the rotation) holds the adopted
+    period, its sigma, order and reason as lcscan's JSON of the same run gives them, and the survey
+    writes the same numbers."""
+    folder = tmp_path / "stars"
+    folder.mkdir()
+    shutil.copy(realdata / "EROS.V", folder / "EROS.V")
+    summary = tmp_path / "S.csv"
+    done = run([binary("lcscan"), "stars/EROS.V", "--minima", "3", "--summary", str(summary), "--json",
+                "--no-table"], cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    # The numbers as lcscan wrote them (the digits that give back each value).
+    report = json.loads(done.stdout, parse_float=str, parse_int=str)
+    best, second = report["minima"][0], report["minima"][1]
+    adopted = report["adopted"]
+    assert adopted["relation"] == "2P" and adopted["order"] == "8"
+    fields = [report["object"], "stars/EROS.V", report["observations"], report["light_curves"],
+              report["baseline_days"], best["period_h"], best["sigma_h"], best["dsp"], best["pe"], second["period_h"],
+              second["alias"], best["settings_line"], adopted["period_h"], adopted["sigma_h"], adopted["order"],
+              adopted["reason"], "", str((folder / "EROS.V").resolve()),
+              "--periods 1:300 --order 4 --oversample 10 --max-trials 10000000 --zero-points curves --minima 3"]
+    row = io.StringIO()
+    csv.writer(row, lineterminator="\n").writerow(fields)
+    assert summary.read_text() == HEADER + "\n" + row.getvalue()
+    result = tmp_path / "survey.csv"
+    lcfit.survey.run(folder, result, ["--minima", "3"], client=cluster, threads=1)
+    _, by_object = read_result(result)
+    surveyed = next(csv.reader([by_object["EROS"][0]]))
+    assert surveyed[0] == "EROS" and surveyed[2:17] == fields[2:17]

@@ -12,7 +12,7 @@ import pytest
 
 from survey_objects import read_result, write_objects
 
-ERROR = 12  # the error column of a summary row (the summary's own columns follow it)
+ERROR = 16  # the error column of a summary row (the summary's own columns follow it)
 
 
 def error_of(row):

@@ -293,7 +293,7 @@ class Session:
         if what == "table":
             p = self.result["periods"]
             table = _explore.scan_table(self.settings["arguments"], name, p, self.result["dsp"], self.result["pe"],
-                                        self.result["status"])
+                                        self.result["status"], self.result.get("result"))
             return write_file(name, table.encode("ascii"), replace)
         if what == "fold":
             return write_file(name, self._fold_csv(float(period_h)).encode("utf-8"), replace)
@@ -331,7 +331,8 @@ class Session:
                 table = os.path.join(folder, self.document["object"] + ".scan.csv")
                 with open(table, "x", encoding="ascii") as out:
                     out.write(_explore.scan_table(self.settings["arguments"], table, self.result["periods"],
-                                                  self.result["dsp"], self.result["pe"], self.result["status"]))
+                                                  self.result["dsp"], self.result["pe"], self.result["status"],
+                                                  self.result.get("result")))
                 command = [self.lcplot, table, "--observations", self.picture_input] + common
                 if frequency:
                     command.append("--frequency")
