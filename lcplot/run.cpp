@@ -286,6 +286,7 @@ void runFold(const Options& options, const std::string& name, std::ostream& cons
       analysis::regrouped(readObservations(name, options.reading), options.grouping, options.nightGapHours);
   nameLightCurves(set, import::stemOf(name), options.grouping);
   const Fold fold = foldObservations(name, set, *options.fold, options.order);
+  if (fold.note) console << *fold.note << "\n";
   drawResult(options, defaultName, import::stemOf(name), fold.result, fold.summaries, console);
 }
 

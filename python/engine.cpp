@@ -42,7 +42,8 @@
 #include "import/object_column.h"
 #include "import/observation_input.h"
 #include "input/float_capacity.h"
-#include "lcscan/command_line.h"
+#include "cli/reading_options.h"
+#include "cli/scan_command_line.h"
 #include "output/fitted_model.h"
 #include "output/output_files.h"
 #include "output/output_names.h"
@@ -72,15 +73,16 @@ std::string numberText(double value) {
   return std::string(text, end);
 }
 
-// The options an observer's file is read with, from the keywords of read_observations, through
-// the same parser as the commands' options.
+// The options an observer's file is read with, from the keywords of read_observations (the
+// commands' reading options, '-' as '_'), through the commands' own table.
 import::ImportOptions importOptions(const std::vector<std::pair<std::string, std::string>>& given) {
   import::ImportOptions options;
-  for (const auto& [name, value] : given) {
-    const std::string option = "--" + name;
-    const auto message = import::readImportOption(option, [&]() { return std::optional<std::string>(value); }, options);
-    if (!message) throw py::value_error("unknown import option '" + name + "'");
-    if (!message->empty()) throw py::value_error(*message);
+  for (const auto& [keyword, value] : given) {
+    try {
+      cli::setReadingKeyword(options, keyword, value);
+    } catch (const cli::BadValue& bad) {
+      throw py::value_error(bad.what());
+    }
   }
   return options;
 }
@@ -475,13 +477,13 @@ py::array_t<float> modelAt(const std::vector<float>& coefficients, std::int32_t 
 // --- surveys -----------------------------------------------------------------------------------
 
 // lcscan's options for every object of a survey, with `input` as the one input.
-lcscan::ScanOptions surveyOptions(const std::vector<std::string>& arguments, const std::string& input) {
+cli::ScanOptions surveyOptions(const std::vector<std::string>& arguments, const std::string& input) {
   std::vector<std::string> line = arguments;
   line.push_back("--");
   line.push_back(input);
-  const lcscan::ParsedOptions parsed = lcscan::parseOptions(line);
+  const cli::ParsedScanOptions parsed = cli::parseScanOptions(line);
   if (const auto* message = std::get_if<std::string>(&parsed)) throw py::value_error(*message);
-  lcscan::ScanOptions options = std::get<lcscan::ScanOptions>(parsed);
+  cli::ScanOptions options = std::get<cli::ScanOptions>(parsed);
   if (options.inputs.size() != 1) throw py::value_error("unexpected argument '" + options.inputs[0] + "'");
   for (const auto& [given, name] : {std::pair{options.table.has_value(), "-o (the survey's -o names its result)"},
                                     std::pair{options.scanRecords.has_value(), "--scn"},
@@ -519,7 +521,7 @@ struct IndexedRows {
 std::string surveyRow(const std::string& object, const std::string& input, const std::optional<std::string>& text,
                       const std::vector<long>& lines, const std::optional<IndexedRows>& indexed,
                       const std::vector<std::string>& arguments, std::int32_t threads, double timeoutSeconds) {
-  const lcscan::ScanOptions options = surveyOptions(arguments, input);
+  const cli::ScanOptions options = surveyOptions(arguments, input);
   const bool part = text.has_value() || indexed.has_value();
   // lcscan's way of naming one object of many in a file.
   const std::string shown = part ? input + " (" + object + ")" : input;
@@ -624,7 +626,7 @@ py::list splitObjects(const std::string& path, const std::string& column) {
 // The survey's summary: lcscan's, with the options text of the survey's arguments.
 std::unique_ptr<AppendOnlySummary> openSummary(const std::string& name, const std::vector<std::string>& arguments,
                                                const std::string& opening) {
-  const lcscan::ScanOptions options = surveyOptions(arguments, "object");
+  const cli::ScanOptions options = surveyOptions(arguments, "object");
   AppendOnlySummary::Opening how = AppendOnlySummary::Opening::Create;
   if (opening == "resume") {
     how = AppendOnlySummary::Opening::Resume;
@@ -633,7 +635,7 @@ std::unique_ptr<AppendOnlySummary> openSummary(const std::string& name, const st
   } else if (opening != "create") {
     throw py::value_error("opening takes create, replace or resume, not '" + opening + "'");
   }
-  return std::make_unique<AppendOnlySummary>(name, analysis::summaryHeader(), lcscan::searchOptionsText(options), how);
+  return std::make_unique<AppendOnlySummary>(name, analysis::summaryHeader(), cli::searchOptionsText(options), how);
 }
 
 }  // namespace
@@ -753,4 +755,5 @@ PYBIND11_MODULE(_engine, m) {
   m.def("index_objects", &indexObjects, py::arg("path"), py::arg("column"));
   m.def("split_objects", &splitObjects, py::arg("path"), py::arg("column"));
   m.def("stem", &import::stemOf);
+  m.attr("reading_keywords") = cli::readingKeywords();
 }

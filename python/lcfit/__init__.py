@@ -30,7 +30,9 @@ __all__ = ["read_observations", "read_observation_text", "Observations", "Search
 
 __version__ = "1.0.0"
 
-_IMPORT_OPTIONS = ("columns", "band", "group_by", "blocks", "time_offset", "night_gap", "error_floor", "skip_bad")
+# The commands' reading options (--columns ... --error-floor, --skip-bad) as keywords, '-' as '_':
+# the engine's table, which also checks their values.
+_IMPORT_OPTIONS = tuple(_engine.reading_keywords)
 
 
 # --- the values a caller passes: astropy's Quantity and Time, whole numbers -----------------------
@@ -106,8 +108,9 @@ def _option_pairs(options):
     pairs = []
     for name, value in options.items():
         if name not in _IMPORT_OPTIONS:
-            raise TypeError("unknown import option %r (known: %s)" % (name, ", ".join(_IMPORT_OPTIONS)))
-        option = name.replace("_", "-")
+            raise TypeError("unexpected keyword argument %r: the reading options are %s"
+                            % (name, ", ".join(_IMPORT_OPTIONS)))
+        option = name
         if name == "skip_bad":
             if value:
                 pairs.append((option, ""))
