@@ -104,24 +104,31 @@ def _reduced_days(t):
     return np.where(t > 2400000.0, t - 2400000.0, t)
 
 
+# The unit of each reading option that takes a quantity.
+_READING_UNITS = {"time_offset": "day", "night_gap": "hour", "error_floor": "mag"}
+
+
 def _option_pairs(options):
+    """The keywords of read_observations as (keyword, text) pairs for the engine, which checks
+    each value against the commands' table and names the keyword in its ValueError."""
     pairs = []
     for name, value in options.items():
         if name not in _IMPORT_OPTIONS:
             raise TypeError("unexpected keyword argument %r: the reading options are %s"
                             % (name, ", ".join(_IMPORT_OPTIONS)))
-        option = name
         if name == "skip_bad":
             if value:
-                pairs.append((option, ""))
+                pairs.append((name, ""))
             continue
         if isinstance(value, (list, tuple)):
             value = ",".join(str(v) for v in value)
-        elif name in ("time_offset", "night_gap"):
-            value = repr(float(_in_unit(value, "day" if name == "time_offset" else "hour", name)))
-        elif name == "error_floor":
-            value = repr(float(_in_unit(value, "mag", name)))
-        pairs.append((option, str(value)))
+        elif name in _READING_UNITS:
+            value = _in_unit(value, _READING_UNITS[name], name)
+            try:
+                value = repr(float(value))
+            except (TypeError, ValueError):
+                pass  # the text as given: the engine's message quotes it
+        pairs.append((name, str(value)))
     return pairs
 
 
