@@ -44,6 +44,7 @@
 #include "input/float_capacity.h"
 #include "cli/reading_options.h"
 #include "cli/scan_command_line.h"
+#include "cli/search_options.h"
 #include "output/fitted_model.h"
 #include "output/output_files.h"
 #include "output/output_names.h"
@@ -316,8 +317,11 @@ analysis::SearchResult search(const ObservationSet& set, const std::string& name
   if (signals < 0 || signals > 20) throw py::value_error("signals takes a number of signals from 0 to 20");
   options.signals = signals;
   options.grid = gridRequest(order, shortest, longest, oversample, step);
-  if (minima < 1 || minima > 1000) throw py::value_error("minima takes a whole number from 1 to 1000");
-  if (bootstrap < 0 || bootstrap > 100000) throw py::value_error("bootstrap takes a number of scans from 0 to 100000");
+  // The commands' ranges (cli/search_options.h).
+  if (minima < cli::kMinimaRange.lowest || minima > cli::kMinimaRange.highest)
+    throw py::value_error("minima takes a whole number " + cli::kMinimaRange.text());
+  if (bootstrap < cli::kBootstrapRange.lowest || bootstrap > cli::kBootstrapRange.highest)
+    throw py::value_error("bootstrap takes a number of scans " + cli::kBootstrapRange.text());
   if (!(nightGapHours > 0.0)) throw py::value_error("night_gap must be above 0 (hours)");
   options.minima = static_cast<std::size_t>(minima);
   options.refine = refine;
@@ -327,7 +331,8 @@ analysis::SearchResult search(const ObservationSet& set, const std::string& name
   options.bootstrap = bootstrap;
   options.seed = seed;
   options.workers = workersOf(workers);
-  if (order < 1 || order > 999) throw py::value_error("order takes a whole number from 1 to 999, not " + std::to_string(order));
+  if (order < cli::kOrderRange.lowest || order > cli::kOrderRange.highest)
+    throw py::value_error("order takes a whole number " + cli::kOrderRange.text() + ", not " + std::to_string(order));
   checkGridRequest(options.grid, 1.0);
   const ObservationSet searched = analysis::searchSet(set, options);
   if (const auto refusal = analysis::searchRefusal(searched, options, maxTrials)) throw py::value_error(refusal->message);
