@@ -78,7 +78,9 @@ std::string numberText(double value) {
 // commands' reading options, '-' as '_'), through the commands' own table.
 import::ImportOptions importOptions(const std::vector<std::pair<std::string, std::string>>& given) {
   import::ImportOptions options;
-  for (const auto& [keyword, value] : given) {
+  for (const auto& [option, value] : given) {
+    std::string keyword = option;  // "error-floor": the keyword's name in the messages
+    std::replace(keyword.begin(), keyword.end(), '-', '_');
     try {
       cli::setReadingKeyword(options, keyword, value);
     } catch (const cli::BadValue& bad) {

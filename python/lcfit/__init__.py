@@ -109,16 +109,18 @@ _READING_UNITS = {"time_offset": "day", "night_gap": "hour", "error_floor": "mag
 
 
 def _option_pairs(options):
-    """The keywords of read_observations as (keyword, text) pairs for the engine, which checks
-    each value against the commands' table and names the keyword in its ValueError."""
+    """The keywords of read_observations as (option, text) pairs, the option as on a command line
+    without its "--" ("error-floor"); the engine checks each value against the commands' table
+    and names the keyword in its ValueError."""
     pairs = []
     for name, value in options.items():
         if name not in _IMPORT_OPTIONS:
             raise TypeError("unexpected keyword argument %r: the reading options are %s"
                             % (name, ", ".join(_IMPORT_OPTIONS)))
+        option = name.replace("_", "-")
         if name == "skip_bad":
             if value:
-                pairs.append((name, ""))
+                pairs.append((option, ""))
             continue
         if isinstance(value, (list, tuple)):
             value = ",".join(str(v) for v in value)
@@ -128,7 +130,7 @@ def _option_pairs(options):
                 value = repr(float(value))
             except (TypeError, ValueError):
                 pass  # the text as given: the engine's message quotes it
-        pairs.append((name, str(value)))
+        pairs.append((option, str(value)))
     return pairs
 
 
