@@ -164,10 +164,6 @@ line or outputs that clash, 130 stopped by Ctrl-C.
 )";
 }
 
-}  // namespace lcfit::cli
-
-namespace lcfit::cli {
-
 namespace {
 
 std::string numberText(double value) {

@@ -23,9 +23,11 @@ namespace fs = std::filesystem;
 
 const std::string kBuild = LCFIT_BUILD_DIR;
 
-// `command` is "lcscan", "lcplot" or "lcimport"; the arguments are quoted as given.
+// `command` is "lcscan", "lcplot" or "lcimport"; the arguments are quoted as given. (PLplot's own
+// leaks are lcplot's suppressions in the sanitizer build.)
 RunResult run(const TempDir& temp, const std::string& command, const std::vector<std::string>& arguments) {
-  std::string line = "cd '" + (temp.path() / "work").string() + "' && '" + kBuild + "/" + command + "'";
+  std::string line = "cd '" + (temp.path() / "work").string() + "' && LSAN_OPTIONS=suppressions='" LCFIT_SOURCE_DIR
+                     "/tests/lcplot/lsan.supp':print_suppressions=0 '" + kBuild + "/" + command + "'";
   for (const std::string& argument : arguments) line += " '" + argument + "'";
   return runCollecting(line, temp.path() / "io");
 }
