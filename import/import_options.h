@@ -2,12 +2,9 @@
 // How an observer's file is read (and, for lcimport, where it is written).
 
 #include <cstddef>
-#include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace lcfit::import {
@@ -38,31 +35,6 @@ struct ImportOptions {
   // object's rows, say); empty: line i of the text is line i of the file.
   std::vector<long> lineNumbers;
 };
-
-// One option of a command line, as the commands take them: "--name=value" holds its value after
-// the "="; any other option that takes a value takes the next argument.
-class OptionArgument {
- public:
-  // `index` points at the option; value() moves it past a value taken from the next argument.
-  OptionArgument(std::span<const std::string> arguments, std::size_t& index);
-  const std::string& name() const { return name_; }
-  // The attached value, else the next argument; nothing when there is none.
-  std::optional<std::string> value();
-
- private:
-  std::span<const std::string> arguments_;
-  std::size_t& index_;
-  std::string name_;
-  std::optional<std::string> attached_;
-};
-
-// Reads one of the options that say how an observer's file is read (--columns, --band,
-// --group-by, --blocks, --time-offset, --night-gap, --error-floor, --skip-bad), for every command that reads
-// such files. `value` gives the option's value (attached after "=" or the next argument).
-// Nothing when `name` is none of them; else an empty text, or the message for a bad value.
-std::optional<std::string> readImportOption(const std::string& name,
-                                            const std::function<std::optional<std::string>()>& value,
-                                            ImportOptions& options);
 
 // Splits "a,b,c" at commas; empty items are kept (and refused by the callers).
 std::vector<std::string> splitList(std::string_view list);

@@ -15,6 +15,6 @@ using ParsedOptions = std::variant<ImportOptions, std::string>;
 ParsedOptions parseOptions(std::span<const std::string> arguments);
 
 // The text of --help.
-std::string_view helpText();
+std::string helpText();
 
 }  // namespace lcfit::import

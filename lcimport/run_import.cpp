@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "cli/option_table.h"
 #include "import/import_error.h"
 #include "lcimport/import_command_line.h"
 #include "lcimport/import_summary.h"
@@ -40,10 +41,7 @@ bool summaryWritten(std::ostream& out, std::ostream& err) {
 
 int runImport(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
   const ParsedOptions parsed = parseOptions(arguments);
-  if (const auto* message = std::get_if<std::string>(&parsed)) {
-    err << "lcimport: " << *message << "\n(lcimport --help shows the options)\n";
-    return 2;
-  }
+  if (const auto* message = std::get_if<std::string>(&parsed)) return cli::refuseUsage(err, "lcimport", *message);
   const ImportOptions& options = std::get<ImportOptions>(parsed);
   if (options.help) {
     out << helpText();

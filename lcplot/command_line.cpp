@@ -1,152 +1,144 @@
 #include "lcplot/command_line.h"
 
-#include <charconv>
-#include <cmath>
 #include <string_view>
+#include <vector>
 
+#include "cli/reading_options.h"
+#include "cli/search_options.h"
 #include "import/observation_fields.h"
 
 namespace lcfit::lcplot {
 
 namespace {
 
-int wholeNumber(std::string_view option, std::string_view text, int lowest, int highest) {
-  int number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size() || number < lowest || number > highest)
-    throw UsageError(std::string(option) + " needs a whole number from " + std::to_string(lowest) + " to " +
-                     std::to_string(highest) + ", not \"" + std::string(text) + "\"");
-  return number;
-}
-
-std::optional<double> decimal(const std::string& text) {
-  const auto value = import::parseDecimal(text);
-  if (!value || !std::isfinite(*value)) return std::nullopt;
-  return value;
-}
-
 AxisLimits rangeOf(const std::string& text) {
   const std::size_t colon = text.find(':');
-  const auto fault = [&] {
-    return UsageError("--range needs two numbers A:B with 0 <= A < B, not \"" + text + "\"");
-  };
+  const auto fault = [&] { return cli::BadValue("takes two numbers A:B with 0 <= A < B, not " + cli::quoted(text)); };
   if (colon == std::string::npos || text.find(':', colon + 1) != std::string::npos) throw fault();
-  const auto low = decimal(text.substr(0, colon));
-  const auto high = decimal(text.substr(colon + 1));
+  const auto low = cli::decimal(text.substr(0, colon));
+  const auto high = cli::decimal(text.substr(colon + 1));
   if (!low || !high || *low < 0 || !(*high > *low)) throw fault();
   return {*low, *high};
+}
+
+cli::Option switchOption(std::string names, std::string help, bool& target) {
+  return {std::move(names), "", std::move(help), [&target](const std::string&) { target = true; }};
+}
+
+// The reading options, each of which also says that the observations are read as told, not as
+// the table records.
+cli::Section readingSection(Options& o) {
+  cli::Section section = cli::readingSection(o.reading);
+  for (cli::Option& option : section.options) {
+    option.set = [set = option.set, &o](const std::string& value) {
+      set(value);
+      o.readingGiven = true;
+    };
+  }
+  return section;
+}
+
+std::vector<cli::Section> plotSections(Options& o) {
+  return {
+      {"Options:",
+       {
+           {"-o, --output", "NAME", "the picture's name; its extension chooses the format:\n.png, .svg or .pdf",
+            [&o](const std::string& text) { o.output = text; }},
+           switchOption("--term",
+                        "the periodogram as text (72 columns of ASCII, against\n"
+                        "period, within --range) instead; with -o, both",
+                        o.terminal),
+           switchOption("--frequency", "the periodogram against frequency in cycles per day", o.frequency),
+           switchOption("--log",
+                        "a logarithmic period (or frequency) axis (the default\n"
+                        "where the periods drawn span more than a factor of 10)",
+                        o.logarithmic),
+           switchOption("--linear", "a linear axis, whatever the span", o.linear),
+           {"--title", "TEXT",
+            "the picture's title (default: \"Periodogram of FILE\", or\n"
+            "the star, period and order of a phased light curve)",
+            [&o](const std::string& text) { o.title = text; }, true},
+           {"--range", "A:B",
+            "only A to B (hours, or cycles per day with --frequency);\n"
+            "the minima are sought inside it",
+            [&o](const std::string& text) { o.range = rangeOf(text); }},
+           cli::minimaOption(o.minima, "mark and list the N deepest minima"),
+           cli::orderOption(o.order,
+                            "the fit order of the scan (for the settings lines and the\n"
+                            "degrees of freedom) or of the fold",
+                            &o.orderGiven),
+           {"--observations", "F",
+            "the observations of the scan (default: those a table\n"
+            "records, read as lcscan read them unless reading options\n"
+            "are given; STAR.V beside scan records)",
+            [&o](const std::string& text) { o.observations = text; }},
+           {"--fold", "PERIOD",
+            "the phased light curve at PERIOD hours from observations\n"
+            "(P1,P2,...: each signal with the others taken out)",
+            [&o](const std::string& text) {
+              // Plain hours, as lcscan and the Python package take periods: "100" is 100 h. (The
+              // dialogue's period field implies decimals in a number without a point; the settings
+              // lines lcplot prints are for that field, not for this option.) A list is the periods
+              // of several signals.
+              std::vector<double> periods;
+              for (std::size_t start = 0;;) {
+                const std::size_t comma = text.find(',', start);
+                const auto hours =
+                    cli::positive(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+                if (!hours)
+                  throw cli::BadValue("takes a period in hours above 0 (or a list P1,P2,...), not " + cli::quoted(text));
+                periods.push_back(*hours);
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+              }
+              o.fold = periods.front();
+              o.signalPeriods.clear();
+              if (periods.size() > 1) o.signalPeriods = periods;
+            }},
+           switchOption("--signals", "a table's signals, each folded with the others taken out", o.signals),
+           {"--window", "FILE",
+            "the spectral window drawn under the periodogram (default:\n"
+            "STAR.window.csv beside STAR.scan.csv, where there is one)",
+            [&o](const std::string& text) { o.window = text; }},
+           {"--epoch", "min|max|JD",
+            "phase 0 of a phased light curve at the model's minimum\n"
+            "light (faintest), maximum light (brightest), or at a\n"
+            "Julian date (full, or less 2400000 as in the files)",
+            [&o](const std::string& text) {
+              Epoch epoch;
+              if (text == "min") {
+                epoch.kind = Epoch::Kind::MinimumLight;
+              } else if (text == "max") {
+                epoch.kind = Epoch::Kind::MaximumLight;
+              } else {
+                const auto days = cli::decimal(text);
+                if (!days) throw cli::BadValue("takes min, max or a Julian date, not " + cli::quoted(text));
+                epoch.days = import::reducedTime(*days, 0.0);
+              }
+              o.epoch = epoch;
+            }},
+       }},
+      cli::zeroPointSection(o.grouping, o.groupingGiven),
+      readingSection(o),
+      cli::generalSection(o.help, o.version),
+  };
 }
 
 }  // namespace
 
 Options parseCommandLine(int argc, const char* const* argv) {
   Options options;
-  bool endOfOptions = false;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (endOfOptions || argument.size() < 2 || argument[0] != '-') {
-      if (!options.input.empty())
-        throw UsageError("one input file only (" + options.input + " and " + argument + ")");
-      if (argument.empty()) throw UsageError("an empty input file name");
-      options.input = argument;
-      continue;
-    }
-    if (argument == "--") {
-      endOfOptions = true;
-      continue;
-    }
-    import::OptionArgument option(arguments, i);
-    const std::string name = option.name();
-    auto value = [&]() -> std::string {
-      const std::optional<std::string> given = option.value();
-      if (!given) throw UsageError(name + " needs a value");
-      return *given;
-    };
-    if (name == "--help" || name == "-h") {
-      options.help = true;
-    } else if (name == "--version") {
-      options.version = true;
-    } else if (name == "--term") {
-      options.terminal = true;
-    } else if (name == "--frequency") {
-      options.frequency = true;
-    } else if (name == "--log") {
-      options.logarithmic = true;
-    } else if (name == "--linear") {
-      options.linear = true;
-    } else if (name == "--title") {
-      options.title = value();
-    } else if (name == "--epoch") {
-      const std::string text = value();
-      Epoch epoch;
-      if (text == "min") {
-        epoch.kind = Epoch::Kind::MinimumLight;
-      } else if (text == "max") {
-        epoch.kind = Epoch::Kind::MaximumLight;
-      } else {
-        const auto days = decimal(text);
-        if (!days) throw UsageError("--epoch takes min, max or a Julian date, not \"" + text + "\"");
-        epoch.days = import::reducedTime(*days, 0.0);
-      }
-      options.epoch = epoch;
-    } else if (name == "-o" || name == "--output") {
-      options.output = value();
-      if (options.output.empty()) throw UsageError("-o needs a file name");
-    } else if (name == "--order") {
-      options.order = wholeNumber(name, value(), 1, 49);
-      options.orderGiven = true;
-    } else if (name == "--minima") {
-      options.minima = static_cast<std::size_t>(wholeNumber(name, value(), 0, 100));
-    } else if (name == "--range") {
-      options.range = rangeOf(value());
-    } else if (name == "--observations") {
-      options.observations = value();
-      if (options.observations->empty()) throw UsageError("--observations needs a file name");
-    } else if (name == "--fold") {
-      const std::string text = value();
-      // Plain hours, as lcscan and the Python package take periods: "100" is 100 h. (The
-      // dialogue's period field implies decimals in a number without a point; the settings
-      // lines lcplot prints are for that field, not for this option.) A list is the periods of
-      // several signals.
-      std::vector<double> periods;
-      for (std::size_t start = 0;;) {
-        const std::size_t comma = text.find(',', start);
-        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        const auto hours = decimal(item);
-        if (!hours || !(*hours > 0))
-          throw UsageError("--fold needs a period in hours above 0 (or a list P1,P2,...), not \"" + text + "\"");
-        periods.push_back(*hours);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-      }
-      options.fold = periods.front();
-      options.signalPeriods.clear();
-      if (periods.size() > 1) options.signalPeriods = periods;
-    } else if (name == "--signals") {
-      options.signals = true;
-    } else if (name == "--window") {
-      options.window = value();
-      if (options.window->empty()) throw UsageError("--window needs a file name");
-    } else if (name == "--zero-points") {
-      const std::string text = value();
-      if (text == "one") {
-        options.grouping = analysis::Grouping::One;
-      } else if (text == "curves") {
-        options.grouping = analysis::Grouping::LightCurves;
-      } else if (text == "nights") {
-        options.grouping = analysis::Grouping::Nights;
-      } else {
-        throw UsageError("--zero-points takes one, curves or nights, not \"" + text + "\"");
-      }
-      options.groupingGiven = true;
-    } else {
-      const auto read = import::readImportOption(name, [&option] { return option.value(); }, options.reading);
-      if (!read) throw UsageError("unknown option " + argument);
-      if (!read->empty()) throw UsageError(*read);
-      options.readingGiven = true;
-      if (name == "--night-gap") options.nightGapHours = *options.reading.nightGapHours;
-    }
+  std::vector<std::string> inputs;
+  {
+    const std::vector<cli::Section> sections = plotSections(options);
+    inputs = cli::parseArguments(arguments, sections);
+  }
+  if (options.reading.nightGapHours) options.nightGapHours = *options.reading.nightGapHours;
+  if (inputs.size() > 1) throw UsageError("one input file only (" + inputs[0] + " and " + inputs[1] + ")");
+  if (!inputs.empty()) {
+    if (inputs[0].empty()) throw UsageError("an empty input file name");
+    options.input = inputs[0];
   }
   if (options.help || options.version) return options;
   if (options.input.empty()) throw UsageError("no input file");
@@ -163,6 +155,8 @@ Options parseCommandLine(int argc, const char* const* argv) {
 }
 
 std::string helpText() {
+  Options options;
+  const std::vector<cli::Section> sections = plotSections(options);
   return R"(Usage: lcplot [options] FILE
 
 Pictures of period searches and light curves; the files read are never changed.
@@ -226,44 +220,8 @@ Pictures of period searches and light curves; the files read are never changed.
       order K, the zero points shared) and folds each with the others
       taken out, one phase panel per signal.
 
-Options:
-  -o NAME           the picture's name; its extension chooses the format:
-                    .png, .svg or .pdf
-  --term            the periodogram as text (72 columns of ASCII, against
-                    period, within --range) instead; with -o, both
-  --frequency       the periodogram against frequency in cycles per day
-  --log             a logarithmic period (or frequency) axis (the default
-                    where the periods drawn span more than a factor of 10)
-  --linear          a linear axis, whatever the span
-  --title TEXT      the picture's title (default: "Periodogram of FILE", or
-                    the star, period and order of a phased light curve)
-  --range A:B       only A to B (hours, or cycles per day with --frequency);
-                    the minima are sought inside it
-  --minima N        mark and list the N deepest minima (default 5, 0: none)
-  --order K         the fit order of the scan (default 4: for the settings
-                    lines and the degrees of freedom) or of the fold
-  --observations F  the observations of the scan (default: those a table
-                    records, read as lcscan read them unless reading options
-                    are given; STAR.V beside scan records)
-  --zero-points one|curves|nights
-                    the zero points of the fits, as lcscan's: one, one per
-                    light curve (default), or per night (light curves split
-                    at --night-gap, default 8 h)
-  --fold PERIOD     the phased light curve at PERIOD hours from observations
-                    (P1,P2,...: each signal with the others taken out)
-  --signals         a table's signals, each folded with the others taken out
-  --window FILE     the spectral window drawn under the periodogram (default:
-                    STAR.window.csv beside STAR.scan.csv, where there is one)
-  --epoch min|max|JD
-                    phase 0 of a phased light curve at the model's minimum
-                    light (faintest), maximum light (brightest), or at a
-                    Julian date (full, or less 2400000 as in the files)
-  Reading CSV and ALCDEF (as lcimport): --columns T,M,E  --band COL[=a,b]
-                    --group-by KEY  --blocks N,...  --time-offset D
-                    --night-gap HOURS  --skip-bad
-  --version         the version
-  --help            this text
-
+)" + cli::optionsHelp(sections) + R"(
+"--" ends the options: a file name after it may start with "-".
 Exit status: 0 when the picture is written, 1 when a file cannot be used (the
 message names the file and the record; no picture is left behind), 2 for a
 wrong command line.

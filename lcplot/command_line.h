@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/grouping.h"
+#include "cli/option_table.h"
 #include "import/import_options.h"
 
 namespace lcfit::lcplot {
@@ -54,10 +55,7 @@ struct Options {
   bool readingGiven = false;      // any of them on the command line
 };
 
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using cli::UsageError;
 
 Options parseCommandLine(int argc, const char* const* argv);
 

@@ -49,6 +49,13 @@ Fold foldObservations(const std::string& name, const ObservationSet& set, double
                                ") cannot be drawn from lcfit's records, the observations spanning " + span +
                                ": its " + error.what());
   }
+  const std::int64_t coefficients = std::int64_t{set.NLC()} + 2 * std::int64_t{order};
+  if (coefficients > kDialogueCoefficients) {
+    fold.note = "note: order " + std::to_string(order) + " with " + std::to_string(set.NLC()) +
+                (set.NLC() == 1 ? " zero point" : " zero points") + " makes " + std::to_string(coefficients) +
+                " coefficients, more than the " + std::to_string(kDialogueCoefficients) +
+                " of lcfit's result records: drawn, but the dialogue cannot make this fit (no records are written)";
+  }
   return fold;
 }
 

@@ -4,6 +4,7 @@
 // after it, read back as lcplot reads those files.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,16 @@
 
 namespace lcfit::lcplot {
 
+// The coefficients lcfit's dialogue holds for one fit (its result records have room for no
+// more): zero points and two per harmonic. lcplot fits and draws any order the observations
+// allow (the order's range is every command's), and says when the dialogue could not.
+inline constexpr std::int64_t kDialogueCoefficients = 100;
+
 struct Fold {
   ResultFile result;
   std::vector<CurveSummary> summaries;
+  // One line for the console when the fit has more coefficients than the dialogue holds.
+  std::optional<std::string> note;
 };
 
 // Throws InputError naming `name` when the observations are too few for the order or the fit

@@ -45,8 +45,7 @@ int main(int argc, char** argv) {
   try {
     options = parseCommandLine(argc, argv);
   } catch (const UsageError& error) {
-    std::cerr << "lcplot: " << error.what() << " (lcplot --help explains the use)\n";
-    return 2;
+    return lcfit::cli::refuseUsage(std::cerr, "lcplot", error.what());
   }
   if (const auto fault = lcfit::environmentFault(); fault && !options->help && !options->version) {
     std::cerr << "lcplot: " << *fault << "\n";
@@ -63,8 +62,7 @@ int main(int argc, char** argv) {
     runLcplot(*options, std::cout);
   } catch (const UsageError& error) {
     std::cout.flush();
-    std::cerr << "lcplot: " << error.what() << " (lcplot --help explains the use)\n";
-    return 2;
+    return lcfit::cli::refuseUsage(std::cerr, "lcplot", error.what());
   } catch (const InputError& error) {
     std::cout.flush();
     std::cerr << "lcplot: " << error.what() << "\n";

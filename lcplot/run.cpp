@@ -376,6 +376,7 @@ void runFold(const Options& options, const std::string& name, std::ostream& cons
     return;
   }
   const Fold fold = foldObservations(name, set, *options.fold, options.order);
+  if (fold.note) console << *fold.note << "\n";
   drawResult(options, defaultName, import::stemOf(name), fold.result, fold.summaries, console);
 }
 

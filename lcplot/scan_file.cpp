@@ -11,6 +11,7 @@
 #include <map>
 
 #include "fit/fit_layouts.h"
+#include "cli/reading_options.h"
 #include "lcplot/input_error.h"
 #include "lcplot/record_reading.h"
 #include "records/layout.h"
@@ -145,7 +146,7 @@ void readRecord(const std::string& name, std::size_t line, std::string_view text
       const std::optional<std::string> attached =
           equals == std::string::npos ? std::nullopt : std::optional<std::string>(option.substr(equals + 1));
       const std::optional<std::string> read =
-          import::readImportOption(optionName, [&attached] { return attached; }, record.reading);
+          cli::setReadingOption(record.reading, optionName, attached);
       if (!read) throw fault("an unknown reading option " + optionName);
       if (!read->empty()) throw fault(*read);
     } else if (key == "night-gap-h") {

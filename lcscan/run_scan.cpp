@@ -30,7 +30,7 @@
 #include "import/import_text.h"
 #include "import/object_column.h"
 #include "import/observation_input.h"
-#include "lcscan/command_line.h"
+#include "cli/scan_command_line.h"
 #include "lcscan/progress_bar.h"
 #include "records/fatal_error.h"
 #include "records/output_clash.h"
@@ -43,6 +43,8 @@
 #endif
 
 namespace lcfit::lcscan {
+
+using cli::ScanOptions;
 
 namespace {
 
@@ -356,14 +358,11 @@ std::optional<std::string> clashOfOutputs(const ScanOptions& options, const std:
 void requestStop() { stopRequested.store(true); }
 
 int runScan(std::span<const std::string> arguments, std::ostream& out, std::ostream& err, bool progressShown) {
-  const ParsedOptions parsed = parseOptions(arguments);
-  if (const auto* message = std::get_if<std::string>(&parsed)) {
-    err << "lcscan: " << *message << "\n(lcscan --help shows the options)\n";
-    return 2;
-  }
+  const cli::ParsedScanOptions parsed = cli::parseScanOptions(arguments);
+  if (const auto* message = std::get_if<std::string>(&parsed)) return cli::refuseUsage(err, "lcscan", *message);
   const ScanOptions& options = std::get<ScanOptions>(parsed);
   if (options.help) {
-    out << helpText() << std::flush;
+    out << cli::scanHelpText() << std::flush;
     return out ? 0 : 1;
   }
   if (options.version) {
@@ -410,9 +409,8 @@ int runScan(std::span<const std::string> arguments, std::ostream& out, std::ostr
     for (std::size_t i = 0; i < objects.size(); ++i) {
       for (std::size_t j = 0; j < i; ++j) {
         if (objects[j].name == objects[i].name) {
-          err << "lcscan: " << objects[j].input << " and " << objects[i].input << " are both the object "
-              << objects[i].name << "; give each object one input\n(lcscan --help shows the options)\n";
-          return 2;
+          return cli::refuseUsage(err, "lcscan", objects[j].input + " and " + objects[i].input + " are both the object " +
+                                                     objects[i].name + "; give each object one input");
         }
       }
     }
@@ -436,7 +434,7 @@ int runScan(std::span<const std::string> arguments, std::ostream& out, std::ostr
       const auto opening = options.resume ? AppendOnlySummary::Opening::Resume
                            : options.force ? AppendOnlySummary::Opening::Replace
                                            : AppendOnlySummary::Opening::Create;
-      summary.emplace(*options.summary, analysis::summaryHeader(), searchOptionsText(options), opening);
+      summary.emplace(*options.summary, analysis::summaryHeader(), cli::searchOptionsText(options), opening);
     }
   } catch (const SummaryRefusal& refusal) {
     err << "lcscan: " << refusal.what() << "\n";

@@ -42,7 +42,9 @@
 #include "import/object_column.h"
 #include "import/observation_input.h"
 #include "input/float_capacity.h"
-#include "lcscan/command_line.h"
+#include "cli/reading_options.h"
+#include "cli/scan_command_line.h"
+#include "cli/search_options.h"
 #include "output/fitted_model.h"
 #include "output/output_files.h"
 #include "output/output_names.h"
@@ -72,15 +74,18 @@ std::string numberText(double value) {
   return std::string(text, end);
 }
 
-// The options an observer's file is read with, from the keywords of read_observations, through
-// the same parser as the commands' options.
+// The options an observer's file is read with, from the keywords of read_observations (the
+// commands' reading options, '-' as '_'), through the commands' own table.
 import::ImportOptions importOptions(const std::vector<std::pair<std::string, std::string>>& given) {
   import::ImportOptions options;
-  for (const auto& [name, value] : given) {
-    const std::string option = "--" + name;
-    const auto message = import::readImportOption(option, [&]() { return std::optional<std::string>(value); }, options);
-    if (!message) throw py::value_error("unknown import option '" + name + "'");
-    if (!message->empty()) throw py::value_error(*message);
+  for (const auto& [option, value] : given) {
+    std::string keyword = option;  // "error-floor": the keyword's name in the messages
+    std::replace(keyword.begin(), keyword.end(), '-', '_');
+    try {
+      cli::setReadingKeyword(options, keyword, value);
+    } catch (const cli::BadValue& bad) {
+      throw py::value_error(bad.what());
+    }
   }
   return options;
 }
@@ -314,8 +319,11 @@ analysis::SearchResult search(const ObservationSet& set, const std::string& name
   if (signals < 0 || signals > 20) throw py::value_error("signals takes a number of signals from 0 to 20");
   options.signals = signals;
   options.grid = gridRequest(order, shortest, longest, oversample, step);
-  if (minima < 1 || minima > 1000) throw py::value_error("minima takes a whole number from 1 to 1000");
-  if (bootstrap < 0 || bootstrap > 100000) throw py::value_error("bootstrap takes a number of scans from 0 to 100000");
+  // The commands' ranges (cli/search_options.h).
+  if (minima < cli::kMinimaRange.lowest || minima > cli::kMinimaRange.highest)
+    throw py::value_error("minima takes a whole number " + cli::kMinimaRange.text());
+  if (bootstrap < cli::kBootstrapRange.lowest || bootstrap > cli::kBootstrapRange.highest)
+    throw py::value_error("bootstrap takes a number of scans " + cli::kBootstrapRange.text());
   if (!(nightGapHours > 0.0)) throw py::value_error("night_gap must be above 0 (hours)");
   options.minima = static_cast<std::size_t>(minima);
   options.refine = refine;
@@ -325,7 +333,8 @@ analysis::SearchResult search(const ObservationSet& set, const std::string& name
   options.bootstrap = bootstrap;
   options.seed = seed;
   options.workers = workersOf(workers);
-  if (order < 1 || order > 999) throw py::value_error("order takes a whole number from 1 to 999, not " + std::to_string(order));
+  if (order < cli::kOrderRange.lowest || order > cli::kOrderRange.highest)
+    throw py::value_error("order takes a whole number " + cli::kOrderRange.text() + ", not " + std::to_string(order));
   checkGridRequest(options.grid, 1.0);
   const ObservationSet searched = analysis::searchSet(set, options);
   if (const auto refusal = analysis::searchRefusal(searched, options, maxTrials)) throw py::value_error(refusal->message);
@@ -475,13 +484,13 @@ py::array_t<float> modelAt(const std::vector<float>& coefficients, std::int32_t 
 // --- surveys -----------------------------------------------------------------------------------
 
 // lcscan's options for every object of a survey, with `input` as the one input.
-lcscan::ScanOptions surveyOptions(const std::vector<std::string>& arguments, const std::string& input) {
+cli::ScanOptions surveyOptions(const std::vector<std::string>& arguments, const std::string& input) {
   std::vector<std::string> line = arguments;
   line.push_back("--");
   line.push_back(input);
-  const lcscan::ParsedOptions parsed = lcscan::parseOptions(line);
+  const cli::ParsedScanOptions parsed = cli::parseScanOptions(line);
   if (const auto* message = std::get_if<std::string>(&parsed)) throw py::value_error(*message);
-  lcscan::ScanOptions options = std::get<lcscan::ScanOptions>(parsed);
+  cli::ScanOptions options = std::get<cli::ScanOptions>(parsed);
   if (options.inputs.size() != 1) throw py::value_error("unexpected argument '" + options.inputs[0] + "'");
   for (const auto& [given, name] : {std::pair{options.table.has_value(), "-o (the survey's -o names its result)"},
                                     std::pair{options.scanRecords.has_value(), "--scn"},
@@ -519,7 +528,7 @@ struct IndexedRows {
 std::string surveyRow(const std::string& object, const std::string& input, const std::optional<std::string>& text,
                       const std::vector<long>& lines, const std::optional<IndexedRows>& indexed,
                       const std::vector<std::string>& arguments, std::int32_t threads, double timeoutSeconds) {
-  const lcscan::ScanOptions options = surveyOptions(arguments, input);
+  const cli::ScanOptions options = surveyOptions(arguments, input);
   const bool part = text.has_value() || indexed.has_value();
   // lcscan's way of naming one object of many in a file.
   const std::string shown = part ? input + " (" + object + ")" : input;
@@ -623,7 +632,7 @@ py::list splitObjects(const std::string& path, const std::string& column) {
 // The survey's summary: lcscan's, with the options text of the survey's arguments.
 std::unique_ptr<AppendOnlySummary> openSummary(const std::string& name, const std::vector<std::string>& arguments,
                                                const std::string& opening) {
-  const lcscan::ScanOptions options = surveyOptions(arguments, "object");
+  const cli::ScanOptions options = surveyOptions(arguments, "object");
   AppendOnlySummary::Opening how = AppendOnlySummary::Opening::Create;
   if (opening == "resume") {
     how = AppendOnlySummary::Opening::Resume;
@@ -632,7 +641,7 @@ std::unique_ptr<AppendOnlySummary> openSummary(const std::string& name, const st
   } else if (opening != "create") {
     throw py::value_error("opening takes create, replace or resume, not '" + opening + "'");
   }
-  return std::make_unique<AppendOnlySummary>(name, analysis::summaryHeader(), lcscan::searchOptionsText(options), how);
+  return std::make_unique<AppendOnlySummary>(name, analysis::summaryHeader(), cli::searchOptionsText(options), how);
 }
 
 }  // namespace
@@ -752,4 +761,5 @@ PYBIND11_MODULE(_engine, m) {
   m.def("index_objects", &indexObjects, py::arg("path"), py::arg("column"));
   m.def("split_objects", &splitObjects, py::arg("path"), py::arg("column"));
   m.def("stem", &import::stemOf);
+  m.attr("reading_keywords") = cli::readingKeywords();
 }

@@ -27,7 +27,7 @@
 #include "import/import_text.h"
 #include "import/observation_input.h"
 #include "lcplot/decimate.h"
-#include "lcscan/command_line.h"
+#include "cli/scan_command_line.h"
 
 namespace py = pybind11;
 using namespace lcfit;
@@ -41,15 +41,15 @@ struct SearchControl {
   std::atomic<bool> stop{false};
 };
 
-lcscan::ScanOptions parsed(const std::vector<std::string>& arguments) {
-  const lcscan::ParsedOptions parsed = lcscan::parseOptions(arguments);
+cli::ScanOptions parsed(const std::vector<std::string>& arguments) {
+  const cli::ParsedScanOptions parsed = cli::parseScanOptions(arguments);
   if (const auto* message = std::get_if<std::string>(&parsed)) throw py::value_error(*message);
-  return std::get<lcscan::ScanOptions>(parsed);
+  return std::get<cli::ScanOptions>(parsed);
 }
 
 // lcscan's options with one input: nothing when the explorer takes them, else why not.
 std::optional<std::string> checkOptions(const std::vector<std::string>& arguments) {
-  lcscan::ScanOptions options;
+  cli::ScanOptions options;
   try {
     options = parsed(arguments);
   } catch (const py::value_error& error) {
@@ -67,7 +67,7 @@ std::optional<std::string> checkOptions(const std::vector<std::string>& argument
 }
 
 ObservationSet readInput(const std::vector<std::string>& arguments) {
-  const lcscan::ScanOptions options = parsed(arguments);
+  const cli::ScanOptions options = parsed(arguments);
   const std::string& input = options.inputs.at(0);
   try {
     return import::readObservationInput(input, options.reading);
@@ -90,7 +90,7 @@ py::array_t<T> arrayOf(const std::vector<T>& values) {
 // lcscan's search of `set` with lcscan's `arguments` (whose input names the object), as
 // lcscan's run makes it: the same grid, scan, and analysis of the scan, with its points kept.
 py::dict search(const std::vector<std::string>& arguments, const ObservationSet& set, SearchControl& control) {
-  const lcscan::ScanOptions options = parsed(arguments);
+  const cli::ScanOptions options = parsed(arguments);
   analysis::SearchOptions search = options.search;
   search.compare = options.compare.value_or(true);
   const ObservationSet searched = analysis::searchSet(set, search);
@@ -145,7 +145,7 @@ py::dict search(const std::vector<std::string>& arguments, const ObservationSet&
 std::string scanTable(const std::vector<std::string>& arguments, const std::string& table,
                       const std::vector<double>& periods, const std::vector<float>& dsp, const std::vector<float>& pe,
                       const std::vector<std::int32_t>& status, const analysis::SearchResult* result) {
-  const lcscan::ScanOptions options = parsed(arguments);
+  const cli::ScanOptions options = parsed(arguments);
   analysis::SearchOptions search = options.search;
   std::string text = analysis::scanTableRecord(table, options.inputs.at(0), search, options.reading, result) +
                      std::string(analysis::kScanTableHeader);
@@ -209,5 +209,5 @@ PYBIND11_MODULE(_explore, m) {
       out.append(py::make_tuple(alias.periodHours, alias.relation));
     return out;
   }, py::arg("best_h"), py::arg("baseline_days"));
-  m.def("lcscan_help", [] { return std::string(lcscan::helpText()); });
+  m.def("lcscan_help", [] { return cli::scanHelpText(); });
 }

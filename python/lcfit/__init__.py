@@ -36,7 +36,9 @@ __all__ = ["read_observations", "read_observation_text", "Observations", "ScanRe
 
 __version__ = "1.0.0"
 
-_IMPORT_OPTIONS = ("columns", "band", "group_by", "blocks", "time_offset", "night_gap", "error_floor", "skip_bad")
+# The commands' reading options (--columns ... --error-floor, --skip-bad) as keywords, '-' as '_':
+# the engine's table, which also checks their values.
+_IMPORT_OPTIONS = tuple(_engine.reading_keywords)
 
 
 # --- the values a caller passes: astropy's Quantity and Time, whole numbers -----------------------
@@ -108,11 +110,19 @@ def _reduced_days(t):
     return np.where(t > 2400000.0, t - 2400000.0, t)
 
 
+# The unit of each reading option that takes a quantity.
+_READING_UNITS = {"time_offset": "day", "night_gap": "hour", "error_floor": "mag"}
+
+
 def _option_pairs(options):
+    """The keywords of read_observations as (option, text) pairs, the option as on a command line
+    without its "--" ("error-floor"); the engine checks each value against the commands' table
+    and names the keyword in its ValueError."""
     pairs = []
     for name, value in options.items():
         if name not in _IMPORT_OPTIONS:
-            raise TypeError("unknown import option %r (known: %s)" % (name, ", ".join(_IMPORT_OPTIONS)))
+            raise TypeError("unexpected keyword argument %r: the reading options are %s"
+                            % (name, ", ".join(_IMPORT_OPTIONS)))
         option = name.replace("_", "-")
         if name == "skip_bad":
             if value:
@@ -120,10 +130,12 @@ def _option_pairs(options):
             continue
         if isinstance(value, (list, tuple)):
             value = ",".join(str(v) for v in value)
-        elif name in ("time_offset", "night_gap"):
-            value = repr(float(_in_unit(value, "day" if name == "time_offset" else "hour", name)))
-        elif name == "error_floor":
-            value = repr(float(_in_unit(value, "mag", name)))
+        elif name in _READING_UNITS:
+            value = _in_unit(value, _READING_UNITS[name], name)
+            try:
+                value = repr(float(value))
+            except (TypeError, ValueError):
+                pass  # the text as given: the engine's message quotes it
         pairs.append((option, str(value)))
     return pairs
 

@@ -706,7 +706,8 @@ def _parser():
                     "a Dask cluster, one row of lcscan's summary columns per object, many objects a task.",
         epilog="Every other option is lcscan's (--order, --periods, --frequencies, --oversample, --step, "
                "--max-trials, --minima, --no-refine, --zero-points, --bootstrap, --seed, --columns, --band, "
-               "--group-by, --blocks, --time-offset, --night-gap, --skip-bad); see lcscan --help.")
+               "--group-by, --blocks, --time-offset, --night-gap, --error-floor, --skip-bad), with lcscan's "
+               "ranges; see lcscan --help.")
     parser.add_argument("source", help="a folder of observation files, or one file")
     parser.add_argument("-o", "--output", required=True, help="the result CSV")
     parser.add_argument("--object-column", help="the column that names each row's object (one CSV of many objects)")

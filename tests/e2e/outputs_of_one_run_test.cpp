@@ -110,11 +110,11 @@ const ClashCase kClashes[] = {
      "lcscan: the table of EROS.V and --summary name one file, EROS.scan.csv; nothing read or written\n"},
     // Two inputs with one stem are one object (one table, one summary row): refused as such.
     {"InputsWithOneStem", lcscan("obs.eros.V obs.ceres.V --force" + kGrid),
-     "lcscan: obs.eros.V and obs.ceres.V are both the object obs; give each object one input\n"
-     "(lcscan --help shows the options)\n"},
+     "lcscan: obs.eros.V and obs.ceres.V are both the object obs; give each object one input"
+     " (lcscan --help shows the options)\n"},
     {"ObservationsAndTheirRawFile", lcscan("EROS.V EROS.raw.txt" + kGrid),
-     "lcscan: EROS.V and EROS.raw.txt are both the object EROS; give each object one input\n"
-     "(lcscan --help shows the options)\n"},
+     "lcscan: EROS.V and EROS.raw.txt are both the object EROS; give each object one input"
+     " (lcscan --help shows the options)\n"},
 };
 
 class OutputClashes : public ::testing::TestWithParam<ClashCase> {};

@@ -287,7 +287,7 @@ TEST(ImportCommand, VersionAndAFileNameAfterDoubleDash) {
   EXPECT_TRUE(fs::exists(output));
   const ImportRun two = lcimport({"--", input, "--force"});
   EXPECT_EQ(two.status, 2);
-  EXPECT_EQ(two.err, "lcimport: one input file only: '" + input + "' and '--force'\n(lcimport --help shows the options)\n");
+  EXPECT_EQ(two.err, "lcimport: one input file only: '" + input + "' and '--force' (lcimport --help shows the options)\n");
 }
 
 TEST(ImportCommand, AMissingInputFileIsNamed) {
@@ -347,7 +347,7 @@ TEST(ImportCommand, AMalformedCommandLineExitsWithStatusTwo) {
     const ImportRun run = lcimport(c.arguments);
     EXPECT_EQ(run.status, 2) << c.message;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "lcimport: " + c.message + "\n(lcimport --help shows the options)\n");
+    EXPECT_EQ(run.err, "lcimport: " + c.message + " (lcimport --help shows the options)\n");
   }
 }
 
@@ -451,7 +451,7 @@ TEST(ImportBinary, RefusesWhatTheFileCannotHold) {
     const int raw = std::system((base + arguments + " > out.txt 2> err.txt").c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   };
-  const std::string usage = "\n(lcimport --help shows the options)\n";
+  const std::string usage = " (lcimport --help shows the options)\n";
 
   EXPECT_EQ(run("S.csv --columns 99999999999999999999,2,3"), 2);
   EXPECT_EQ(readFile(dir.path() / "err.txt"),

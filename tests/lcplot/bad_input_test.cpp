@@ -302,7 +302,7 @@ TEST(Help, ExplainsEveryOptionAndEveryPicture) {
   TempDir dir;
   const RunResult run = runLcplot(dir.path(), {"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* word : {"-o NAME", "--term", "--order K", "--help", "--version", ".png", ".svg", ".pdf",
+  for (const char* word : {"-o, --output NAME", "--term", "--order K", "--help", "--version", ".png", ".svg", ".pdf",
                            "STAR.SCN", "STAR.scan.csv", "FIT.CMP", "FIT.FAZ", "1-sigma", "--frequency",
                            "--log", "--range A:B", "--minima N", "--observations", "--fold PERIOD",
                            "--zero-points one|curves|nights", "--columns", "--group-by", "Exit status"})
@@ -317,15 +317,16 @@ TEST(Help, ExplainsEveryOptionAndEveryPicture) {
 TEST(CommandLine, WrongOptionsExitTwo) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--colour", "S.SCN"}, "unknown option --colour"},
-      {{"S", "--range", "5"}, "--range needs two numbers A:B with 0 <= A < B, not \"5\""},
-      {{"S", "--range", "5:3"}, "--range needs two numbers A:B with 0 <= A < B, not \"5:3\""},
-      {{"S", "--range=a:b"}, "--range needs two numbers A:B with 0 <= A < B, not \"a:b\""},
+      {{"S", "--range", "5"}, "--range takes two numbers A:B with 0 <= A < B, not '5'"},
+      {{"S", "--range", "5:3"}, "--range takes two numbers A:B with 0 <= A < B, not '5:3'"},
+      {{"S", "--range=a:b"}, "--range takes two numbers A:B with 0 <= A < B, not 'a:b'"},
       {{"S", "--log", "--range", "0:4"}, "--range of a logarithmic axis needs A above 0"},
-      {{"S", "--minima", "x"}, "--minima needs a whole number from 0 to 100, not \"x\""},
-      {{"S", "--order", "0"}, "--order needs a whole number from 1 to 49, not \"0\""},
-      {{"S", "--zero-points", "two"}, "--zero-points takes one, curves or nights, not \"two\""},
-      {{"S.V", "--fold", "0"}, "--fold needs a period in hours above 0 (or a list P1,P2,...), not \"0\""},
-      {{"S.V", "--fold", "5,"}, "--fold needs a period in hours above 0 (or a list P1,P2,...), not \"5,\""},
+      {{"S", "--minima", "x"}, "--minima takes a whole number from 1 to 1000, not 'x'"},
+      {{"S", "--minima", "0"}, "--minima takes a whole number from 1 to 1000, not '0'"},
+      {{"S", "--order", "0"}, "--order takes a whole number from 1 to 999, not '0'"},
+      {{"S", "--zero-points", "two"}, "--zero-points takes one, curves or nights, not 'two'"},
+      {{"S.V", "--fold", "0"}, "--fold takes a period in hours above 0 (or a list P1,P2,...), not '0'"},
+      {{"S.V", "--fold", "5,"}, "--fold takes a period in hours above 0 (or a list P1,P2,...), not '5,'"},
       {{"S.csv", "--signals", "--fold", "5"}, "--signals folds a table's signals; --fold gives periods instead"},
       {{"S.csv", "--window", "W.csv", "--fold", "5"}, "--window draws under a periodogram, not under phased light curves"},
       {{"S.V", "--fold", "5", "--term"}, "--term draws periodograms only, not --fold"},

@@ -132,7 +132,7 @@ TEST_P(OutputOverAnInput, IsRefusedAndEveryFileStaysAsItWas) {
 
   const RunResult run = runLcplot(dir, c.arguments);
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.stderrText, "lcplot: " + c.message + " (lcplot --help explains the use)\n");
+  EXPECT_EQ(run.stderrText, "lcplot: " + c.message + " (lcplot --help shows the options)\n");
   EXPECT_EQ(run.stdoutText, "");
   EXPECT_EQ(directoryNames(dir), before);
   for (const auto& [name, text] : files) EXPECT_EQ(readFile(dir / name), text) << name;

@@ -78,7 +78,7 @@ TEST(PeriodAxis, LogarithmicByDefaultOverADecade) {
   }
   const RunResult both = runLcplot(dir.path(), {"EROS.scan.csv", "--log", "--linear"});
   EXPECT_EQ(both.status, 2);
-  EXPECT_EQ(both.stderrText, "lcplot: --log and --linear: one axis or the other (lcplot --help explains the use)\n");
+  EXPECT_EQ(both.stderrText, "lcplot: --log and --linear: one axis or the other (lcplot --help shows the options)\n");
 }
 
 TEST(Title, TheUsersOnBothPictures) {
@@ -280,12 +280,12 @@ TEST(Epoch, PhaseZeroAtMinimumOrMaximumLightOrAJulianDate) {
 
   for (const auto& [arguments, message] :
        {std::pair<std::vector<std::string>, std::string>{{"FIT.CMP", "--epoch", "noon"},
-                                                         "--epoch takes min, max or a Julian date, not \"noon\""},
+                                                         "--epoch takes min, max or a Julian date, not 'noon'"},
         {{"EROS.SCN", "--epoch", "min"},
          "--epoch sets the phase of a phased light curve (FIT.CMP, or --fold), not of a scan"}}) {
     const RunResult refused = runLcplot(dir.path(), arguments);
     EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.stderrText, "lcplot: " + message + " (lcplot --help explains the use)\n");
+    EXPECT_EQ(refused.stderrText, "lcplot: " + message + " (lcplot --help shows the options)\n");
   }
 }
 

@@ -174,7 +174,7 @@ TEST(TableRecord, TheMinimaAreRefinedWithTheTablesObservationsOrderAndZeroPoints
   EXPECT_EQ(order4.status, 2);
   EXPECT_EQ(order4.stderrText,
             "lcplot: --order 4: EROS.scan.csv holds a scan at order 3, whose minima are those of its own fits "
-            "(lcplot --help explains the use)\n");
+            "(lcplot --help shows the options)\n");
   EXPECT_FALSE(fs::exists(dir / "o.svg"));
 
   // The recorded observations gone: the scan's own points, the file tried named.

@@ -213,7 +213,7 @@ BAD_INPUT = [
     (lambda: lcfit.read_observations(REALDATA), IsADirectoryError, "a folder, not an observation file"),
     (lambda: lcfit.read_observations("/nonexistent/star.V"), OSError, "/nonexistent/star.V: cannot open"),
     (lambda: lcfit.read_observations("/nonexistent/star.csv"), OSError, "cannot open /nonexistent/star.csv"),
-    (lambda: lcfit.read_observations(REALDATA / "EROS.V", colums="1,2,3"), TypeError, "unknown import option"),
+    (lambda: lcfit.read_observations(REALDATA / "EROS.V", colums="1,2,3"), TypeError, "unexpected keyword argument 'colums'"),
     (lambda: lcfit.read_observation_text("t,m,e\n1,2,3\n2,x,3\n", "bad.csv"), ValueError,
      "bad.csv, line 3, column 2 (m)"),
     (lambda: lcfit.read_observation_text("t,m,e\n1,2,3\n", "bad.csv", columns="t,mag,e"), ValueError,

@@ -222,7 +222,10 @@ def test_command_line_refusals(tmp_path):
                                    (["--summary", "x.csv"], 2, "--summary (the survey's -o is its summary) is not"),
                                    (["--workers", "0"], 2, "--workers takes a number from 1 up"),
                                    (["--table"], 2, "--table or --no-table (a survey writes no tables) is not"),
-                                   (["--timeout", "0"], 2, "--timeout takes a number of seconds above 0")]:
+                                   (["--timeout", "0"], 2, "--timeout takes a number of seconds above 0"),
+                                   # lcscan's options with lcscan's ranges.
+                                   (["--order", "1000"], 2, "--order takes a whole number from 1 to 999, not '1000'"),
+                                   (["--error-floor", "0.0001"], 2, "--error-floor takes an uncertainty from 0.0005")]:
         done = subprocess.run([sys.executable, "-m", "lcfit.survey", str(tmp_path), "-o", str(result), *extra],
                               capture_output=True, text=True, timeout=120)
         assert done.returncode == status and message in done.stderr, done.stderr

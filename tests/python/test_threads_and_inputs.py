@@ -119,6 +119,53 @@ def test_uncertainties_meet_lcimports_rules(tmp_path):
     assert lcfit.read_observations(path, error_floor=0.005).err[0] == pytest.approx(0.005)
 
 
+def _reading_options_listed(command):
+    """The reading options a command's --help lists, as keywords ('-' as '_')."""
+    program = os.path.join(os.environ["LCFIT_BUILD_DIR"], command)
+    listed = subprocess.run([program, "--help"], capture_output=True, text=True, check=True).stdout
+    section = listed.split("Reading observers' files")[1].splitlines()[1:]
+    names = []
+    for line in section:
+        if not line.startswith("  "):
+            break
+        if line.startswith("  --"):
+            names.append(line.split()[0][2:].replace("-", "_"))
+    return names
+
+
+# read_observations takes what every command's reading options take: the same names, and the
+# same checks, with the keyword named in the message.
+@pytest.mark.parametrize("command", ["lcscan", "lcplot", "lcimport"])
+def test_read_observations_takes_the_commands_reading_options(command):
+    assert _reading_options_listed(command) == list(lcfit._IMPORT_OPTIONS)
+
+
+READING_REFUSALS = [
+    (dict(columns="1,2"), "columns takes three columns, time,mag,err, not '1,2'"),
+    (dict(columns=["1", "", "3"]), "columns takes three columns, time,mag,err, not '1,,3'"),
+    (dict(band="=u"), "band needs a column: --band COL or --band COL=a,b,c"),
+    (dict(band="b=u,g,u"), "band lists band 'u' twice"),
+    (dict(group_by=""), "group_by needs a value"),
+    (dict(blocks=[1, 0]), "blocks takes block numbers from 1 up, not '0'"),
+    (dict(time_offset="noon"), "time_offset takes a number of days, not 'noon'"),
+    (dict(night_gap=0), "night_gap takes a positive number of hours, not '0.0'"),
+    (dict(error_floor=0.0001), "error_floor takes an uncertainty from 0.0005 to 9.999 magnitudes, not '0.0001'"),
+    (dict(error_floor=10), "error_floor takes an uncertainty from 0.0005 to 9.999 magnitudes, not '10.0'"),
+]
+
+
+@pytest.mark.parametrize("keywords,message", READING_REFUSALS, ids=[m.split(" ")[0] + ":" + repr(k)
+                                                                     for k, m in READING_REFUSALS])
+def test_a_bad_reading_option_is_refused_naming_the_keyword(tmp_path, keywords, message):
+    path = tmp_path / "small.csv"
+    path.write_text("1,10.0,0.01\n2,10.1,0.01\n")
+    with pytest.raises(ValueError) as raised:
+        lcfit.read_observations(path, **keywords)
+    assert str(raised.value) == message
+    with pytest.raises(TypeError, match="unexpected keyword argument 'error-floor'"):
+        lcfit.read_observations(path, **{"error-floor": 0.002})
+
+
 VALUE_REFUSALS = [
     (lambda: EROS.scan([5.0], order=1.5), ValueError, "order takes a whole number, not 1.5"),
     (lambda: EROS.grid(order=2.5, pmin=4, pmax=7), ValueError, "order takes a whole number, not 2.5"),

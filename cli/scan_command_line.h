@@ -1,5 +1,6 @@
 #pragma once
-// The command line of lcscan.
+// lcscan's command line, which the Python survey and the explorer take too (each object of a
+// survey is searched as lcscan searches one input).
 
 #include <cstdint>
 #include <optional>
@@ -9,9 +10,10 @@
 #include <vector>
 
 #include "analysis/search.h"
+#include "cli/option_table.h"
 #include "import/import_options.h"
 
-namespace lcfit::lcscan {
+namespace lcfit::cli {
 
 struct ScanOptions {
   std::vector<std::string> inputs;
@@ -32,13 +34,11 @@ struct ScanOptions {
   std::int64_t maxTrials = 10'000'000;
 };
 
-using ParsedOptions = std::variant<ScanOptions, std::string>;
-ParsedOptions parseOptions(std::span<const std::string> arguments);
+// The options, or the message (one line) for a bad command line.
+using ParsedScanOptions = std::variant<ScanOptions, std::string>;
+ParsedScanOptions parseScanOptions(std::span<const std::string> arguments);
 
-// "5", "5h", "2.5d" in hours; nothing for anything else or a value that is not above 0.
-std::optional<double> parseHours(const std::string& text);
-
-std::string_view helpText();
+std::string scanHelpText();
 
 // The options that decide a search's rows, as a command line (the summary records it, and a
 // resume with other options is refused): grid, zero points, minima, refinement, bootstrap and
@@ -47,4 +47,4 @@ std::string_view helpText();
 // left takes the same text).
 std::string searchOptionsText(const ScanOptions& options);
 
-}  // namespace lcfit::lcscan
+}  // namespace lcfit::cli
