@@ -435,3 +435,31 @@ def test_ctrl_c_during_a_search_ends_the_server_cleanly(tmp_path):
     code, err = server.end()
     assert code == 0 and err == "lcexplore: ended\n"
     assert list(tmp_path.iterdir()) == []
+
+
+# The server searches on a daemon thread. Python ends such a thread that asks for the GIL while
+# the interpreter exits by unwinding its stack; the search took the GIL back from a destructor,
+# where that unwinding ends the whole process ("terminate called without an active exception",
+# SIGABRT). Searches of a small star one after another end many times during the exit.
+def test_a_search_on_a_daemon_thread_lets_the_interpreter_exit(tmp_path):
+    import sys
+    import textwrap
+    script = textwrap.dedent("""
+        import threading
+        from lcfit import _explore
+        arguments = [%r, "--periods", "1:40"]
+        observations = _explore.read_input(arguments)
+        started = threading.Event()
+        def search():
+            control = _explore.SearchControl()
+            started.set()
+            while True:
+                _explore.search(arguments, observations, control)
+        threading.Thread(target=search, daemon=True).start()
+        started.wait()
+        print("searching", flush=True)
+    """ % str(REALDATA / "EROS.V"))
+    for _ in range(4):
+        done = run([sys.executable, "-c", script], cwd=tmp_path)
+        assert done.returncode == 0, done.stderr
+        assert done.stdout == "searching\n" and "terminate" not in done.stderr
