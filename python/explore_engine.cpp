@@ -104,6 +104,7 @@ py::dict search(const std::vector<std::string>& arguments, const ObservationSet&
   std::vector<analysis::ScanPoint> scan;
   scan.reserve(grid.size());
   // The server searches on a daemon thread: the interpreter may exit under it (without_gil.h).
+  bool cancelled = false;
   analysis::SearchResult result = withoutGil([&] {
     analysis::scanTrials(searched, grid, search.grid.order, analysis::searchWorkers(search),
                          [&](const analysis::ScanPoint& point) {
@@ -114,7 +115,10 @@ py::dict search(const std::vector<std::string>& arguments, const ObservationSet&
     const bool complete = scan.size() == grid.size();
     if (!complete) search.bootstrap = 0;
     search.keepGoing = [&] { return !control.stop.load(std::memory_order_relaxed); };
-    return analysis::analyseScan(set, search, grid, scan, complete);
+    analysis::SearchResult analysed = analysis::analyseScan(set, search, grid, scan, complete);
+    // Cancelled after the scan: the bootstrap or the spectral window was cut short, and is left out.
+    cancelled = control.stop.load();
+    return analysed;
   });
   result.name = import::stemOf(options.inputs.at(0));
   std::vector<double> periods;
@@ -128,6 +132,7 @@ py::dict search(const std::vector<std::string>& arguments, const ObservationSet&
   }
   py::dict out;
   out["complete"] = result.complete;
+  out["cancelled"] = cancelled;
   out["searched"] = searched;
   out["periods"] = arrayOf(periods);
   out["dsp"] = arrayOf(dsp);

@@ -355,6 +355,28 @@ def test_a_search_can_be_cancelled(tmp_path, browser):
     assert code == 0, err
 
 
+# The spectral window is one more scan of the whole grid after the search's own: Cancel ends it
+# too, and the page shows no window rather than part of one.
+def test_cancel_ends_the_spectral_windows_scan(tmp_path, browser):
+    server = Explorer(tmp_path, [str(STAR), "--periods", "1:300", "--window"])
+    try:
+        browser.get(server.url)
+        wait_for(browser, "return document.getElementById('progress-text').textContent.includes('spectral window')")
+        browser.find_element(By.ID, "stop").click()
+        wait_for(browser, "return window.lcexplore.state.summary")
+        status = server.api("status")
+        assert status["state"] == "stopped" and status["done"] == status["total"]
+        summary = browser.execute_script("return window.lcexplore.state.summary")
+        assert summary["complete"] is True and summary["cancelled"] is True and "window" not in summary
+        assert all(m["alias"] != "window" for m in summary["minima"])
+        assert trace(browser, "spectral window") is None
+        assert "no spectral window: the search was cancelled" in browser.find_element(By.ID, "view-facts").text
+        screenshot(browser, "window-cancelled.png")
+    finally:
+        code, err = server.end()
+    assert code == 0, err
+
+
 def explorer_post(explorer, call, body, expect=200):
     request = urllib.request.Request(explorer.base + "/api/" + call, data=json.dumps(body).encode(), method="POST",
                                      headers={"Content-Type": "application/json", "X-Token": explorer.token})

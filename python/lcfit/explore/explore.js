@@ -213,7 +213,9 @@ async function drawPeriodogram() {
   state.lastView = { ms: performance.now() - started, points: view.x.length, trials: view.trials, serial };
   $("view-facts").textContent = view.trials + " of " + view.total + " trials in view, " + view.x.length + " points drawn" +
     (window_ ? "; spectral window: a sinusoid at " + state.summary.window.period_h + " h sampled at the observation times"
-     : state.summary.window_asked ? "; no spectral window (it needs a complete scan whose best minimum is fitted)" : "");
+     : !state.summary.window_asked ? ""
+     : state.summary.cancelled ? "; no spectral window: the search was cancelled"
+     : "; no spectral window: it is scanned only after a complete scan whose best minimum is fitted");
   plot.dataset.serial = String(serial);
 }
 

@@ -96,7 +96,7 @@ class Search:
     def _run(self):
         try:
             self.outcome = _explore.search(self.arguments, self._input_set, self.control)
-            self.state = "stopped" if not self.outcome["complete"] else "done"
+            self.state = "stopped" if self.outcome["cancelled"] or not self.outcome["complete"] else "done"
         except Exception as error:  # the message goes to the page, which shows it
             self.error = str(error)
             self.state = "error"
@@ -257,7 +257,8 @@ class Session:
                            if "window_periods" in outcome else None)
             self.settings = {"order": outcome["order"], "zero_points": outcome["zero_points"],
                              "oversample": outcome["oversample"], "arguments": search.arguments,
-                             "complete": bool(outcome["complete"]), "window": search.window}
+                             "complete": bool(outcome["complete"]), "cancelled": bool(outcome["cancelled"]),
+                             "window": search.window}
 
     def summary(self):
         """The search's result for the page: the object, the grid, the minima and, where the
@@ -278,6 +279,7 @@ class Session:
             if document.get(name) is not None:
                 out[name] = document[name]
         out["window_asked"] = self.settings["window"]
+        out["cancelled"] = self.settings["cancelled"]
         out["marks"] = self._marks()
         out["report"] = self.search_result.report()
         return out
