@@ -52,7 +52,7 @@ TEST(SpectralWindow, EveryThirdNightMakesAliasesAThirdOfACycleADayAway) {
 }
 
 // A user's interrupt during the window's scan (Cancel in lcexplore, Ctrl-C in lcscan) ends it
-// there, and a search reports no window rather than the dips of part of one.
+// there, and a search reports no window rather than the dips of a window cut short.
 TEST(SpectralWindow, AnInterruptEndsItsScanAndTheSearchReportsNone) {
   const ObservationSet set = testing::syntheticStar(7.0, testing::sinusoid, 20, 6, 50, 0.01, 2);
   SearchOptions options;

@@ -356,7 +356,7 @@ def test_a_search_can_be_cancelled(tmp_path, browser):
 
 
 # The spectral window is one more scan of the whole grid after the search's own: Cancel ends it
-# too, and the page shows no window rather than part of one.
+# too, and the page shows no window rather than one cut short.
 def test_cancel_ends_the_spectral_windows_scan(tmp_path, browser):
     server = Explorer(tmp_path, [str(STAR), "--periods", "1:300", "--window"])
     try:
