@@ -19,19 +19,26 @@ ObservationSet sinusoidAtTimes(const ObservationSet& set, double periodHours) {
 }
 
 SpectralWindow spectralWindow(const ObservationSet& set, std::span<const double> grid, double periodHours,
-                              std::int32_t order, double baselineDays, std::int32_t workers, std::size_t count) {
+                              std::int32_t order, double baselineDays, std::int32_t workers, std::size_t count,
+                              const KeepGoing& keepGoing) {
   SpectralWindow window;
   window.period = periodHours;
   const ObservationSet sinusoid = sinusoidAtTimes(set, periodHours);
   // One harmonic: the classical window. At the search's order every subharmonic of a window
   // peak would dip too (those relations are named 2P and so on anyway).
-  window.scan = scanPeriods(sinusoid, grid, 1, workers);
+  window.scan.reserve(grid.size());
+  scanTrials(sinusoid, grid, 1, workers, [&](const ScanPoint& point) {
+    window.scan.push_back(point);
+    return !keepGoing || keepGoing();
+  });
+  window.complete = window.scan.size() == grid.size();
   const double null = zeroPointChiSquare(sinusoid);
   const double dof = double(sinusoid.NTOT()) - sinusoid.NLC() - 2.0;
   for (const ScanPoint& p : window.scan) {
     const double dsp = p.dsp;
     window.power.push_back(p.fitted() && null > 0 ? 1.0 - dsp * dsp * dof / null : std::nan(""));
   }
+  if (!window.complete) return window;
   // The dips: points below both fitted neighbours; the sinusoid's own is left out.
   const double own = 24.0 / periodHours;
   const double tolerance = 0.5 / (std::max(order, 1) * baselineDays);

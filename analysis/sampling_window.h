@@ -25,14 +25,18 @@ struct SpectralWindow {
   std::vector<ScanPoint> scan;
   std::vector<double> power;     // of each scan point (NaN where not fitted)
   std::vector<WindowPeak> peaks;  // the deepest dips other than the sinusoid's own, deepest first
+  // False when `keepGoing` ended the scan: `scan` and `power` stop short, and no dip is looked for.
+  bool complete = true;
 };
 
 // The observations' times, uncertainties and light curves with magnitudes 12 + 0.1 sin(2 pi t / P).
 ObservationSet sinusoidAtTimes(const ObservationSet& set, double periodHours);
 
 // `order` is the search's: it sets how close a dip must be to the sinusoid's own period to be it.
+// It is one more scan of the whole grid: `keepGoing` (a user's interrupt) can end it.
 SpectralWindow spectralWindow(const ObservationSet& set, std::span<const double> grid, double periodHours,
-                              std::int32_t order, double baselineDays, std::int32_t workers, std::size_t peaks = 10);
+                              std::int32_t order, double baselineDays, std::int32_t workers, std::size_t peaks = 10,
+                              const KeepGoing& keepGoing = {});
 
 // Whether `periodHours` lies on one of the window's peaks (within the alias relations' half
 // cycle of the highest harmonic over the baseline) whose power is at least `least`.

@@ -68,7 +68,12 @@ SearchResult analyseScan(const ObservationSet& input, const SearchOptions& optio
     if (options.shapes && adopted.fitted) result.adoptedShape = modelShape(set, adopted.period, adopted.order);
   }
   if (!result.minima.empty() && result.minima[0].fitted && options.window && complete) {
-    result.window = spectralWindow(set, grid, result.minima[0].period, options.grid.order, result.baselineDays, workers);
+    result.window = spectralWindow(set, grid, result.minima[0].period, options.grid.order, result.baselineDays, workers,
+                                   10, options.keepGoing);
+  }
+  // A window cut short by the user is no window: none is reported.
+  if (result.window && !result.window->complete) result.window.reset();
+  if (result.window) {
     for (FoundMinimum& minimum : result.minima)
       if (minimum.rank > 1 && minimum.alias.empty() &&
           onWindowPeak(*result.window, minimum.period, result.baselineDays, options.grid.order))

@@ -36,7 +36,9 @@ std::vector<Section> scanSections(ScanOptions& o) {
                       "the scan table (default: INPUT's name up to its first \".\" plus\n"
                       ".scan.csv); columns period_h,frequency_per_day,dsp,pe,status,exact\n"
                       "(exact 1: an exact fit; 0: the screen's DSP and PE) after a\n"
-                      "\"# lcscan ...\" line recording the input, order and zero points",
+                      "\"# lcscan ...\" line recording the input, order and zero points,\n"
+                      "the adopted period and the signals (the table is written once the\n"
+                      "search is over)",
                       o.table),
            switchOption("--no-table", "no scan table (default: a table for each input,\nnone under --summary with several inputs)",
                         [&o] { o.tables = false; }),
@@ -91,8 +93,9 @@ std::vector<Section> scanSections(ScanOptions& o) {
                       "in column COL (a header name or a number); no scan tables are written",
                       o.objectColumn),
            textOption("--summary", "FILE.csv",
-                      "one row per object, written as each object ends; its last columns\n"
-                      "are the input's full path and the search options",
+                      "one row per object, written as each object ends: the best minimum\n"
+                      "and the adopted period; its last columns are the input's full path\n"
+                      "and the search options",
                       o.summary),
            switchOption("--resume",
                         "skip the objects already in the summary (the same input and object);\n"

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cxxabi.h>
 
 #include <algorithm>
 #include <charconv>
@@ -59,9 +58,11 @@
 #include "records/text.h"
 #include "records/summary_file.h"
 #include "analysis/project_files.h"
+#include "python/without_gil.h"
 
 namespace py = pybind11;
 using namespace lcfit;
+using python::withoutGil;
 
 namespace {
 
@@ -196,30 +197,6 @@ std::vector<double> periodsOf(const Doubles& periods) {
 std::int32_t workersOf(std::int32_t workers) {
   if (workers < 0) throw py::value_error("workers must be 0 (all: LCFIT_THREADS or the CPUs) or more");
   return workers == 0 ? fitWorkerCount() : std::min(workers, fitWorkerCount());
-}
-
-// The engine's work with the GIL released, taken back after it. Python ends a daemon thread
-// that asks for the GIL while the interpreter exits by unwinding its stack (pthread_exit); that
-// unwinding must pass, and the GIL is not asked for again on its way (from a destructor, as
-// pybind11's gil_scoped_release does, it would end the whole process).
-template <typename Work>
-auto withoutGil(Work&& work) {
-  PyThreadState* const state = PyEval_SaveThread();
-  try {
-    if constexpr (std::is_void_v<decltype(work())>) {
-      work();
-      PyEval_RestoreThread(state);
-    } else {
-      auto result = work();
-      PyEval_RestoreThread(state);
-      return result;
-    }
-  } catch (abi::__forced_unwind&) {
-    throw;
-  } catch (...) {
-    PyEval_RestoreThread(state);
-    throw;
-  }
 }
 
 // True when a signal (Ctrl-C) waits for Python: asked from the engine's work, with the GIL

@@ -28,9 +28,11 @@
 #include "import/observation_input.h"
 #include "lcplot/decimate.h"
 #include "cli/scan_command_line.h"
+#include "python/without_gil.h"
 
 namespace py = pybind11;
 using namespace lcfit;
+using python::withoutGil;
 
 namespace {
 
@@ -101,9 +103,9 @@ py::dict search(const std::vector<std::string>& arguments, const ObservationSet&
   control.total = grid.size();
   std::vector<analysis::ScanPoint> scan;
   scan.reserve(grid.size());
-  analysis::SearchResult result;
-  {
-    py::gil_scoped_release unlocked;
+  // The server searches on a daemon thread: the interpreter may exit under it (without_gil.h).
+  bool cancelled = false;
+  analysis::SearchResult result = withoutGil([&] {
     analysis::scanTrials(searched, grid, search.grid.order, analysis::searchWorkers(search),
                          [&](const analysis::ScanPoint& point) {
                            scan.push_back(point);
@@ -113,8 +115,11 @@ py::dict search(const std::vector<std::string>& arguments, const ObservationSet&
     const bool complete = scan.size() == grid.size();
     if (!complete) search.bootstrap = 0;
     search.keepGoing = [&] { return !control.stop.load(std::memory_order_relaxed); };
-    result = analysis::analyseScan(set, search, grid, scan, complete);
-  }
+    analysis::SearchResult analysed = analysis::analyseScan(set, search, grid, scan, complete);
+    // Cancelled after the scan: the bootstrap or the spectral window was cut short, and is left out.
+    cancelled = control.stop.load();
+    return analysed;
+  });
   result.name = import::stemOf(options.inputs.at(0));
   std::vector<double> periods;
   std::vector<float> dsp, pe;
@@ -127,6 +132,7 @@ py::dict search(const std::vector<std::string>& arguments, const ObservationSet&
   }
   py::dict out;
   out["complete"] = result.complete;
+  out["cancelled"] = cancelled;
   out["searched"] = searched;
   out["periods"] = arrayOf(periods);
   out["dsp"] = arrayOf(dsp);
@@ -135,6 +141,17 @@ py::dict search(const std::vector<std::string>& arguments, const ObservationSet&
   out["order"] = search.grid.order;
   out["zero_points"] = std::string(analysis::groupingName(search.grouping));
   out["oversample"] = search.grid.oversample;
+  // The spectral window's own scan, on the search's grid, for the panel beneath the periodogram.
+  if (result.window) {
+    std::vector<double> windowPeriods;
+    std::vector<float> windowDsp;
+    for (const analysis::ScanPoint& point : result.window->scan) {
+      windowPeriods.push_back(point.period);
+      windowDsp.push_back(point.dsp);
+    }
+    out["window_periods"] = arrayOf(windowPeriods);
+    out["window_dsp"] = arrayOf(windowDsp);
+  }
   out["result"] = std::move(result);
   return out;
 }
@@ -165,12 +182,10 @@ py::tuple decimate(const py::array_t<double, py::array::c_style | py::array::for
                    const py::array_t<double, py::array::c_style | py::array::forcecast>& y, double low, double high,
                    int columns) {
   if (columns < 1) throw py::value_error("columns must be 1 or more");
-  lcplot::LinePoints points;
-  {
-    py::gil_scoped_release unlocked;
-    points = lcplot::decimateLine({x.data(), static_cast<std::size_t>(x.size())},
-                                  {y.data(), static_cast<std::size_t>(y.size())}, low, high, columns);
-  }
+  const lcplot::LinePoints points = withoutGil([&] {
+    return lcplot::decimateLine({x.data(), static_cast<std::size_t>(x.size())},
+                                {y.data(), static_cast<std::size_t>(y.size())}, low, high, columns);
+  });
   return py::make_tuple(arrayOf(points.x), arrayOf(points.y));
 }
 

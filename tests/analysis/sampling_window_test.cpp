@@ -51,6 +51,32 @@ TEST(SpectralWindow, EveryThirdNightMakesAliasesAThirdOfACycleADayAway) {
   for (const FoundMinimum& m : plain.minima) EXPECT_NE(m.alias, "window");
 }
 
+// A user's interrupt during the window's scan (Cancel in lcexplore, Ctrl-C in lcscan) ends it
+// there, and a search reports no window rather than the dips of a window cut short.
+TEST(SpectralWindow, AnInterruptEndsItsScanAndTheSearchReportsNone) {
+  const ObservationSet set = testing::syntheticStar(7.0, testing::sinusoid, 20, 6, 50, 0.01, 2);
+  SearchOptions options;
+  options.grid = testing::gridOf(5.0, 20.0, 1);
+  options.compare = false;
+  options.window = true;
+  const std::vector<double> grid = makeGrid(options.grid, baselineDays(set));
+  ASSERT_GT(grid.size(), 100u);
+  int asked = 0;
+  const SpectralWindow cut = spectralWindow(set, grid, 7.0, 1, baselineDays(set), 1, 10, [&] { return ++asked < 3; });
+  EXPECT_FALSE(cut.complete);
+  EXPECT_EQ(cut.scan.size(), 3u);
+  EXPECT_TRUE(cut.peaks.empty());
+  EXPECT_TRUE(spectralWindow(set, grid, 7.0, 1, baselineDays(set), 1).complete);
+
+  const std::vector<ScanPoint> scan = scanPeriods(searchSet(set, options), grid, 1, 1);
+  ASSERT_TRUE(analyseScan(set, options, grid, scan, true).window);
+  options.keepGoing = [] { return false; };
+  const SearchResult stopped = analyseScan(set, options, grid, scan, true);
+  EXPECT_FALSE(stopped.window);
+  ASSERT_FALSE(stopped.minima.empty());
+  for (const FoundMinimum& m : stopped.minima) EXPECT_NE(m.alias, "window");
+}
+
 TEST(SpectralWindow, TheSinusoidHasFullPowerAtItsOwnPeriod) {
   const ObservationSet set = testing::syntheticStar(7.0, testing::sinusoid, 20, 6, 50, 0.01, 2);
   const std::vector<double> grid = {6.9, 7.0, 7.1};

@@ -97,8 +97,7 @@ def explorer(tmp_path_factory):
     assert "ended" in err
 
 
-@pytest.fixture(scope="module")
-def browser():
+def start_browser():
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     profile = tempfile.TemporaryDirectory(prefix="lcexplore-chromium-")
@@ -112,6 +111,12 @@ def browser():
         pytest.fail("chromium and chromium-driver are needed (tools/ensure-deps.sh test installs them)")
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
     driver.set_script_timeout(60)
+    return driver, profile
+
+
+@pytest.fixture(scope="module")
+def browser():
+    driver, profile = start_browser()
     yield driver
     driver.quit()
     profile.cleanup()
@@ -165,6 +170,14 @@ def test_page_marks_lcscans_best_minimum_and_folds_it(page, lcscan_json):
     markers = page.execute_script("""return document.getElementById('fold').data
         .filter(t => t.yaxis !== 'y2' && t.name !== 'model').map(t => [t.marker.color, t.marker.symbol].join())""")
     assert len(markers) == lcscan_json["4"]["light_curves"] and len(set(markers)) == len(markers)
+
+
+def test_a_search_without_the_window_has_no_window_panel(page):
+    assert page.execute_script(
+        "return document.getElementById('periodogram').data.filter(t => t.yaxis === 'y2' || "
+        "t.name === 'spectral window').length") == 0
+    assert page.execute_script("return document.getElementById('periodogram').layout.yaxis2") is None
+    assert not page.find_element(By.ID, "window").is_selected()
 
 
 def test_a_click_on_the_second_minimum_folds_it_with_lcscans_dsp(page, lcscan_json):
@@ -342,6 +355,28 @@ def test_a_search_can_be_cancelled(tmp_path, browser):
     assert code == 0, err
 
 
+# The spectral window is one more scan of the whole grid after the search's own: Cancel ends it
+# too, and the page shows no window rather than one cut short.
+def test_cancel_ends_the_spectral_windows_scan(tmp_path, browser):
+    server = Explorer(tmp_path, [str(STAR), "--periods", "1:300", "--window"])
+    try:
+        browser.get(server.url)
+        wait_for(browser, "return document.getElementById('progress-text').textContent.includes('spectral window')")
+        browser.find_element(By.ID, "stop").click()
+        wait_for(browser, "return window.lcexplore.state.summary")
+        status = server.api("status")
+        assert status["state"] == "stopped" and status["done"] == status["total"]
+        summary = browser.execute_script("return window.lcexplore.state.summary")
+        assert summary["complete"] is True and summary["cancelled"] is True and "window" not in summary
+        assert all(m["alias"] != "window" for m in summary["minima"])
+        assert trace(browser, "spectral window") is None
+        assert "no spectral window: the search was cancelled" in browser.find_element(By.ID, "view-facts").text
+        screenshot(browser, "window-cancelled.png")
+    finally:
+        code, err = server.end()
+    assert code == 0, err
+
+
 def explorer_post(explorer, call, body, expect=200):
     request = urllib.request.Request(explorer.base + "/api/" + call, data=json.dumps(body).encode(), method="POST",
                                      headers={"Content-Type": "application/json", "X-Token": explorer.token})
@@ -435,3 +470,161 @@ def test_ctrl_c_during_a_search_ends_the_server_cleanly(tmp_path):
     code, err = server.end()
     assert code == 0 and err == "lcexplore: ended\n"
     assert list(tmp_path.iterdir()) == []
+
+
+# The server searches on a daemon thread. Python ends such a thread that asks for the GIL while
+# the interpreter exits by unwinding its stack; the search took the GIL back from a destructor,
+# where that unwinding ends the whole process ("terminate called without an active exception",
+# SIGABRT). Searches of a small star one after another end many times during the exit.
+def test_a_search_on_a_daemon_thread_lets_the_interpreter_exit(tmp_path):
+    import sys
+    import textwrap
+    script = textwrap.dedent("""
+        import threading
+        from lcfit import _explore
+        arguments = [%r, "--periods", "1:40"]
+        observations = _explore.read_input(arguments)
+        started = threading.Event()
+        def search():
+            control = _explore.SearchControl()
+            started.set()
+            while True:
+                _explore.search(arguments, observations, control)
+        threading.Thread(target=search, daemon=True).start()
+        started.wait()
+        print("searching", flush=True)
+    """ % str(REALDATA / "EROS.V"))
+    for _ in range(4):
+        done = run([sys.executable, "-c", script], cwd=tmp_path)
+        assert done.returncode == 0, done.stderr
+        assert done.stdout == "searching\n" and "terminate" not in done.stderr
+
+
+# --- the spectral window and the signals ------------------------------------------------------------
+# A real star searched with lcscan's --window and --signals 2, over a range short enough to search
+# in a second but far wider than the page's pixels (the window is thinned as the periodogram is).
+WINDOW_SEARCH = ["--periods", "20:200", "--window", "--signals", "2"]
+
+
+@pytest.fixture(scope="module")
+def lcscan_window(tmp_path_factory):
+    """lcscan's result for the star with the window and two signals, its scan table and its
+    window table (period_h, frequency_per_day, dsp, power)."""
+    folder = tmp_path_factory.mktemp("lcscan-window")
+    done = run([binary("lcscan"), str(STAR), *WINDOW_SEARCH, "--json", "--exact-scan", "-o",
+                str(folder / "star.scan.csv")])
+    assert done.returncode == 0, done.stderr
+    window = [row.split(",") for row in (folder / "star.window.csv").read_text().splitlines()[1:]]
+    scan = [row.split(",") for row in (folder / "star.scan.csv").read_text().splitlines()
+            if row[:1].isdigit()]
+    return {"json": json.loads(done.stdout),
+            "window": [(float(r[0]), float(r[2])) for r in window if r[2] not in ("", "nan")],
+            "scan": sorted((float(r[0]), float(r[2])) for r in scan)}
+
+
+@pytest.fixture(scope="module")
+def window_page(tmp_path_factory):
+    server = Explorer(tmp_path_factory.mktemp("explore-window"), [str(STAR), *WINDOW_SEARCH])
+    driver, profile = start_browser()
+    try:
+        driver.get(server.url)
+        wait_for(driver, "return window.lcexplore && window.lcexplore.state.foldSerial >= 1")
+        yield driver
+    finally:
+        driver.quit()
+        profile.cleanup()
+        code, err = server.end()
+        assert code == 0, err
+
+
+def trace(driver, name):
+    return driver.execute_script(
+        "const t = document.getElementById('periodogram').data.find(t => t.name === arguments[0]);"
+        "return t ? {x: t.x, y: t.y, yaxis: t.yaxis || 'y'} : null", name)
+
+
+def test_the_window_panel_is_beneath_on_the_same_axis_with_its_minimum_at_the_deepest_trial(window_page,
+                                                                                              lcscan_window):
+    page = window_page
+    screenshot(page, "window.png")
+    assert page.find_element(By.ID, "window").is_selected()
+    drawn = trace(page, "spectral window")
+    assert drawn is not None and drawn["yaxis"] == "y2"
+    layout = page.execute_script("const L = document.getElementById('periodogram')._fullLayout;"
+                                 "return [L.xaxis._id, L.yaxis2.anchor, L.xaxis.anchor, L.yaxis.domain, L.yaxis2.domain]")
+    # One x axis under both panels, so that a zoom or a pan moves both; the window's panel below.
+    assert layout[:3] == ["x", "x", "y2"] and layout[4][1] < layout[3][0]
+    window = lcscan_window["window"]
+    # Thinned to the pixels, as the periodogram is, with its deepest trial kept.
+    assert len(drawn["x"]) < len(window) / 10
+    deepest = min(window, key=lambda row: row[1])
+    low = min(range(len(drawn["y"])), key=lambda i: drawn["y"][i] if drawn["y"][i] is not None else np.inf)
+    assert drawn["x"][low] == deepest[0] and same_float32(drawn["y"][low], deepest[1])
+    assert page.execute_script("return window.lcexplore.state.summary.window.period_h") == \
+        lcscan_window["json"]["window"]["period_h"]
+    # Zoomed in about the deepest trial: both panels show the same range, every trial of it.
+    page.execute_script("return await window.lcexplore.zoom(%r, %r)" % (deepest[0] - 0.05, deepest[0] + 0.05))
+    screenshot(page, "window-zoomed.png")
+    inside = [row for row in window if deepest[0] - 0.05 <= row[0] <= deepest[0] + 0.05]
+    scan = [p for p, _ in lcscan_window["scan"] if deepest[0] - 0.05 <= p <= deepest[0] + 0.05]
+    drawn, periodogram = trace(page, "spectral window"), trace(page, "scan")
+    assert 2 < len(inside) < 500
+    assert all(period in drawn["x"] for period, _ in inside) and all(period in periodogram["x"] for period in scan)
+    assert min(drawn["x"]) >= min(periodogram["x"]) and max(drawn["x"]) <= max(periodogram["x"])
+    assert page.execute_script("return document.getElementById('periodogram')._fullLayout.xaxis.range") == \
+        pytest.approx([deepest[0] - 0.05, deepest[0] + 0.05])
+    page.execute_script("return await window.lcexplore.zoom(null, null)")
+
+
+def test_the_adopted_period_and_the_signals_are_marked_at_the_engines_periods(window_page, lcscan_window):
+    from selenium.webdriver.support.ui import Select
+    page = window_page
+    expected = lcscan_window["json"]
+    assert len(expected["signals"]) == 2 and expected["adopted"]["dsp"] is not None
+    scan = lcscan_window["scan"]
+
+    def scan_dsp(period):
+        return min(scan, key=lambda row: abs(row[0] - period))[1]
+
+    # The page opens on the linear period axis.
+    for axis, log in (("period", False), ("frequency", True)):
+        if axis == "frequency":
+            serial = page.execute_script("return window.lcexplore.state.viewSerial")
+            Select(page.find_element(By.ID, "axis")).select_by_value(axis)
+            page.find_element(By.ID, "log").click()
+            wait_for(page, "return window.lcexplore.state.viewSerial > %d && window.lcexplore.state.axis === '%s' && "
+                           "window.lcexplore.state.log === true && "
+                           "document.getElementById('periodogram').layout.xaxis.type === 'log'" % (serial, axis))
+        assert page.execute_script("return [window.lcexplore.state.axis, window.lcexplore.state.log]") == [axis, log]
+        on_axis = (lambda p: 24.0 / p) if axis == "frequency" else (lambda p: p)
+        signals = trace(page, "signals")
+        assert signals["x"] == pytest.approx([on_axis(s["period_h"]) for s in expected["signals"]], rel=1e-15)
+        # On the curve: at the scan's DSP at the signal's nearest trial.
+        assert all(same_float32(y, scan_dsp(s["period_h"])) for y, s in zip(signals["y"], expected["signals"]))
+        adopted = trace(page, "adopted (%s)" % expected["adopted"]["relation"])
+        assert adopted["x"] == pytest.approx([on_axis(expected["adopted"]["period_h"])], rel=1e-15)
+        assert same_float32(adopted["y"][0], expected["adopted"]["dsp"])
+        # Drawn inside the plot's area, not left off for want of a DSP.
+        inside = page.execute_script("""const gd = document.getElementById('periodogram'), L = gd._fullLayout;
+            return gd.data.filter(t => t.name === 'signals' || t.name.startsWith('adopted')).every(t => t.x.every((x, i) => {
+              const px = L.xaxis.l2p(L.xaxis.type === 'log' ? Math.log10(x) : x), py = L.yaxis.l2p(t.y[i]);
+              return Number.isFinite(px) && Number.isFinite(py) && px >= 0 && px <= L.xaxis._length && py >= 0 &&
+                     py <= L.yaxis._length; }));""")
+        assert inside
+        screenshot(page, "signals-%s.png" % axis)
+
+
+def test_the_window_control_searches_again_without_the_window_and_with_it(window_page, lcscan_window):
+    page = window_page
+    for ticked in (False, True):
+        searches = page.execute_script("return window.lcexplore.state.searchSerial")
+        page.find_element(By.ID, "window").click()
+        wait_for(page, "return window.lcexplore.state.searchSerial > %d && window.lcexplore.state.fold" % searches)
+        assert page.find_element(By.ID, "window").is_selected() == ticked
+        assert page.execute_script("return window.lcexplore.state.summary.window_asked") == ticked
+        assert (trace(page, "spectral window") is not None) == ticked
+        assert (page.execute_script("return window.lcexplore.state.summary.window || null") is not None) == ticked
+        assert page.execute_script("return window.lcexplore.state.summary.minima")[0]["period_h"] == \
+            lcscan_window["json"]["minima"][0]["period_h"]
+        if not ticked:
+            screenshot(page, "window-off.png")

@@ -49,7 +49,8 @@ async function followSearch() {
     $("progress").max = total;
     $("progress").value = status.done;
     $("progress-text").textContent = status.done + " of " + status.total + " trials" +
-      (status.state === "running" && status.total > 0 && status.done === status.total ? ", refining the minima" : "");
+      (status.state === "running" && status.total > 0 && status.done === status.total
+        ? ", refining the minima" + (status.window ? " and scanning the spectral window" : "") : "");
     if (status.state === "running") {
       await new Promise((resolve) => setTimeout(resolve, 150));
       continue;
@@ -78,6 +79,7 @@ async function loadSummary() {
     (summary.complete ? "" : " (scan stopped after " + summary.grid.scanned + " of " + summary.grid.trials + " trials)");
   $("order").value = summary.order;
   $("zero-points").value = summary.zero_points;
+  $("window").checked = Boolean(summary.window_asked);
   if (!$("periods").value) $("periods").value = summary.grid.shortest_period_h + ":" + summary.grid.longest_period_h;
   for (const button of document.querySelectorAll("#exports button[data-what$='png'], #exports button[data-what$='svg']"))
     button.disabled = !summary.pictures;
@@ -120,14 +122,19 @@ function markerTraces() {
     traces.push({ name: "best", x: [axisValue(minima[0].period_h)], y: [minima[0].dsp], mode: "markers",
                   marker: { symbol: "star", size: 14, color: "#d62728" }, hoverinfo: "x+y+name" });
   }
-  if (summary.adopted && summary.adopted.period_h) {
-    traces.push({ name: "adopted", x: [axisValue(summary.adopted.period_h)], y: [summary.adopted.dsp ?? minima[0]?.dsp],
-                  mode: "markers", marker: { symbol: "diamond-open", size: 16, color: "#2ca02c", line: { width: 2 } } });
+  // The server places these at the engine's periods (its "adopted" and "signals"), on the curve.
+  const marks = summary.marks || { adopted: null, signals: [] };
+  if (marks.adopted) {
+    traces.push({ name: "adopted (" + marks.adopted.relation + ")", x: [axisValue(marks.adopted.period_h)],
+                  y: [marks.adopted.dsp], mode: "markers", hoverinfo: "x+y+name",
+                  marker: { symbol: "diamond-open", size: 16, color: "#2ca02c", line: { width: 2 } } });
   }
-  if (Array.isArray(summary.signals) && summary.signals.length) {
-    const signals = summary.signals.filter((s) => s.period_h);
-    traces.push({ name: "signals", x: signals.map((s) => axisValue(s.period_h)), y: signals.map((s) => s.dsp ?? null),
-                  mode: "markers", marker: { symbol: "circle-open", size: 12, color: "#9467bd", line: { width: 2 } } });
+  if (marks.signals.length) {
+    traces.push({ name: "signals", x: marks.signals.map((s) => axisValue(s.period_h)), y: marks.signals.map((s) => s.dsp),
+                  mode: "markers+text", text: marks.signals.map((s) => "S" + s.number), textposition: "top center",
+                  hovertext: marks.signals.map((s) => "signal " + s.number + ", S/N " + digits(s.snr, 3)),
+                  hoverinfo: "x+text", cliponaxis: false,
+                  marker: { symbol: "circle-open", size: 12, color: "#9467bd", line: { width: 2 } } });
   }
   if (state.period) {
     traces.push({ name: "fold", x: [axisValue(state.period)], y: [state.fold ? state.fold.dsp : null], mode: "markers",
@@ -149,6 +156,13 @@ async function drawPeriodogram() {
   const serial = ++state.viewSerial;
   const traces = [{ name: "scan", x: view.x, y: view.y, mode: "lines", line: { width: 1, color: "#1f4e9a" },
                     hoverinfo: "x+y" }].concat(markerTraces());
+  // The spectral window beneath, on the same axis: zoomed and panned with the periodogram.
+  const window_ = view.window;
+  if (window_) {
+    traces.push({ name: "spectral window", x: window_.x, y: window_.y, mode: "lines", xaxis: "x", yaxis: "y2",
+                  line: { width: 1, color: "#666" }, hoverinfo: "x+y+name" });
+  }
+  plot.classList.toggle("with-window", Boolean(window_));
   const layout = {
     margin: { l: 60, r: 15, t: 10, b: 45 }, showlegend: true,
     legend: { orientation: "h", x: 0, y: 1.01, yanchor: "bottom" },
@@ -156,6 +170,13 @@ async function drawPeriodogram() {
              type: state.log ? "log" : "linear", exponentformat: "none" },
     yaxis: { title: "DSP", autorange: true }, hovermode: "closest", dragmode: "zoom",
   };
+  // The panel's height set by the page's style (taller with the window).
+  layout.height = plot.clientHeight;
+  if (window_) {
+    layout.xaxis.anchor = "y2";
+    layout.yaxis.domain = [0.34, 1];
+    layout.yaxis2 = { title: "window DSP", domain: [0, 0.26], anchor: "x", autorange: true };
+  }
   if (state.log) {
     // Whole numbers on a log axis: 1, 2 and 5 in each decade (plotly's own labels are bare digits).
     const xs = view.x.filter((x) => x > 0);
@@ -175,19 +196,26 @@ async function drawPeriodogram() {
     // The DSP range of what is in view (plotly's own would span every point of every trace).
     const [low, high] = state.view[0] < state.view[1] ? state.view : [state.view[1], state.view[0]];
     const inView = (x) => { const t = state.log ? Math.log10(x) : x; return t >= low && t <= high; };
-    const ys = [];
-    for (const trace of traces)
-      trace.x.forEach((x, i) => { if (x !== null && trace.y[i] !== null && trace.y[i] !== undefined && inView(x)) ys.push(trace.y[i]); });
-    if (ys.length) {
-      const bottom = Math.min(...ys), top = Math.max(...ys), pad = Math.max((top - bottom) * 0.06, Math.abs(top) * 1e-6, 1e-9);
-      layout.yaxis = { title: "DSP", range: [bottom - pad, top + pad] };
+    for (const [name, onAxis] of [["yaxis", (t) => t.yaxis !== "y2"], ["yaxis2", (t) => t.yaxis === "y2"]]) {
+      const ys = [];
+      for (const trace of traces.filter(onAxis))
+        trace.x.forEach((x, i) => { if (x !== null && trace.y[i] !== null && trace.y[i] !== undefined && inView(x)) ys.push(trace.y[i]); });
+      if (ys.length && layout[name]) {
+        const bottom = Math.min(...ys), top = Math.max(...ys), pad = Math.max((top - bottom) * 0.06, Math.abs(top) * 1e-6, 1e-9);
+        layout[name].range = [bottom - pad, top + pad];
+        layout[name].autorange = false;
+      }
     }
   } else {
     layout.xaxis.autorange = true;
   }
   await Plotly.react(plot, traces, layout, { displaylogo: false, responsive: true, scrollZoom: true });
   state.lastView = { ms: performance.now() - started, points: view.x.length, trials: view.trials, serial };
-  $("view-facts").textContent = view.trials + " of " + view.total + " trials in view, " + view.x.length + " points drawn";
+  $("view-facts").textContent = view.trials + " of " + view.total + " trials in view, " + view.x.length + " points drawn" +
+    (window_ ? "; spectral window: a sinusoid at " + state.summary.window.period_h + " h sampled at the observation times"
+     : !state.summary.window_asked ? ""
+     : state.summary.cancelled ? "; no spectral window: the search was cancelled"
+     : "; no spectral window: it is scanned only after a complete scan whose best minimum is fitted");
   plot.dataset.serial = String(serial);
 }
 
@@ -325,7 +353,8 @@ function nextAlias() {
 // --- controls and exports -------------------------------------------------------------------------
 async function searchAgain() {
   try {
-    await post("search", { order: $("order").value, zero_points: $("zero-points").value, periods: $("periods").value });
+    await post("search", { order: $("order").value, zero_points: $("zero-points").value, periods: $("periods").value,
+                           window: $("window").checked });
   } catch (error) {
     say(error.message);
     return;
@@ -351,6 +380,7 @@ async function exportOne(what) {
 
 function hookControls() {
   $("rerun").addEventListener("click", searchAgain);
+  $("window").addEventListener("change", searchAgain);
   $("stop").addEventListener("click", () => post("stop").catch((error) => say(error.message)));
   $("axis").addEventListener("change", () => { state.axis = $("axis").value; state.view = null; drawPeriodogram(); });
   $("log").addEventListener("change", () => { state.log = $("log").checked; state.view = null; drawPeriodogram(); });

@@ -167,8 +167,13 @@ class ExploreServer(http.server.ThreadingHTTPServer):
             columns = int(one("columns", "1000"))
             if not 1 <= columns <= 20000:
                 raise ValueError("columns: 1 to 20000")
-            return session.periodogram.view(one("axis", "period") == "frequency", one("log", "0") == "1",
-                                            float(one("low", "nan")), float(one("high", "nan")), columns)
+            frequency, log = one("axis", "period") == "frequency", one("log", "0") == "1"
+            low, high = float(one("low", "nan")), float(one("high", "nan"))
+            view = session.periodogram.view(frequency, log, low, high, columns)
+            # The spectral window on the same grid, thinned for the same range and pixels.
+            if session.window is not None:
+                view["window"] = session.window.view(frequency, log, low, high, columns)
+            return view
         if call == "fold":
             session.status()
             if session.searched is None:
@@ -181,7 +186,8 @@ class ExploreServer(http.server.ThreadingHTTPServer):
         if call == "search":
             order = body.get("order")
             session.start(order=None if order in (None, "") else int(order), zero_points=body.get("zero_points") or None,
-                          periods=body.get("periods") or None)
+                          periods=body.get("periods") or None,
+                          window=None if body.get("window") is None else bool(body.get("window")))
             return session.status()
         if call == "stop":
             session.stop()

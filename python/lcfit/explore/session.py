@@ -40,6 +40,19 @@ def with_options(arguments, extra):
     return arguments[:at] + list(extra) + arguments[at:]
 
 
+def options_before_end(arguments):
+    """The tokens of ``arguments`` before a ``--`` that ends the options."""
+    arguments = list(arguments)
+    return arguments[:arguments.index("--")] if "--" in arguments else arguments
+
+
+def without_flag(arguments, flag):
+    """``arguments`` without the option ``flag`` (one that takes no value) among the options."""
+    arguments = list(arguments)
+    at = arguments.index("--") if "--" in arguments else len(arguments)
+    return [a for a in arguments[:at] if a != flag] + arguments[at:]
+
+
 def reading_options(arguments):
     """The options of ``arguments`` that say how the input is read, for lcplot."""
     out, i = [], 0
@@ -75,13 +88,15 @@ class Search:
         self.error = None
         self.outcome = None
         self._input_set = input_set
+        # lcscan's --window: the spectral window is scanned after the search's own scan.
+        self.window = "--window" in options_before_end(arguments)
         self._thread = threading.Thread(target=self._run, name="lcexplore search", daemon=True)
         self._thread.start()
 
     def _run(self):
         try:
             self.outcome = _explore.search(self.arguments, self._input_set, self.control)
-            self.state = "stopped" if not self.outcome["complete"] else "done"
+            self.state = "stopped" if self.outcome["cancelled"] or not self.outcome["complete"] else "done"
         except Exception as error:  # the message goes to the page, which shows it
             self.error = str(error)
             self.state = "error"
@@ -98,10 +113,23 @@ class Periodogram:
     ascending, with the DSP; the page's view is thinned by lcplot's decimation."""
 
     def __init__(self, periods, dsp):
+        periods = np.asarray(periods)
+        dsp = np.asarray(dsp)
         order = np.argsort(periods, kind="stable")
         self.periods = np.ascontiguousarray(periods[order])
         self.dsp = np.ascontiguousarray(dsp[order].astype(np.float64))
         self._axes = {}
+
+    def dsp_at(self, period_h):
+        """The DSP of the trial nearest ``period_h``: None outside the scanned range or where that
+        trial has no DSP."""
+        periods = self.periods
+        if not len(periods) or not (periods[0] <= period_h <= periods[-1]):
+            return None
+        at = int(np.searchsorted(periods, period_h))
+        if at == len(periods) or (at > 0 and period_h - periods[at - 1] <= periods[at] - period_h):
+            at -= 1
+        return _number(self.dsp[at])
 
     def axis(self, frequency, log):
         key = (bool(frequency), bool(log))
@@ -158,16 +186,23 @@ class Session:
         self.lock = threading.Lock()
         self.search = None
         self.periodogram = None
+        self.window = None
         self.result = None
         self.searched = None
         self.settings = {}
         self.start()
 
     # --- the search -------------------------------------------------------------------------
-    def start(self, order=None, zero_points=None, periods=None):
+    def start(self, order=None, zero_points=None, periods=None, window=None):
         """Starts a search with lcscan's options and these in place of the user's (periods:
-        "A:B" in hours, or with lcscan's h and d); stops one that runs."""
+        "A:B" in hours, or with lcscan's h and d; window: with the spectral window or without
+        it); stops one that runs."""
         extra = []
+        arguments = self.arguments
+        if window is not None:
+            arguments = without_flag(arguments, "--window")
+            if window:
+                extra.append("--window")
         if order is not None:
             extra += ["--order", str(int(order))]
         if zero_points is not None:
@@ -176,7 +211,7 @@ class Session:
             extra += ["--zero-points", zero_points]
         if periods is not None:
             extra += ["--periods", str(periods)]
-        arguments = with_options(self.arguments, extra)
+        arguments = with_options(arguments, extra)
         problem = _explore.check_options(arguments)
         if problem is not None:
             raise ValueError(problem)
@@ -205,7 +240,7 @@ class Session:
         search = self.search
         self._take(search)
         report = {"state": search.state, "done": search.control.done, "total": search.control.total,
-                  "error": search.error, "stopped": search.control.stopped}
+                  "error": search.error, "stopped": search.control.stopped, "window": search.window}
         return report
 
     def _take(self, search):
@@ -218,9 +253,12 @@ class Session:
             self.search_result = _search_result(outcome["result"])
             self.searched = Observations._from_engine(outcome["searched"], self.document["object"], self.input)
             self.periodogram = Periodogram(outcome["periods"], outcome["dsp"])
+            self.window = (Periodogram(outcome["window_periods"], outcome["window_dsp"])
+                           if "window_periods" in outcome else None)
             self.settings = {"order": outcome["order"], "zero_points": outcome["zero_points"],
                              "oversample": outcome["oversample"], "arguments": search.arguments,
-                             "complete": bool(outcome["complete"])}
+                             "complete": bool(outcome["complete"]), "cancelled": bool(outcome["cancelled"]),
+                             "window": search.window}
 
     def summary(self):
         """The search's result for the page: the object, the grid, the minima and, where the
@@ -237,11 +275,33 @@ class Session:
                "shortest_period_h": float(self.periodogram.periods[0]) if len(self.periodogram.periods) else None,
                "longest_period_h": float(self.periodogram.periods[-1]) if len(self.periodogram.periods) else None,
                "pictures": self.picture_input is not None}
-        for name in ("adopted", "signals"):
+        for name in ("adopted", "signals", "window"):
             if document.get(name) is not None:
                 out[name] = document[name]
+        out["window_asked"] = self.settings["window"]
+        out["cancelled"] = self.settings["cancelled"]
+        out["marks"] = self._marks()
         out["report"] = self.search_result.report()
         return out
+
+    def _marks(self):
+        """Where the page marks the adopted period and the signals on the periodogram: at the
+        engine's periods, at the DSP the engine gives the adopted period (the scan's nearest trial
+        where it gives none: 2P unfitted) and, for a signal (found in what the earlier ones
+        leave), the scan's DSP at its nearest trial."""
+        document = self.document
+        marks = {"adopted": None, "signals": []}
+        adopted = document.get("adopted")
+        if adopted and adopted.get("period_h") is not None:
+            period = float(adopted["period_h"])
+            dsp = adopted.get("dsp")
+            marks["adopted"] = {"period_h": period, "relation": adopted.get("relation"),
+                                "dsp": _number(dsp) if dsp is not None else self.periodogram.dsp_at(period)}
+        for number, signal in enumerate(document.get("signals") or [], start=1):
+            period = float(signal["period_h"])
+            marks["signals"].append({"number": number, "period_h": period, "snr": _number(signal.get("snr")),
+                                     "dsp": self.periodogram.dsp_at(period)})
+        return marks
 
     # --- the fold -----------------------------------------------------------------------------
     def fold(self, period_h):
