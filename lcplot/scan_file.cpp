@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <map>
 
-#include "fit/fit_layouts.h"
+#include "output/output_layouts.h"
 #include "lcplot/input_error.h"
 #include "lcplot/record_reading.h"
 #include "records/layout.h"

@@ -25,7 +25,7 @@
 #include "analysis/screen.h"
 #include "analysis/scan_table.h"
 #include "analysis/search_report.h"
-#include "fit/fit_text.h"
+#include "output/scan_record.h"
 #include "import/import_error.h"
 #include "import/import_text.h"
 #include "import/object_column.h"
