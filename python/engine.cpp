@@ -27,6 +27,8 @@
 #include "analysis/double_check.h"
 #include "analysis/fit_status.h"
 #include "analysis/grid.h"
+#include "analysis/object_search.h"
+#include "analysis/parameter_count.h"
 #include "analysis/period_scan.h"
 #include "analysis/search.h"
 #include "analysis/search_report.h"
@@ -88,10 +90,10 @@ import::ImportOptions importOptions(const std::vector<std::pair<std::string, std
 ObservationSet readObservations(const std::string& path, const std::vector<std::pair<std::string, std::string>>& given) {
   const import::ImportOptions options = importOptions(given);
   try {
-    return import::readObservationInput(path, options);
+    return analysis::loadObject({path, import::stemOf(path), std::nullopt}, options);
   } catch (const import::ImportError& error) {
     // A file that cannot be opened is the system's fault (OSError), bad content the data's.
-    if (!std::ifstream(path)) {
+    if (error.kind() == import::InputFaultKind::CannotRead) {
       PyErr_SetString(PyExc_OSError, error.what());
       throw py::error_already_set();
     }
@@ -170,10 +172,7 @@ ObservationSet fromArrays(const Doubles& t, const Doubles& mag, const Doubles& e
 void checkOrder(const ObservationSet& set, std::int32_t order) {
   if (order < 0) throw py::value_error("order " + std::to_string(order) + " is below 0");
   if (order > 999) throw py::value_error("order " + std::to_string(order) + " is above 999");
-  if (std::int64_t{set.NLC()} + 2 * std::int64_t{order} > set.NTOT()) {
-    throw py::value_error(std::to_string(set.NTOT()) + " observations are too few for " + std::to_string(set.NLC()) +
-                          " zero points and order " + std::to_string(order));
-  }
+  if (const auto few = analysis::tooFewObservations(set, order)) throw py::value_error(*few);
 }
 
 std::vector<double> periodsOf(const Doubles& periods) {
@@ -328,7 +327,7 @@ analysis::SearchResult search(const ObservationSet& set, const std::string& name
   if (order < 1 || order > 999) throw py::value_error("order takes a whole number from 1 to 999, not " + std::to_string(order));
   checkGridRequest(options.grid, 1.0);
   const ObservationSet searched = analysis::searchSet(set, options);
-  if (const auto refusal = analysis::searchRefusal(searched, options, maxTrials)) throw py::value_error(refusal->message);
+  if (const auto refusal = analysis::checkObject("", searched, options, maxTrials)) throw py::value_error(refusal->message());
   // Ctrl-C in a notebook or a script ends a long search (the signal reaches Python only when
   // asked for it here).
   bool interrupted = false;
@@ -520,27 +519,15 @@ std::string surveyRow(const std::string& object, const std::string& input, const
                       const std::vector<long>& lines, const std::optional<IndexedRows>& indexed,
                       const std::vector<std::string>& arguments, std::int32_t threads, double timeoutSeconds) {
   const lcscan::ScanOptions options = surveyOptions(arguments, input);
-  const bool part = text.has_value() || indexed.has_value();
   // lcscan's way of naming one object of many in a file.
-  const std::string shown = part ? input + " (" + object + ")" : input;
+  const std::string shown = text || indexed ? input + " (" + object + ")" : input;
   return withoutGil([&]() -> std::string {
   try {
-    ObservationSet set;
-    if (part) {
-      import::ImportOptions reading = options.reading;
-      reading.input = input;
-      if (!reading.title) reading.title = object;
-      if (indexed) {
-        const import::ObjectText rows =
-            import::readIndexedObject(input, indexed->header, indexed->headerLine, object, indexed->runs);
-        reading.lineNumbers = rows.lines;
-        set = import::observationSetFrom(import::importText(rows.text, reading));
-      } else {
-        reading.lineNumbers = lines;
-        set = import::observationSetFrom(import::importText(*text, reading));
-      }
-    } else {
-      set = import::readObservationInput(input, options.reading);
+    analysis::ObjectSource source{input, object, std::nullopt};
+    if (indexed) {
+      source.rows = import::readIndexedObject(input, indexed->header, indexed->headerLine, object, indexed->runs);
+    } else if (text) {
+      source.rows = import::ObjectText{object, *text, lines};
     }
     analysis::SearchOptions search = options.search;
     search.compare = options.compare.value_or(false);
@@ -548,9 +535,9 @@ std::string surveyRow(const std::string& object, const std::string& input, const
     search.choosePeriod = false;
     search.shapes = false;
     if (threads > 0) search.workers = threads;
-    const ObservationSet searched = analysis::searchSet(set, search);
-    if (const auto refusal = analysis::searchRefusal(searched, search, options.maxTrials))
-      return analysis::summaryRow(object, input, nullptr, shown + ": " + refusal->message);
+    auto checked = analysis::loadAndCheck(source, options.reading, search, options.maxTrials);
+    if (const auto* refusal = std::get_if<analysis::ObjectRefusal>(&checked))
+      return analysis::summaryRow(object, input, nullptr, refusal->message());
     bool overTime = false;
     if (timeoutSeconds > 0) {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
@@ -559,14 +546,13 @@ std::string surveyRow(const std::string& object, const std::string& input, const
         return !overTime;
       };
     }
-    analysis::SearchResult result = analysis::search(set, search);
+    analysis::SearchResult result = analysis::searchChecked(std::get<analysis::CheckedObject>(checked), object, search);
     if (overTime) {
       std::ostringstream limit;
       limit << timeoutSeconds;
       return analysis::summaryRow(object, input, nullptr,
                                   shown + ": stopped at the object timeout of " + limit.str() + " s (--object-timeout)");
     }
-    result.name = object;
     return analysis::summaryRow(object, input, &result, "");
   } catch (const import::ImportError& error) {
     return analysis::summaryRow(object, input, nullptr, error.what());

@@ -18,6 +18,7 @@
 #include "analysis/grid.h"
 #include "analysis/grouping.h"
 #include "analysis/numbers.h"
+#include "analysis/object_search.h"
 #include "analysis/period_scan.h"
 #include "analysis/project_files.h"
 #include "analysis/scan_table.h"
@@ -94,8 +95,8 @@ py::dict search(const std::vector<std::string>& arguments, const ObservationSet&
   analysis::SearchOptions search = options.search;
   search.compare = options.compare.value_or(true);
   const ObservationSet searched = analysis::searchSet(set, search);
-  if (const auto refusal = analysis::searchRefusal(searched, search, options.maxTrials))
-    throw py::value_error(options.inputs.at(0) + ": " + refusal->message);
+  if (const auto refusal = analysis::checkObject(options.inputs.at(0), searched, search, options.maxTrials))
+    throw py::value_error(refusal->message());
   const std::vector<double> grid = analysis::makeGrid(search.grid, analysis::baselineDays(searched));
   control.done = 0;
   control.total = grid.size();
