@@ -31,6 +31,7 @@
 #include "analysis/parameter_count.h"
 #include "analysis/period_scan.h"
 #include "analysis/search.h"
+#include "analysis/json_document.h"
 #include "analysis/search_report.h"
 #include "analysis/variability.h"
 #include "fit/fit_pipeline.h"
@@ -471,6 +472,41 @@ py::array_t<float> modelAt(const std::vector<float>& coefficients, std::int32_t 
   return out;
 }
 
+// The search's document as Python values: the same members and values as the text of lcscan
+// --json, without going through its text. Texts that are not UTF-8 keep U+FFFD for the bytes,
+// as the text does.
+py::object pythonOf(const analysis::json::Document& value) {
+  using Type = analysis::json::Document::value_t;
+  switch (value.type()) {
+    case Type::object: {
+      py::dict out;
+      for (const auto& [key, member] : value.items()) out[pythonOf(analysis::json::Document(key))] = pythonOf(member);
+      return out;
+    }
+    case Type::array: {
+      py::list out;
+      for (const auto& member : value) out.append(pythonOf(member));
+      return out;
+    }
+    case Type::string: {
+      const auto& text = value.get_ref<const std::string&>();
+      PyObject* decoded = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
+      if (!decoded) throw py::error_already_set();
+      return py::reinterpret_steal<py::object>(decoded);
+    }
+    case Type::boolean:
+      return py::bool_(value.get<bool>());
+    case Type::number_integer:
+      return py::int_(value.get<std::int64_t>());
+    case Type::number_unsigned:
+      return py::int_(value.get<std::uint64_t>());
+    case Type::number_float:
+      return py::float_(value.get<double>());
+    default:
+      return py::none();
+  }
+}
+
 // --- surveys -----------------------------------------------------------------------------------
 
 // lcscan's options for every object of a survey, with `input` as the one input.
@@ -681,6 +717,7 @@ PYBIND11_MODULE(_engine, m) {
 
   py::class_<analysis::SearchResult>(m, "SearchResult")
       .def("json", [](const analysis::SearchResult& r) { return analysis::searchJson(r); })
+      .def("document", [](const analysis::SearchResult& r) { return pythonOf(analysis::searchDocument(r)); })
       .def("report", [](const analysis::SearchResult& r) { return analysis::searchReport(r); })
       .def("summary_row", [](const analysis::SearchResult& r, const std::string& input) {
         return analysis::summaryRow(input, &r, "");
