@@ -39,21 +39,24 @@ std::optional<ObjectRefusal> checkObject(const std::string& shown, const Observa
   return std::nullopt;
 }
 
+ObjectRefusal noMemoryForGrid(const std::string& shown, const ObservationSet& searched, const SearchOptions& options) {
+  return ObjectRefusal{shown,
+                       "not enough memory for a grid of " +
+                           trialCountText(gridShape(options.grid, baselineDays(searched))) +
+                           " trial periods (narrow --periods, lower --oversample or --max-trials)",
+                       false};
+}
+
 std::variant<CheckedObject, ObjectRefusal> loadAndCheck(const ObjectSource& object, const import::ImportOptions& reading,
                                                        const SearchOptions& options, std::int64_t maxTrials) {
   CheckedObject checked;
   checked.loaded = loadObject(object, reading);
   checked.searched = searchSet(checked.loaded, options);
   if (auto refusal = checkObject(object.shown(), checked.searched, options, maxTrials)) return *refusal;
-  const double baseline = baselineDays(checked.searched);
-  // A grid under --max-trials may still be more than the memory holds: said in one line.
   try {
-    checked.grid = makeGrid(options.grid, baseline);
+    checked.grid = makeGrid(options.grid, baselineDays(checked.searched));
   } catch (const std::bad_alloc&) {
-    return ObjectRefusal{object.shown(),
-                         "not enough memory for a grid of " + trialCountText(gridShape(options.grid, baseline)) +
-                             " trial periods (narrow --periods, lower --oversample or --max-trials)",
-                         false};
+    return noMemoryForGrid(object.shown(), checked.searched, options);
   }
   return checked;
 }

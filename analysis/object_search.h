@@ -57,6 +57,9 @@ struct CheckedObject {
 std::variant<CheckedObject, ObjectRefusal> loadAndCheck(const ObjectSource& object, const import::ImportOptions& reading,
                                                        const SearchOptions& options, std::int64_t maxTrials);
 
+// A grid under the trials' limit that is still more than the memory holds, said in one line.
+ObjectRefusal noMemoryForGrid(const std::string& shown, const ObservationSet& searched, const SearchOptions& options);
+
 // The same check of observations already loaded (`searched` is searchSet of them).
 std::optional<ObjectRefusal> checkObject(const std::string& shown, const ObservationSet& searched,
                                          const SearchOptions& options, std::int64_t maxTrials);

@@ -200,7 +200,6 @@ ObjectRun searchObject(const ScanOptions& options, const analysis::ObjectSource&
   const ObservationSet& set = checkedObject.loaded;
   const ObservationSet& searched = checkedObject.searched;
   const std::vector<double>& grid = checkedObject.grid;
-  const double baseline = analysis::baselineDays(searched);
   // The objects of one file write no scan tables: their rows go to the summary.
   const std::optional<std::string> table =
       object.rows || !tables ? std::nullopt : std::optional<std::string>(tableName(options, input));
@@ -215,13 +214,7 @@ ObjectRun searchObject(const ScanOptions& options, const analysis::ObjectSource&
     if (!refusal.empty()) throw ObjectFailure(refusal + "; nothing scanned", 1, false);
   }
 
-  // A grid under --max-trials may still be more than the memory holds: said in one line.
-  const auto noMemory = [&] {
-    return ObjectFailure(shown + ": not enough memory for a grid of " +
-                             analysis::trialCountText(analysis::gridShape(search.grid, baseline)) +
-                             " trial periods (narrow --periods, lower --oversample or --max-trials)",
-                         1);
-  };
+  const auto noMemory = [&] { return ObjectFailure(analysis::noMemoryForGrid(shown, searched, search).message(), 1); };
   std::vector<analysis::ScanPoint> scan;
   try {
     scan.reserve(grid.size());
