@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <string>
 
+#include "analysis/parameter_count.h"
+
 namespace lcfit::analysis {
 
 DoubleFit fitInDouble(const ObservationSet& set, double periodHours, std::int32_t order) {
   const Eigen::Index rows = set.NTOT();
   const Eigen::Index curves = set.NLC();
-  const Eigen::Index columns = curves + 2 * Eigen::Index{order};
+  const Eigen::Index columns = parameterCount(set.NLC(), order);
   DoubleFit out;
   if (columns > rows || columns <= 0) return out;
   Eigen::MatrixXd a = Eigen::MatrixXd::Zero(rows, columns);
@@ -78,7 +80,7 @@ PrecisionCheck checkPrecision(const ObservationSet& set, double periodHours, std
                               const TrialFit& fit) {
   PrecisionCheck check;
   if (fit.status != 0 || fit.tablesTooLarge) return check;
-  const std::int64_t entries = std::int64_t{set.NTOT()} * (std::int64_t{set.NLC()} + 2 * std::int64_t{order});
+  const std::int64_t entries = std::int64_t{set.NTOT()} * parameterCount(set.NLC(), order);
   if (entries > kMostDoubleEntries) {
     check.reason = "not checked in double precision: its design matrix of " + std::to_string(entries) +
                    " entries is above the " + std::to_string(kMostDoubleEntries) + " the check makes";

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "analysis/json_text.h"
+#include "analysis/json_document.h"
 
 namespace lcfit::analysis {
 
@@ -39,31 +39,37 @@ std::string testLines(const OddHarmonicsTest& test) {
   return out;
 }
 
-std::string periodModelJson(const PeriodModel& model) {
-  return "{\"period_h\": " + json::number(model.period) + ", \"sigma_h\": " + json::number(model.sigma) +
-         ", \"order\": " + std::to_string(model.order) + ", \"fitted\": " + json::boolean(model.fitted) +
-         ", \"dsp\": " + (model.fitted ? json::number(model.dsp) : "null") + "}";
+json::Document periodModelDocument(const PeriodModel& model) {
+  return {{"period_h", json::number(model.period)},
+          {"sigma_h", json::number(model.sigma)},
+          {"order", model.order},
+          {"fitted", model.fitted},
+          {"dsp", model.fitted ? json::number(model.dsp) : nullptr}};
 }
 
-std::string fitJson(const ModelFit& fit) {
-  return "{\"parameters\": " + std::to_string(fit.parameters) + ", \"degrees_of_freedom\": " +
-         std::to_string(fit.degreesOfFreedom) + ", \"fitted\": " + json::boolean(fit.fitted) +
-         ", \"dsp\": " + (fit.fitted ? json::number(fit.dsp) : "null") +
-         ", \"chi_square\": " + (fit.fitted ? json::number(fit.chiSquare) : "null") +
-         ", \"bic\": " + (fit.fitted ? json::number(fit.bic) : "null") + "}";
+json::Document fitDocument(const ModelFit& fit) {
+  return {{"parameters", fit.parameters},
+          {"degrees_of_freedom", fit.degreesOfFreedom},
+          {"fitted", fit.fitted},
+          {"dsp", fit.fitted ? json::number(fit.dsp) : nullptr},
+          {"chi_square", fit.fitted ? json::number(fit.chiSquare) : nullptr},
+          {"bic", fit.fitted ? json::number(fit.bic) : nullptr}};
 }
 
-std::string testJson(const OddHarmonicsTest& test) {
-  std::string out = "{\"odd_harmonics_of\": " + json::string(test.name) + ", \"complex\": " +
-                    periodModelJson(test.complex) + ", \"simple\": " + periodModelJson(test.simple) + ", \"tests\": [";
-  for (std::size_t i = 0; i < test.tests.size(); ++i) {
-    const NestedFTest& f = test.tests[i];
-    out += (i ? ", " : "") + std::string("{\"zero_points\": ") + json::string(std::string(groupingName(f.grouping))) +
-           ", \"complex\": " + fitJson(f.complex) + ", \"simple\": " + fitJson(f.simple) +
-           ", \"f_test_probability\": " + json::number(f.probability) + "}";
+json::Document testDocument(const OddHarmonicsTest& test) {
+  json::Document tests = json::Document::array();
+  for (const NestedFTest& f : test.tests) {
+    tests.push_back({{"zero_points", std::string(groupingName(f.grouping))},
+                     {"complex", fitDocument(f.complex)},
+                     {"simple", fitDocument(f.simple)},
+                     {"f_test_probability", json::number(f.probability)}});
   }
-  return out + "], \"made\": " + json::boolean(test.made) + ", \"significant\": " + json::boolean(test.significant) +
-         "}";
+  return {{"odd_harmonics_of", test.name},
+          {"complex", periodModelDocument(test.complex)},
+          {"simple", periodModelDocument(test.simple)},
+          {"tests", tests},
+          {"made", test.made},
+          {"significant", test.significant}};
 }
 
 }  // namespace
@@ -103,24 +109,33 @@ std::string shapesTable(const SearchResult& result) {
   return out;
 }
 
-std::string shapeMembers(const std::optional<ModelShape>& shape) {
+void addShapeMembers(json::Document& into, const std::optional<ModelShape>& shape) {
   const bool known = shape && shape->fitted;
-  return "\"amplitude_mag\": " + (known ? json::number(shape->amplitude) : "null") +
-         ", \"amplitude_sigma_mag\": " + (known ? json::number(shape->amplitudeSigma) : "null") +
-         ", \"epoch_min_jd\": " + (known ? json::number(shape->epochMinimumLight) : "null") +
-         ", \"maxima_per_cycle\": " + (known ? std::to_string(shape->maxima) : "null");
+  into["amplitude_mag"] = known ? json::number(shape->amplitude) : nullptr;
+  into["amplitude_sigma_mag"] = known ? json::number(shape->amplitudeSigma) : nullptr;
+  into["epoch_min_jd"] = known ? json::number(shape->epochMinimumLight) : nullptr;
+  into["maxima_per_cycle"] = known ? json::Document(shape->maxima) : nullptr;
 }
 
-std::string periodChoiceMembers(const std::optional<PeriodChoice>& choice, const std::optional<ModelShape>& shape) {
-  if (!choice) return "\"adopted\": null, \"period_tests\": null";
+void addPeriodChoiceMembers(json::Document& into, const std::optional<PeriodChoice>& choice,
+                            const std::optional<ModelShape>& shape) {
+  if (!choice) {
+    into["adopted"] = nullptr;
+    into["period_tests"] = nullptr;
+    return;
+  }
   const AdoptedPeriod& a = choice->adopted;
-  return "\"adopted\": {\"period_h\": " + json::number(a.model.period) + ", \"sigma_h\": " +
-         json::number(a.model.sigma) + ", \"order\": " + std::to_string(a.model.order) +
-         ", \"reason\": " + json::string(a.reason) + ", \"relation\": " + json::string(a.relation) +
-         ", \"double_peaked\": " + json::boolean(choice->doublePeaked) + ", \"dsp\": " +
-         (a.model.fitted ? json::number(a.model.dsp) : "null") + ", \"settings_line\": " +
-         json::string(a.settingsLine) + ", " + shapeMembers(shape) + "}, \"period_tests\": [" +
-         testJson(choice->doubled) + ", " + testJson(choice->halved) + "]";
+  json::Document adopted = {{"period_h", json::number(a.model.period)},
+                            {"sigma_h", json::number(a.model.sigma)},
+                            {"order", a.model.order},
+                            {"reason", a.reason},
+                            {"relation", a.relation},
+                            {"double_peaked", choice->doublePeaked},
+                            {"dsp", a.model.fitted ? json::number(a.model.dsp) : nullptr},
+                            {"settings_line", a.settingsLine}};
+  addShapeMembers(adopted, shape);
+  into["adopted"] = adopted;
+  into["period_tests"] = {testDocument(choice->doubled), testDocument(choice->halved)};
 }
 
 std::string signalsTable(const SignalsResult& result) {
@@ -144,32 +159,40 @@ std::string signalsTable(const SignalsResult& result) {
   return out;
 }
 
-std::string signalsMembers(const std::optional<SignalsResult>& result) {
-  if (!result) return "\"signals\": null, \"signals_search\": null";
-  std::string out = "\"signals\": [";
-  for (std::size_t i = 0; i < result->signals.size(); ++i) {
-    const Signal& s = result->signals[i];
-    out += (i ? ", " : "") + std::string("{\"period_h\": ") + json::number(s.period) + ", \"sigma_h\": " +
-           json::number(s.sigma) + ", \"order\": " + std::to_string(s.order) + ", \"amplitude_mag\": " +
-           json::number(s.amplitude) + ", \"amplitude_sigma_mag\": " + json::number(s.amplitudeSigma) +
-           ", \"snr\": " + json::number(s.snr) + ", \"combination\": " +
-           (s.combination.empty() ? std::string("null") : json::string(s.combination)) +
-           ", \"frequency_per_day\": " + json::number(s.frequency) + ", \"frequency_sigma_per_day\": " +
-           json::number(s.frequencySigma) + ", \"epoch_min_jd\": " + json::number(s.epochMinimumLight) +
-           ", \"strongest_harmonic\": " + std::to_string(s.strongestHarmonic) +
-           ", \"noise_frequencies\": " + std::to_string(s.noiseFrequencies) + "}";
+void addSignalsMembers(json::Document& into, const std::optional<SignalsResult>& result) {
+  if (!result) {
+    into["signals"] = nullptr;
+    into["signals_search"] = nullptr;
+    return;
   }
-  out += "], \"signals_search\": {\"requested\": " + std::to_string(result->requested) +
-         ", \"found\": " + std::to_string(result->signals.size()) + ", \"stop\": " +
-         (result->stop.empty() ? std::string("null") : json::string(result->stop)) +
-         ", \"snr_stop\": " + json::number(kSignalToNoiseStop) + ", \"noise_window_per_day\": " +
-         json::number(kNoiseWindowCycles) + ", \"snr\": " +
-         json::string("semi-amplitude of the strongest harmonic over the mean semi-amplitude of one-harmonic fits "
-                      "to the residuals of all signals over the window around that harmonic's frequency") +
-         ", \"joint_dsp\": " + json::number(result->dsp) + ", \"degrees_of_freedom\": " +
-         std::to_string(result->degreesOfFreedom) + ", \"iterations\": " + std::to_string(result->iterations) +
-         ", \"converged\": " + json::boolean(result->converged) + "}";
-  return out;
+  json::Document signals = json::Document::array();
+  for (const Signal& s : result->signals) {
+    signals.push_back({{"period_h", json::number(s.period)},
+                       {"sigma_h", json::number(s.sigma)},
+                       {"order", s.order},
+                       {"amplitude_mag", json::number(s.amplitude)},
+                       {"amplitude_sigma_mag", json::number(s.amplitudeSigma)},
+                       {"snr", json::number(s.snr)},
+                       {"combination", json::textOrNull(s.combination)},
+                       {"frequency_per_day", json::number(s.frequency)},
+                       {"frequency_sigma_per_day", json::number(s.frequencySigma)},
+                       {"epoch_min_jd", json::number(s.epochMinimumLight)},
+                       {"strongest_harmonic", s.strongestHarmonic},
+                       {"noise_frequencies", s.noiseFrequencies}});
+  }
+  into["signals"] = signals;
+  into["signals_search"] = {
+      {"requested", result->requested},
+      {"found", result->signals.size()},
+      {"stop", json::textOrNull(result->stop)},
+      {"snr_stop", json::number(kSignalToNoiseStop)},
+      {"noise_window_per_day", json::number(kNoiseWindowCycles)},
+      {"snr", "semi-amplitude of the strongest harmonic over the mean semi-amplitude of one-harmonic fits to the "
+              "residuals of all signals over the window around that harmonic's frequency"},
+      {"joint_dsp", json::number(result->dsp)},
+      {"degrees_of_freedom", result->degreesOfFreedom},
+      {"iterations", result->iterations},
+      {"converged", result->converged}};
 }
 
 std::string windowTable(const SpectralWindow& window) {
@@ -182,16 +205,20 @@ std::string windowTable(const SpectralWindow& window) {
   return out;
 }
 
-std::string windowMembers(const std::optional<SpectralWindow>& window) {
-  if (!window) return "\"window\": null";
-  std::string out = "\"window\": {\"period_h\": " + json::number(window->period) + ", \"peaks\": [";
-  for (std::size_t i = 0; i < window->peaks.size(); ++i) {
-    const WindowPeak& p = window->peaks[i];
-    out += (i ? ", " : "") + std::string("{\"period_h\": ") + json::number(p.period) + ", \"frequency_offset_per_day\": " +
-           json::number(24.0 / p.period - 24.0 / window->period) + ", \"power\": " + json::number(p.power) +
-           ", \"dsp\": " + json::number(p.dsp) + ", \"relation\": " + json::string(p.relation) + "}";
+void addWindowMembers(json::Document& into, const std::optional<SpectralWindow>& window) {
+  if (!window) {
+    into["window"] = nullptr;
+    return;
   }
-  return out + "]}";
+  json::Document peaks = json::Document::array();
+  for (const WindowPeak& p : window->peaks) {
+    peaks.push_back({{"period_h", json::number(p.period)},
+                     {"frequency_offset_per_day", json::number(24.0 / p.period - 24.0 / window->period)},
+                     {"power", json::number(p.power)},
+                     {"dsp", json::number(p.dsp)},
+                     {"relation", p.relation}});
+  }
+  into["window"] = {{"period_h", json::number(window->period)}, {"peaks", peaks}};
 }
 
 std::string falseAlarmLine(const SearchResult& result) {
@@ -202,18 +229,23 @@ std::string falseAlarmLine(const SearchResult& result) {
                 a.probability, a.single, a.upcrossings, result.order);
 }
 
-std::string falseAlarmMembers(const SearchResult& result) {
-  if (!result.analyticFalseAlarm && !result.bootstrap) return "\"false_alarm_probability\": null";
-  std::string out = "\"false_alarm_probability\": {\"analytic\": ";
+void addFalseAlarmMembers(json::Document& into, const SearchResult& result) {
+  if (!result.analyticFalseAlarm && !result.bootstrap) {
+    into["false_alarm_probability"] = nullptr;
+    return;
+  }
+  json::Document probability = json::Document::object();
   if (result.analyticFalseAlarm) {
     const AnalyticFalseAlarm& a = *result.analyticFalseAlarm;
-    out += json::number(a.probability) + ", \"analytic_single_frequency\": " + json::number(a.single) +
-           ", \"upcrossings\": " + json::number(a.upcrossings) + ", \"power\": " + json::number(a.power);
+    probability["analytic"] = json::number(a.probability);
+    probability["analytic_single_frequency"] = json::number(a.single);
+    probability["upcrossings"] = json::number(a.upcrossings);
+    probability["power"] = json::number(a.power);
   } else {
-    out += "null";
+    probability["analytic"] = nullptr;
   }
-  out += ", \"bootstrap\": " + (result.bootstrap ? json::number(result.bootstrap->falseAlarm()) : std::string("null"));
-  return out + "}";
+  probability["bootstrap"] = result.bootstrap ? json::number(result.bootstrap->falseAlarm()) : nullptr;
+  into["false_alarm_probability"] = probability;
 }
 
 }  // namespace lcfit::analysis

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/parameter_count.h"
 #include "analysis/period_scan.h"
 
 namespace lcfit::analysis {
@@ -13,9 +14,9 @@ ModelFit fitModelAt(const ObservationSet& set, double period, std::int32_t order
   model.order = order;
   model.grouping = grouping;
   model.zeroPoints = set.NLC();
-  model.parameters = set.NLC() + 2 * order;
-  model.degreesOfFreedom = set.NTOT() - model.parameters;
-  if (model.degreesOfFreedom <= 0) return model;
+  model.parameters = static_cast<std::int32_t>(parameterCount(set.NLC(), order));
+  model.degreesOfFreedom = static_cast<std::int32_t>(degreesOfFreedom(set, order));
+  if (!enoughObservations(set, order)) return model;
   const TrialFit fit = fitAt(set, period, order);
   if (fit.status != 0 || fit.tablesTooLarge) return model;
   model.fitted = true;
@@ -74,7 +75,7 @@ Comparison compareModels(const ObservationSet& set, double period, std::int32_t 
   comparison.period = period;
   const ObservationSet chosen = regrouped(set, grouping, nightGapHours);
   for (std::int32_t k = std::max(1, order - 2); k <= order + 2; ++k) {
-    if (chosen.NLC() + 2 * k >= chosen.NTOT()) break;
+    if (!enoughObservations(chosen, k)) break;
     comparison.orders.push_back(fitModelAt(chosen, period, k, grouping));
   }
   for (const Grouping g : {Grouping::One, Grouping::LightCurves, Grouping::Nights}) {

@@ -1,3 +1,4 @@
+#include "analysis/parameter_count.h"
 #include "analysis/screen.h"
 
 #include <algorithm>
@@ -99,8 +100,7 @@ Prepared prepare(const ObservationSet& set, std::int32_t order) {
     p.totalWeight += sumW;
     first = end;
   }
-  p.degreesOfFreedom = static_cast<double>(static_cast<std::int64_t>(set.observations.size()) -
-                                           static_cast<std::int64_t>(p.curves) - 2 * std::int64_t{order});
+  p.degreesOfFreedom = static_cast<double>(degreesOfFreedom(set, order));
   return p;
 }
 
@@ -359,8 +359,7 @@ class BlockScreen {
 }  // namespace
 
 bool screenable(const ObservationSet& set, std::int32_t order) {
-  return order >= 1 && order <= kMostScreenedOrder && set.NLC() >= 1 &&
-         std::int64_t{set.NTOT()} > std::int64_t{set.NLC()} + 2 * std::int64_t{order};
+  return order >= 1 && order <= kMostScreenedOrder && set.NLC() >= 1 && enoughObservations(set, order);
 }
 
 std::vector<ScreenedTrial> screenTrials(const ObservationSet& set, std::span<const double> periods,

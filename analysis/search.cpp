@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "analysis/parameter_count.h"
 #include "analysis/scan_minima.h"
 #include "fit/fit_pipeline.h"
 
@@ -25,7 +26,7 @@ SearchResult analyseScan(const ObservationSet& input, const SearchOptions& optio
   result.lightCurves = set.NLC();
   result.baselineDays = baselineDays(set);
   result.order = options.grid.order;
-  result.degreesOfFreedom = set.NTOT() - set.NLC() - 2 * options.grid.order;
+  result.degreesOfFreedom = static_cast<std::int32_t>(degreesOfFreedom(set, options.grid.order));
   result.grouping = options.grouping;
   result.grid = options.grid;
   result.shape = gridShape(options.grid, result.baselineDays);
@@ -115,29 +116,6 @@ SearchResult analyseScan(const ObservationSet& input, const SearchOptions& optio
   return result;
 }
 
-std::optional<SearchRefusal> searchRefusal(const ObservationSet& searched, const SearchOptions& options,
-                                           std::int64_t maxTrials) {
-  const std::int32_t order = options.grid.order;
-  if (std::int64_t{searched.NLC()} + 2 * std::int64_t{order} >= searched.NTOT()) {
-    return SearchRefusal{std::to_string(searched.NTOT()) + " observations are too few for " +
-                             std::to_string(searched.NLC()) + " zero points and order " + std::to_string(order) +
-                             " (--order, --zero-points)",
-                         false};
-  }
-  const double baseline = baselineDays(searched);
-  // Observations that span no time are a fault of the data (the options would do for others).
-  if (const auto fault = checkGrid(options.grid, baseline))
-    return SearchRefusal{*fault, !(checkGrid(options.grid, 1.0) == std::nullopt && !(baseline > 0.0))};
-  const GridShape shape = gridShape(options.grid, baseline);
-  if (shape.trials > maxTrials) {
-    return SearchRefusal{"the grid holds " + trialCountText(shape) + " trial periods, above --max-trials " +
-                             std::to_string(maxTrials) +
-                             " (narrow --periods, lower --oversample or raise --max-trials)",
-                         true};
-  }
-  return std::nullopt;
-}
-
 std::vector<ScanPoint> searchScan(const ObservationSet& searched, const SearchOptions& options,
                                   std::span<const double> grid, ScreenSummary* summary,
                                   const std::function<bool(std::size_t)>& progress) {
@@ -148,7 +126,7 @@ std::vector<ScanPoint> searchScan(const ObservationSet& searched, const SearchOp
     ScreenedScanRequest request;
     request.order = options.grid.order;
     request.workers = searchWorkers(options);
-    request.degreesOfFreedom = searched.NTOT() - searched.NLC() - 2 * options.grid.order;
+    request.degreesOfFreedom = static_cast<double>(degreesOfFreedom(searched, options.grid.order));
     request.minima = options.minima;
     request.progress = goOn;
     return screenedScan(searched, grid, request, summary);

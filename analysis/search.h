@@ -112,16 +112,6 @@ std::int32_t searchWorkers(const SearchOptions& options);
 // The observations as the search fits them (its grouping).
 ObservationSet searchSet(const ObservationSet& set, const SearchOptions& options);
 
-// Why a search cannot be made, before any fit: too few observations for the zero points and the
-// order (a fault of the data), or a grid that cannot be made or holds more than `maxTrials`
-// (a fault of the options). `searched` is searchSet(input, options).
-struct SearchRefusal {
-  std::string message;
-  bool badOptions = false;
-};
-std::optional<SearchRefusal> searchRefusal(const ObservationSet& searched, const SearchOptions& options,
-                                           std::int64_t maxTrials);
-
 // Everything after the scan. `scan` holds the points of the grid scanned so far, in grid order
 // (all of them when `complete`), fitted to searchSet(input, options).
 SearchResult analyseScan(const ObservationSet& input, const SearchOptions& options, std::span<const double> grid,

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/json_text.h"
+#include "analysis/json_document.h"
 #include "analysis/judgement_report.h"
 #include "analysis/numbers.h"
 #include "import/import_text.h"
@@ -22,28 +22,23 @@ std::string format(const char* pattern, auto... values) {
   return text;
 }
 
-// JSON: exact numbers, null for what is not finite or not there (analysis/json_text.h).
-std::string jsonNumber(double value) { return json::number(value); }
-std::string jsonNumber(float value) { return json::number(value); }
-std::string jsonNumber(std::optional<double> value) { return json::number(value); }
-std::string jsonString(const std::string& text) { return json::string(text); }
-std::string jsonBool(bool value) { return json::boolean(value); }
-
-std::string modelJson(const ModelFit& model) {
-  return "{\"order\": " + std::to_string(model.order) + ", \"zero_points\": " +
-         jsonString(std::string(groupingName(model.grouping))) + ", \"zero_point_count\": " +
-         std::to_string(model.zeroPoints) + ", \"parameters\": " + std::to_string(model.parameters) +
-         ", \"degrees_of_freedom\": " + std::to_string(model.degreesOfFreedom) +
-         ", \"fitted\": " + jsonBool(model.fitted) + ", \"dsp\": " + (model.fitted ? jsonNumber(model.dsp) : "null") +
-         ", \"chi_square\": " + (model.fitted ? jsonNumber(model.chiSquare) : "null") +
-         ", \"bic\": " + (model.fitted ? jsonNumber(model.bic) : "null") +
-         ", \"f_test_probability\": " + jsonNumber(model.falseAlarm) + "}";
+json::Document modelDocument(const ModelFit& model) {
+  return {{"order", model.order},
+          {"zero_points", std::string(groupingName(model.grouping))},
+          {"zero_point_count", model.zeroPoints},
+          {"parameters", model.parameters},
+          {"degrees_of_freedom", model.degreesOfFreedom},
+          {"fitted", model.fitted},
+          {"dsp", model.fitted ? json::number(model.dsp) : nullptr},
+          {"chi_square", model.fitted ? json::number(model.chiSquare) : nullptr},
+          {"bic", model.fitted ? json::number(model.bic) : nullptr},
+          {"f_test_probability", json::number(model.falseAlarm)}};
 }
 
-std::string modelsJson(const std::vector<ModelFit>& models) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < models.size(); ++i) out += (i ? ", " : "") + modelJson(models[i]);
-  return out + "]";
+json::Document modelsDocument(const std::vector<ModelFit>& models) {
+  json::Document out = json::Document::array();
+  for (const ModelFit& model : models) out.push_back(modelDocument(model));
+  return out;
 }
 
 std::string modelLine(const ModelFit& model, bool supported) {
@@ -162,69 +157,82 @@ std::string searchReport(const SearchResult& result) {
   return out;
 }
 
-std::string searchJson(const SearchResult& result) {
-  std::ostringstream out;
-  out << "{\"object\": " << jsonString(result.name) << ", \"observations\": " << result.observations
-      << ", \"light_curves\": " << result.lightCurves << ", \"baseline_days\": " << jsonNumber(result.baselineDays)
-      << ", \"order\": " << result.order << ", \"degrees_of_freedom\": " << result.degreesOfFreedom
-      << ", \"zero_points\": " << jsonString(std::string(groupingName(result.grouping)));
-  out << ", \"grid\": {\"spacing\": " << jsonString(result.shape.evenInFrequency ? "frequency" : "period")
-      << ", \"shortest_period_h\": " << jsonNumber(result.grid.shortestPeriod)
-      << ", \"longest_period_h\": " << jsonNumber(result.grid.longestPeriod);
+json::Document searchDocument(const SearchResult& result) {
+  json::Document out = {{"object", result.name},
+                        {"observations", result.observations},
+                        {"light_curves", result.lightCurves},
+                        {"baseline_days", json::number(result.baselineDays)},
+                        {"order", result.order},
+                        {"degrees_of_freedom", result.degreesOfFreedom},
+                        {"zero_points", std::string(groupingName(result.grouping))}};
+  json::Document grid = {{"spacing", result.shape.evenInFrequency ? "frequency" : "period"},
+                         {"shortest_period_h", json::number(result.grid.shortestPeriod)},
+                         {"longest_period_h", json::number(result.grid.longestPeriod)}};
   if (result.shape.evenInFrequency) {
-    out << ", \"frequency_step_per_day\": " << jsonNumber(result.shape.frequencyStep)
-        << ", \"oversample\": " << jsonNumber(result.grid.oversample);
+    grid["frequency_step_per_day"] = json::number(result.shape.frequencyStep);
+    grid["oversample"] = json::number(result.grid.oversample);
   } else {
-    out << ", \"period_step_h\": " << jsonNumber(result.shape.periodStep);
+    grid["period_step_h"] = json::number(result.shape.periodStep);
   }
-  out << ", \"trials\": " << result.shape.trials << ", \"scanned\": " << result.scanned
-      << ", \"failed\": " << result.failed << ", \"not_determined\": " << result.undetermined
-      << ", \"complete\": " << jsonBool(result.complete)
-      << ", \"refinement_fits\": " << result.refinementFits << "}";
-  out << ", \"minima\": [";
-  for (std::size_t i = 0; i < result.minima.size(); ++i) {
-    const FoundMinimum& m = result.minima[i];
-    out << (i ? ", " : "") << "{\"rank\": " << m.rank << ", \"period_h\": " << jsonNumber(m.period)
-        << ", \"frequency_per_day\": " << jsonNumber(24.0 / m.period) << ", \"sigma_h\": " << jsonNumber(m.sigma)
-        << ", \"dsp\": " << (m.fitted ? jsonNumber(m.dsp) : "null")
-        << ", \"pe\": " << (m.fitted ? jsonNumber(m.pe) : "null") << ", \"alias\": " << jsonString(m.alias)
-        << ", \"settings_line\": " << jsonString(m.settingsLine) << ", \"scan_period_h\": " << jsonNumber(m.scanPeriod)
-        << ", \"scan_dsp\": " << jsonNumber(m.scanDsp) << ", \"status\": " << jsonString(std::string(statusName(m.status)))
-        << ", \"precision\": " << jsonString(m.doublePrecision ? "double" : "32-bit")
-        << ", \"precision_reason\": " << (m.precisionReason.empty() ? "null" : jsonString(m.precisionReason))
-        << ", \"settings_line_reproduces\": " << jsonBool(!m.doublePrecision && m.fitted) << ", "
-        << shapeMembers(m.shape) << "}";
+  grid["trials"] = result.shape.trials;
+  grid["scanned"] = result.scanned;
+  grid["failed"] = result.failed;
+  grid["not_determined"] = result.undetermined;
+  grid["complete"] = result.complete;
+  grid["refinement_fits"] = result.refinementFits;
+  out["grid"] = grid;
+  json::Document minima = json::Document::array();
+  for (const FoundMinimum& m : result.minima) {
+    json::Document minimum = {{"rank", m.rank},
+                              {"period_h", json::number(m.period)},
+                              {"frequency_per_day", json::number(24.0 / m.period)},
+                              {"sigma_h", json::number(m.sigma)},
+                              {"dsp", m.fitted ? json::number(m.dsp) : nullptr},
+                              {"pe", m.fitted ? json::number(m.pe) : nullptr},
+                              {"alias", m.alias},
+                              {"settings_line", m.settingsLine},
+                              {"scan_period_h", json::number(m.scanPeriod)},
+                              {"scan_dsp", json::number(m.scanDsp)},
+                              {"status", std::string(statusName(m.status))},
+                              {"precision", m.doublePrecision ? "double" : "32-bit"},
+                              {"precision_reason", json::textOrNull(m.precisionReason)},
+                              {"settings_line_reproduces", !m.doublePrecision && m.fitted}};
+    addShapeMembers(minimum, m.shape);
+    minima.push_back(minimum);
   }
-  out << "]";
+  out["minima"] = minima;
   const Variability& v = result.variability;
-  out << ", \"variability\": {\"chi_square\": " << jsonNumber(v.chiSquare)
-      << ", \"degrees_of_freedom\": " << v.degreesOfFreedom << ", \"probability\": " << jsonNumber(v.probability)
-      << ", \"varies\": " << jsonBool(v.varies)
-      << ", \"reason\": " << (v.varies ? "null" : jsonString(constantReason(v))) << "}";
-  out << ", " << periodChoiceMembers(result.periodChoice, result.adoptedShape);
-  out << ", " << signalsMembers(result.signals);
-  out << ", " << windowMembers(result.window);
-  out << ", \"comparison\": ";
+  out["variability"] = {{"chi_square", json::number(v.chiSquare)},
+                        {"degrees_of_freedom", v.degreesOfFreedom},
+                        {"probability", json::number(v.probability)},
+                        {"varies", v.varies},
+                        {"reason", v.varies ? json::Document(nullptr) : json::Document(constantReason(v))}};
+  addPeriodChoiceMembers(out, result.periodChoice, result.adoptedShape);
+  addSignalsMembers(out, result.signals);
+  addWindowMembers(out, result.window);
   if (result.comparison) {
     const Comparison& c = *result.comparison;
-    out << "{\"period_h\": " << jsonNumber(c.period) << ", \"orders\": " << modelsJson(c.orders)
-        << ", \"groupings\": " << modelsJson(c.groupings) << ", \"supported_order\": " << c.supportedOrder
-        << ", \"supported_zero_points\": " << jsonString(std::string(groupingName(c.supportedGrouping))) << "}";
+    out["comparison"] = {{"period_h", json::number(c.period)},
+                         {"orders", modelsDocument(c.orders)},
+                         {"groupings", modelsDocument(c.groupings)},
+                         {"supported_order", c.supportedOrder},
+                         {"supported_zero_points", std::string(groupingName(c.supportedGrouping))}};
   } else {
-    out << "null";
+    out["comparison"] = nullptr;
   }
-  out << ", \"bootstrap\": ";
   if (result.bootstrap) {
-    out << "{\"scans\": " << result.bootstrap->scans << ", \"as_deep\": " << result.bootstrap->asDeep
-        << ", \"false_alarm_probability\": " << jsonNumber(result.bootstrap->falseAlarm()) << "}";
+    out["bootstrap"] = {{"scans", result.bootstrap->scans},
+                        {"as_deep", result.bootstrap->asDeep},
+                        {"false_alarm_probability", json::number(result.bootstrap->falseAlarm())}};
   } else {
-    out << "null";
+    out["bootstrap"] = nullptr;
   }
-  if (!result.bootstrapRefusal.empty()) out << ", \"bootstrap_refusal\": " << jsonString(result.bootstrapRefusal);
-  out << ", " << falseAlarmMembers(result);
-  out << "}\n";
-  return out.str();
+  if (!result.bootstrapRefusal.empty()) out["bootstrap_refusal"] = result.bootstrapRefusal;
+  addFalseAlarmMembers(out, result);
+  return out;
 }
+
+std::string searchJson(const SearchResult& result) { return json::text(searchDocument(result)) + "\n"; }
 
 std::string summaryHeader() {
   return "object,input,observations,light_curves,baseline_days,best_period_h,sigma_h,dsp,pe,second_period_h,"

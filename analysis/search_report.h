@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/json_document.h"
 #include "analysis/search.h"
 #include "records/csv_row.h"
 
@@ -25,6 +26,9 @@ std::string searchReport(const SearchResult& result);
 // "precision_reason"), "settings_line_reproduces", ...}], "variability" {"chi_square",
 // "degrees_of_freedom", "probability", "varies", "reason"}, "comparison" and "bootstrap" (null
 // when not made).
+// One document, built as an nlohmann-json value from the result (analysis/json_document.h);
+// searchJson is its text and a line end.
+json::Document searchDocument(const SearchResult& result);
 std::string searchJson(const SearchResult& result);
 
 // The summary of many objects, one CSV row each: object,input,observations,light_curves,

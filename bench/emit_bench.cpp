@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fit/fit_run.h"
+#include "dialogue/fit_run.h"
 
 namespace {
 

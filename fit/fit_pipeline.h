@@ -10,7 +10,7 @@
 #include "fit/fit_once.h"
 #include "fit/fit_plan.h"
 #include "fit/fit_tables.h"
-#include "fit/fit_text.h"
+#include "fit/trial_text.h"
 #include "input/observation_set.h"
 
 namespace lcfit {

@@ -188,7 +188,7 @@ ImportedSet readAlcdef(const std::vector<std::string>& lines, const ImportOption
     }
     for (int wanted : options.blocks) {
       if (wanted > static_cast<int>(blocks.size())) {
-        throw ImportError(badLines.file() + ": --blocks " + std::to_string(wanted) + ": the file holds " +
+        throw ImportError(badLines.file(), "--blocks " + std::to_string(wanted) + ": the file holds " +
                           std::to_string(blocks.size()) + " blocks");
       }
     }

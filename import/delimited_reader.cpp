@@ -99,15 +99,15 @@ Column resolveColumn(const std::string& wanted, const std::vector<std::string>& 
     std::size_t number = 0;
     const auto [end, error] = std::from_chars(wanted.data(), wanted.data() + wanted.size(), number);
     if (error != std::errc() || number > kLastColumnNumber) {
-      throw ImportError(file + ": the " + std::string(role) + " column number " + excerpt(wanted) + " is beyond " +
+      throw ImportError(file, "the " + std::string(role) + " column number " + excerpt(wanted) + " is beyond " +
                         std::to_string(kLastColumnNumber));
     }
-    if (number == 0) throw ImportError(file + ": column numbers start at 1 (the " + std::string(role) + " column 0)");
+    if (number == 0) throw ImportError(file, "column numbers start at 1 (the " + std::string(role) + " column 0)");
     const std::size_t index = number - 1;
     return {index, index < header.size() ? header[index] : std::string(role)};
   }
   if (header.empty()) {
-    throw ImportError(file + ": the " + std::string(role) + " column '" + excerpt(wanted) +
+    throw ImportError(file, "the " + std::string(role) + " column '" + excerpt(wanted) +
                       "' is a name, but the file has no header row; give its number");
   }
   for (std::size_t i = 0; i < header.size(); ++i) {

@@ -50,7 +50,8 @@ std::string stemOf(const std::string& path) {
 // its first block rather than read whole into memory.
 std::string readInputFile(const std::string& name) {
   const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) throw ImportError("cannot open " + name + ": " + std::strerror(errno));
+  if (descriptor < 0)
+    throw ImportError::about(name, "cannot open " + name + ": " + std::strerror(errno), InputFaultKind::CannotRead);
   std::string text;
   char block[1 << 16];
   for (;;) {
@@ -60,7 +61,7 @@ std::string readInputFile(const std::string& name) {
     if (got < 0) {
       const int error = errno;
       ::close(descriptor);
-      throw ImportError("cannot read " + name + ": " + std::strerror(error));
+      throw ImportError::about(name, "cannot read " + name + ": " + std::strerror(error), InputFaultKind::CannotRead);
     }
     if (got == 0) break;
     const std::string_view part(block, static_cast<std::size_t>(got));
@@ -85,33 +86,33 @@ ImportedSet importText(std::string_view text, const ImportOptions& options) {
   const std::vector<std::string> lines = splitInputLines(text);
   bool blank = true;
   for (const std::string& line : lines) blank = blank && isBlankLine(line);
-  if (blank) throw ImportError(file + ": the file is empty");
+  if (blank) throw ImportError(file, "the file is empty");
   std::vector<SkippedLine> skipped;
   BadLines badLines(file, skipped, options.lineNumbers.empty() ? nullptr : &options.lineNumbers);
   refuseBinary(lines, badLines);
 
   const bool alcdef = looksLikeAlcdef(lines);
   if (alcdef && (options.bandColumn || !options.columns.empty())) {
-    throw ImportError(file + ": --columns and --band are for delimited text; this is an ALCDEF file");
+    throw ImportError(file, "--columns and --band are for delimited text; this is an ALCDEF file");
   }
   if (!alcdef && (options.groupBy || !options.blocks.empty())) {
-    throw ImportError(file + ": --group-by and --blocks are for ALCDEF files; this is delimited text");
+    throw ImportError(file, "--group-by and --blocks are for ALCDEF files; this is delimited text");
   }
   ImportedSet set = alcdef ? readAlcdef(lines, options, badLines) : readDelimited(lines, options, badLines);
   set.skipped = std::move(skipped);
   arrangeCurves(set, options.nightGapHours);
   const bool empty = observationCount(set) == 0;
   if (badLines.any() && (empty || !options.skipBad)) {
-    const LineFault& first = badLines.first();
-    std::string message = describeFault(file, first);
+    LineFault first = badLines.first();
     if (empty && !alcdef && !first.valueDoesNotFit) {
-      message += "; not one line could be read: neither an ALCDEF file nor delimited columns of numbers";
+      first.reason += "; not one line could be read: neither an ALCDEF file nor delimited columns of numbers";
     } else if (empty && options.skipBad) {
-      message += "; no line is left after skipping";
+      first.reason += "; no line is left after skipping";
     }
-    throw ImportError(message);
+    throw ImportError(file, first);
   }
-  if (observationCount(set) == 0) throw ImportError(file + ": no observations" + (alcdef ? " (no DATA lines)" : ""));
+  if (observationCount(set) == 0)
+    throw ImportError(file, std::string("no observations") + (alcdef ? " (no DATA lines)" : ""));
   if (set.title.empty()) set.title = stemOf(file);
   return set;
 }

@@ -52,7 +52,8 @@ std::string systemReason(int error) { return std::strerror(error); }
 class OpenFile {
  public:
   explicit OpenFile(const std::string& path) : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (fd_ < 0) throw ImportError("cannot open " + path + ": " + systemReason(errno));
+    if (fd_ < 0)
+      throw ImportError::about(path, "cannot open " + path + ": " + systemReason(errno), InputFaultKind::CannotRead);
   }
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
@@ -64,7 +65,8 @@ class OpenFile {
     while (got < size) {
       const ssize_t n = ::pread(fd_, into + got, size - got, static_cast<off_t>(offset + got));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw ImportError("cannot read " + path_ + ": " + systemReason(errno));
+      if (n < 0)
+        throw ImportError::about(path_, "cannot read " + path_ + ": " + systemReason(errno), InputFaultKind::CannotRead);
       if (n == 0) break;
       got += static_cast<std::size_t>(n);
     }
@@ -171,7 +173,7 @@ class ObjectWalk {
   // After the last line: the header's line (0 without one). Throws for a file of no lines.
   void finish() {
     if (!started_) {
-      if (early_.empty() || !delimitedStart(early_)) throw ImportError(file_ + ": the file is empty");
+      if (early_.empty() || !delimitedStart(early_)) throw ImportError(file_, "the file is empty");
       start();
     }
   }
@@ -230,7 +232,7 @@ std::vector<ObjectText> splitByObject(std::string_view text, const std::string& 
     object.lines.push_back(line.number);
   });
   walk.finish();
-  if (objects.empty()) throw ImportError(file + ": no observations (no row below the header)");
+  if (objects.empty()) throw ImportError(file, "no observations (no row below the header)");
   return objects;
 }
 
@@ -274,7 +276,7 @@ ObjectIndex indexByObject(const std::string& path, const std::string& column) {
   walk.finish();
   index.header = walk.header();
   index.headerLine = walk.headerLine();
-  if (index.objects.empty()) throw ImportError(path + ": no observations (no row below the header)");
+  if (index.objects.empty()) throw ImportError(path, "no observations (no row below the header)");
   return index;
 }
 
@@ -291,7 +293,7 @@ ObjectText readIndexedObject(const std::string& path, const std::string& header,
   for (const ObjectRun& run : runs) {
     bytes.resize(run.length);
     if (file.readAt(bytes.data(), run.length, run.offset) != run.length)
-      throw ImportError(path + ": the file has changed since it was indexed (shorter than line " +
+      throw ImportError(path, "the file has changed since it was indexed (shorter than line " +
                         std::to_string(run.firstLine) + " needs)");
     long number = run.firstLine;
     long seen = 0;
@@ -304,7 +306,7 @@ ObjectText readIndexedObject(const std::string& path, const std::string& header,
       object.lines.push_back(at);
     });
     if (seen != run.lineCount)
-      throw ImportError(path + ": the file has changed since it was indexed (line " + std::to_string(run.firstLine) +
+      throw ImportError(path, "the file has changed since it was indexed (line " + std::to_string(run.firstLine) +
                         " on)");
   }
   return object;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <optional>
 
@@ -49,13 +50,21 @@ ObservationSet loadQuietly(RecordSource& source, const std::string& name) {
   ConsoleSink console(nowhere);
   ObservationSet set;
   try {
-    if (!readObservations(source, console, set)) throw ImportError(name + ": no observations");
+    if (!readObservations(source, console, set)) throw ImportError(name, "no observations");
   } catch (const FatalError& error) {
-    std::string message = name + ": " + error.what();
-    if (!error.location().empty()) message += " (" + error.location() + ")";
-    throw ImportError(message);
+    if (error.record() > 0) throw ImportError::atRecord(name, error.record(), error.what());
+    throw ImportError(name, error.what());
   }
   return set;
+}
+
+// "file not found error": the cause as the error report words it, without the file, which the
+// message names first.
+std::string openFailureText(const FatalError& error) {
+  if (!error.cause()) return error.what();
+  std::string text(causeText(*error.cause()));
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text + " error";
 }
 
 }  // namespace
@@ -126,7 +135,7 @@ ObservationSet readObservationInput(const std::string& name, const ImportOptions
     try {
       file = FileSource::open(name);
     } catch (const FatalError& error) {
-      throw ImportError(name + ": cannot open (" + error.what() + ")");
+      throw ImportError(name, "cannot open (" + openFailureText(error) + ")", InputFaultKind::CannotRead);
     }
     return loadQuietly(*file, name);
   }

@@ -112,7 +112,7 @@ bool readObservations(RecordSource& file, ConsoleSink& console, ObservationSet& 
         // The report alone would not tell the observer which record to mend.
         std::string where = "at record " + std::to_string(recordNumber);
         if (!file.fileName().empty()) where += " of file " + std::string(file.fileName());
-        throw error.withLocation(where);
+        throw error.withLocation(where).withRecord(recordNumber);
       }
       continue;
     }

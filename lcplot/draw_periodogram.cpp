@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lcplot/axis_ticks.h"
-#include "lcplot/decimate.h"
+#include "analysis/decimate.h"
 #include "lcplot/label_layout.h"
 #include "lcplot/plot_helpers.h"
 #include "lcplot/plot_text.h"
@@ -346,7 +346,7 @@ DrawnPeriodogram drawPeriodogram(Picture& picture, const std::string& title, con
       px.push_back(world(record.period));
       py.push_back(record.dsp);
     }
-    const LinePoints line = decimateLine(px, py, x.low, x.high, kColumns);
+    const analysis::LinePoints line = analysis::decimateLine(px, py, x.low, x.high, kColumns);
     const int colour = seriesColour(i);
     plot.col0(colour);
     plot.width(2.0);
@@ -566,7 +566,7 @@ DrawnPeriodogram drawPeriodogram(Picture& picture, const std::string& title, con
     std::vector<double> wx, wy;
     const auto flush = [&] {
       if (wx.size() >= 2) {
-        const LinePoints line = decimateLine(wx, wy, x.low, x.high, kColumns);
+        const analysis::LinePoints line = analysis::decimateLine(wx, wy, x.low, x.high, kColumns);
         plot.col0(seriesColour(0));
         plot.line(static_cast<PLINT>(line.x.size()), line.x.data(), line.y.data());
         drawn.windowX.insert(drawn.windowX.end(), line.x.begin(), line.x.end());

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "analysis/grid.h"
+#include "analysis/parameter_count.h"
 #include "analysis/period_scan.h"
 #include "fit/fit_once.h"
 #include "lcplot/input_error.h"
@@ -12,9 +13,7 @@
 namespace lcfit::lcplot {
 
 Fold foldObservations(const std::string& name, const ObservationSet& set, double periodHours, std::int32_t order) {
-  if (std::int64_t{set.NLC()} + 2 * std::int64_t{order} >= set.NTOT())
-    throw InputError(name, std::to_string(set.NTOT()) + " observations are too few for " +
-                               std::to_string(set.NLC()) + " zero points and order " + std::to_string(order));
+  if (const auto few = analysis::tooFewObservations(set, order)) throw InputError(name, *few);
   const TrialFit fit = analysis::fitAt(set, periodHours, order);
   char period[64];
   std::snprintf(period, sizeof period, "%.10g h", periodHours);
@@ -26,7 +25,7 @@ Fold foldObservations(const std::string& name, const ObservationSet& set, double
     throw InputError(name, std::string("no fit at ") + period + " (order " + std::to_string(order) +
                                "): not determined, the observations spanning " + span + " tell only " +
                                std::to_string(fit.status) + " of its " +
-                               std::to_string(set.NLC() + 2 * order) +
+                               std::to_string(analysis::parameterCount(set.NLC(), order)) +
                                " parameters apart (a shorter period or a lower --order)");
   }
   if (fit.status != 0)

@@ -1,46 +1,19 @@
 #include "lcplot/observations.h"
 
 #include <filesystem>
-#include <memory>
-#include <sstream>
 
+#include "analysis/object_search.h"
 #include "import/import_error.h"
 #include "import/import_text.h"
-#include "import/observation_input.h"
-#include "input/load_observations.h"
 #include "lcplot/input_error.h"
-#include "lcplot/record_reading.h"
-#include "records/fatal_error.h"
-#include "records/sink.h"
-#include "records/source.h"
 
 namespace lcfit::lcplot {
 
 ObservationSet readObservations(const std::string& name, const import::ImportOptions& reading) {
-  if (!import::isObservationFile(name)) {
-    try {
-      return import::readObservationInput(name, reading);
-    } catch (const import::ImportError& error) {
-      throw InputError(std::string(error.what()));
-    }
-  }
   try {
-    const std::unique_ptr<FileSource> file = FileSource::open(name);
-    std::ostringstream echo;  // lcfit echoes the file while it loads; nobody reads it here
-    ConsoleSink console(echo);
-    ObservationSet set;
-    if (!lcfit::readObservations(*file, console, set)) throw InputError(name, "holds no observation record");
-    return set;
-  } catch (const FatalError& error) {
-    // A file that cannot be opened or read: "NAME: file not found error", as for lcplot's other
-    // files.
-    if (error.cause() && error.location().empty())
-      throw InputError(name, fileProblem(causeText(*error.cause())) + " error");
-    // The loader says where: "at record N of file NAME".
-    std::string where = error.location();
-    if (const auto cut = where.find(" of file "); cut != std::string::npos) where.resize(cut);
-    if (where.rfind("at ", 0) == 0) where.erase(0, 3);
-    throw InputError(name, (where.empty() ? "" : where + ": ") + error.what());
+    return analysis::loadObject({name, import::stemOf(name), std::nullopt}, reading);
+  } catch (const import::ImportError& error) {
+    throw InputError(std::string(error.what()));
   }
 }
 

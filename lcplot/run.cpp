@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 
+#include "analysis/parameter_count.h"
 #include "analysis/aliases.h"
 #include "analysis/grid.h"
 #include "analysis/scan_minima.h"
@@ -227,7 +228,7 @@ void runPeriodogram(const Options& options, const std::string& scanName, bool ta
   request.count = options.minima;
   request.workers = fitWorkerCount();
   if (set) {
-    request.degreesOfFreedom = set->NTOT() - set->NLC() - 2 * order;
+    request.degreesOfFreedom = static_cast<double>(analysis::degreesOfFreedom(*set, order));
     request.baselineDays = analysis::baselineDays(*set);
     request.set = &*set;
   }

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <map>
 
-#include "fit/fit_layouts.h"
 #include "cli/reading_options.h"
+#include "output/output_layouts.h"
 #include "lcplot/input_error.h"
 #include "lcplot/record_reading.h"
 #include "records/layout.h"

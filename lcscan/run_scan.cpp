@@ -17,15 +17,17 @@
 #include <ostream>
 #include <span>
 #include <stdexcept>
+#include <variant>
 #include <vector>
 
 #include "analysis/grouping.h"
 #include "analysis/numbers.h"
+#include "analysis/object_search.h"
 #include "analysis/project_files.h"
 #include "analysis/screen.h"
 #include "analysis/scan_table.h"
 #include "analysis/search_report.h"
-#include "fit/fit_text.h"
+#include "output/scan_record.h"
 #include "import/import_error.h"
 #include "import/import_text.h"
 #include "import/object_column.h"
@@ -174,45 +176,32 @@ Estimate estimated(const ObservationSet& set, const analysis::SearchOptions& opt
   return estimate;
 }
 
-// One object to search: a whole input, or the rows of one object in a file of many.
-struct SearchedObject {
-  std::string name;
-  std::string input;
-  const import::ObjectText* rows = nullptr;
-};
-
 struct ObjectRun {
   analysis::SearchResult result;
   bool stopped = false;
 };
 
-ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object, bool compare, bool tables,
+ObjectRun searchObject(const ScanOptions& options, const analysis::ObjectSource& object, bool compare, bool tables,
                        std::ostream& err, bool progressShown) {
   const std::string& input = object.input;
-  ObservationSet set;
-  try {
-    if (object.rows) {
-      import::ImportOptions reading = options.reading;
-      reading.input = input;
-      if (!reading.title) reading.title = object.name;
-      reading.lineNumbers = object.rows->lines;
-      set = import::observationSetFrom(import::importText(object.rows->text, reading));
-    } else {
-      set = import::readObservationInput(input, options.reading);
-    }
-  } catch (const import::ImportError& error) {
-    throw ObjectFailure(error.what(), 1);
-  }
   // The rows of one object of many are named by the object in messages.
-  const std::string shown = object.rows ? input + " (" + object.name + ")" : input;
+  const std::string shown = object.shown();
   analysis::SearchOptions search = options.search;
   search.compare = compare;
   // lcfit's scan records have no place to say which values are screened: they are all exact.
   if (options.scanRecords) search.exactScan = true;
-  const ObservationSet searched = analysis::searchSet(set, search);
-  if (const auto refusal = analysis::searchRefusal(searched, search, options.maxTrials))
-    throw ObjectFailure(shown + ": " + refusal->message, refusal->badOptions ? 2 : 1);
-  const double baseline = analysis::baselineDays(searched);
+  std::variant<analysis::CheckedObject, analysis::ObjectRefusal> checked;
+  try {
+    checked = analysis::loadAndCheck(object, options.reading, search, options.maxTrials);
+  } catch (const import::ImportError& error) {
+    throw ObjectFailure(error.what(), 1);
+  }
+  if (const auto* refusal = std::get_if<analysis::ObjectRefusal>(&checked))
+    throw ObjectFailure(refusal->message(), refusal->badOptions ? 2 : 1);
+  const analysis::CheckedObject& checkedObject = std::get<analysis::CheckedObject>(checked);
+  const ObservationSet& set = checkedObject.loaded;
+  const ObservationSet& searched = checkedObject.searched;
+  const std::vector<double>& grid = checkedObject.grid;
   // The objects of one file write no scan tables: their rows go to the summary.
   const std::optional<std::string> table =
       object.rows || !tables ? std::nullopt : std::optional<std::string>(tableName(options, input));
@@ -227,17 +216,9 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
     if (!refusal.empty()) throw ObjectFailure(refusal + "; nothing scanned", 1, false);
   }
 
-  // A grid under --max-trials may still be more than the memory holds: said in one line.
-  const auto noMemory = [&] {
-    return ObjectFailure(shown + ": not enough memory for a grid of " +
-                             analysis::trialCountText(analysis::gridShape(search.grid, baseline)) +
-                             " trial periods (narrow --periods, lower --oversample or --max-trials)",
-                         1);
-  };
-  std::vector<double> grid;
+  const auto noMemory = [&] { return ObjectFailure(analysis::noMemoryForGrid(shown, searched, search).message(), 1); };
   std::vector<analysis::ScanPoint> scan;
   try {
-    grid = analysis::makeGrid(search.grid, baseline);
     scan.reserve(grid.size());
   } catch (const std::bad_alloc&) {
     throw noMemory();
@@ -378,7 +359,7 @@ int runScan(std::span<const std::string> arguments, std::ostream& out, std::ostr
   }
   // The objects: each input, or the objects of the one input split by --object-column.
   std::vector<import::ObjectText> split;
-  std::vector<SearchedObject> objects;
+  std::vector<analysis::ObjectSource> objects;
   if (options.objectColumn) {
     const std::string& input = options.inputs[0];
     if (const auto kind = analysis::projectFileKindOf(input)) {
@@ -391,7 +372,7 @@ int runScan(std::span<const std::string> arguments, std::ostream& out, std::ostr
       err << "lcscan: " << error.what() << "\n";
       return 1;
     }
-    for (const import::ObjectText& rows : split) objects.push_back({rows.name, input, &rows});
+    for (import::ObjectText& rows : split) objects.push_back({input, rows.name, std::move(rows)});
   } else {
     for (const std::string& input : options.inputs) {
       // A table or summary of a run over these files, taken up by a glob: not a star.
@@ -399,7 +380,7 @@ int runScan(std::span<const std::string> arguments, std::ostream& out, std::ostr
         err << "lcscan: " << input << ": " << *kind << ", not observations; skipped\n";
         continue;
       }
-      objects.push_back({import::stemOf(input), input, nullptr});
+      objects.push_back({input, import::stemOf(input), std::nullopt});
     }
     if (objects.empty()) {
       err << "lcscan: no observations among the inputs\n";
@@ -421,7 +402,7 @@ int runScan(std::span<const std::string> arguments, std::ostream& out, std::ostr
   const bool tables = options.tables.value_or(!(options.summary && many));
   if (!options.objectColumn) {
     std::vector<std::string> inputs;
-    for (const SearchedObject& object : objects) inputs.push_back(object.input);
+    for (const analysis::ObjectSource& object : objects) inputs.push_back(object.input);
     if (const auto clash = clashOfOutputs(options, inputs, tables)) {
       err << "lcscan: " << *clash << "; nothing read or written\n";
       return 2;
@@ -441,7 +422,7 @@ int runScan(std::span<const std::string> arguments, std::ostream& out, std::ostr
     return 1;
   }
   std::vector<std::string> documents;
-  for (const SearchedObject& object : objects) {
+  for (const analysis::ObjectSource& object : objects) {
     const std::string& input = object.input;
     if (summary && summary->done(object.name, input)) continue;
     try {

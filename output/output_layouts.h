@@ -50,6 +50,10 @@ inline constexpr std::string_view kSummaryConsoleLayout =
     "(8H Phase =, A6, 12H  Mean Mag =, F7.3, 7H  DSP =, F8.5, 6H  PE =, F9.7, 2X, A12)";
 
 // Every layout above, for the code and the tests that go through all of them.
+// The scan file's record, one per fit of a run: period and DSP. The dialogue's run and lcscan's
+// --scn write it, lcplot reads it.
+inline constexpr std::string_view kScanRecordLayout = "(2F9.5)";
+
 inline constexpr NamedLayout kOutputLayouts[] = {
     {"SolutionRecordFile", kSolutionRecordFileLayout},
     {"SolutionRecordConsole", kSolutionRecordConsoleLayout},
@@ -62,6 +66,7 @@ inline constexpr NamedLayout kOutputLayouts[] = {
     {"ResidualLine", kResidualLineLayout},
     {"SummaryFile", kSummaryFileLayout},
     {"SummaryConsole", kSummaryConsoleLayout},
+    {"ScanRecord", kScanRecordLayout},
 };
 
 inline constexpr int kModelCurveLines = 221;

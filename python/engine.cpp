@@ -26,8 +26,11 @@
 #include "analysis/double_check.h"
 #include "analysis/fit_status.h"
 #include "analysis/grid.h"
+#include "analysis/object_search.h"
+#include "analysis/parameter_count.h"
 #include "analysis/period_scan.h"
 #include "analysis/search.h"
+#include "analysis/json_document.h"
 #include "analysis/search_report.h"
 #include "analysis/variability.h"
 #include "fit/fit_pipeline.h"
@@ -94,10 +97,10 @@ import::ImportOptions importOptions(const std::vector<std::pair<std::string, std
 ObservationSet readObservations(const std::string& path, const std::vector<std::pair<std::string, std::string>>& given) {
   const import::ImportOptions options = importOptions(given);
   try {
-    return import::readObservationInput(path, options);
+    return analysis::loadObject({path, import::stemOf(path), std::nullopt}, options);
   } catch (const import::ImportError& error) {
     // A file that cannot be opened is the system's fault (OSError), bad content the data's.
-    if (!std::ifstream(path)) {
+    if (error.kind() == import::InputFaultKind::CannotRead) {
       PyErr_SetString(PyExc_OSError, error.what());
       throw py::error_already_set();
     }
@@ -176,10 +179,7 @@ ObservationSet fromArrays(const Doubles& t, const Doubles& mag, const Doubles& e
 void checkOrder(const ObservationSet& set, std::int32_t order) {
   if (order < 0) throw py::value_error("order " + std::to_string(order) + " is below 0");
   if (order > 999) throw py::value_error("order " + std::to_string(order) + " is above 999");
-  if (std::int64_t{set.NLC()} + 2 * std::int64_t{order} > set.NTOT()) {
-    throw py::value_error(std::to_string(set.NTOT()) + " observations are too few for " + std::to_string(set.NLC()) +
-                          " zero points and order " + std::to_string(order));
-  }
+  if (const auto few = analysis::tooFewObservations(set, order)) throw py::value_error(*few);
 }
 
 std::vector<double> periodsOf(const Doubles& periods) {
@@ -314,7 +314,7 @@ analysis::SearchResult search(const ObservationSet& set, const std::string& name
     throw py::value_error("order takes a whole number " + cli::kOrderRange.text() + ", not " + std::to_string(order));
   checkGridRequest(options.grid, 1.0);
   const ObservationSet searched = analysis::searchSet(set, options);
-  if (const auto refusal = analysis::searchRefusal(searched, options, maxTrials)) throw py::value_error(refusal->message);
+  if (const auto refusal = analysis::checkObject("", searched, options, maxTrials)) throw py::value_error(refusal->message());
   // Ctrl-C in a notebook or a script ends a long search (the signal reaches Python only when
   // asked for it here).
   bool interrupted = false;
@@ -458,6 +458,41 @@ py::array_t<float> modelAt(const std::vector<float>& coefficients, std::int32_t 
   return out;
 }
 
+// The search's document as Python values: the same members and values as the text of lcscan
+// --json, without going through its text. Texts that are not UTF-8 keep U+FFFD for the bytes,
+// as the text does.
+py::object pythonOf(const analysis::json::Document& value) {
+  using Type = analysis::json::Document::value_t;
+  switch (value.type()) {
+    case Type::object: {
+      py::dict out;
+      for (const auto& [key, member] : value.items()) out[pythonOf(analysis::json::Document(key))] = pythonOf(member);
+      return out;
+    }
+    case Type::array: {
+      py::list out;
+      for (const auto& member : value) out.append(pythonOf(member));
+      return out;
+    }
+    case Type::string: {
+      const auto& text = value.get_ref<const std::string&>();
+      PyObject* decoded = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
+      if (!decoded) throw py::error_already_set();
+      return py::reinterpret_steal<py::object>(decoded);
+    }
+    case Type::boolean:
+      return py::bool_(value.get<bool>());
+    case Type::number_integer:
+      return py::int_(value.get<std::int64_t>());
+    case Type::number_unsigned:
+      return py::int_(value.get<std::uint64_t>());
+    case Type::number_float:
+      return py::float_(value.get<double>());
+    default:
+      return py::none();
+  }
+}
+
 // --- surveys -----------------------------------------------------------------------------------
 
 // lcscan's options for every object of a survey, with `input` as the one input.
@@ -506,36 +541,24 @@ std::string surveyRow(const std::string& object, const std::string& input, const
                       const std::vector<long>& lines, const std::optional<IndexedRows>& indexed,
                       const std::vector<std::string>& arguments, std::int32_t threads, double timeoutSeconds) {
   const cli::ScanOptions options = surveyOptions(arguments, input);
-  const bool part = text.has_value() || indexed.has_value();
   // lcscan's way of naming one object of many in a file.
-  const std::string shown = part ? input + " (" + object + ")" : input;
+  const std::string shown = text || indexed ? input + " (" + object + ")" : input;
   return withoutGil([&]() -> std::string {
   try {
-    ObservationSet set;
-    if (part) {
-      import::ImportOptions reading = options.reading;
-      reading.input = input;
-      if (!reading.title) reading.title = object;
-      if (indexed) {
-        const import::ObjectText rows =
-            import::readIndexedObject(input, indexed->header, indexed->headerLine, object, indexed->runs);
-        reading.lineNumbers = rows.lines;
-        set = import::observationSetFrom(import::importText(rows.text, reading));
-      } else {
-        reading.lineNumbers = lines;
-        set = import::observationSetFrom(import::importText(*text, reading));
-      }
-    } else {
-      set = import::readObservationInput(input, options.reading);
+    analysis::ObjectSource source{input, object, std::nullopt};
+    if (indexed) {
+      source.rows = import::readIndexedObject(input, indexed->header, indexed->headerLine, object, indexed->runs);
+    } else if (text) {
+      source.rows = import::ObjectText{object, *text, lines};
     }
     analysis::SearchOptions search = options.search;
     search.compare = options.compare.value_or(false);
     // The summary row holds the best minimum and the adopted period: no shapes.
     search.shapes = false;
     if (threads > 0) search.workers = threads;
-    const ObservationSet searched = analysis::searchSet(set, search);
-    if (const auto refusal = analysis::searchRefusal(searched, search, options.maxTrials))
-      return analysis::summaryRow(object, input, nullptr, shown + ": " + refusal->message);
+    auto checked = analysis::loadAndCheck(source, options.reading, search, options.maxTrials);
+    if (const auto* refusal = std::get_if<analysis::ObjectRefusal>(&checked))
+      return analysis::summaryRow(object, input, nullptr, refusal->message());
     bool overTime = false;
     if (timeoutSeconds > 0) {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
@@ -544,14 +567,13 @@ std::string surveyRow(const std::string& object, const std::string& input, const
         return !overTime;
       };
     }
-    analysis::SearchResult result = analysis::search(set, search);
+    analysis::SearchResult result = analysis::searchChecked(std::get<analysis::CheckedObject>(checked), object, search);
     if (overTime) {
       std::ostringstream limit;
       limit << timeoutSeconds;
       return analysis::summaryRow(object, input, nullptr,
                                   shown + ": stopped at the object timeout of " + limit.str() + " s (--object-timeout)");
     }
-    result.name = object;
     return analysis::summaryRow(object, input, &result, "");
   } catch (const import::ImportError& error) {
     return analysis::summaryRow(object, input, nullptr, error.what());
@@ -680,6 +702,7 @@ PYBIND11_MODULE(_engine, m) {
 
   py::class_<analysis::SearchResult>(m, "SearchResult")
       .def("json", [](const analysis::SearchResult& r) { return analysis::searchJson(r); })
+      .def("document", [](const analysis::SearchResult& r) { return pythonOf(analysis::searchDocument(r)); })
       .def("report", [](const analysis::SearchResult& r) { return analysis::searchReport(r); })
       .def("summary_row", [](const analysis::SearchResult& r, const std::string& input) {
         return analysis::summaryRow(input, &r, "");

@@ -1,7 +1,7 @@
 // lcfit._explore: what the browser explorer needs beyond lcfit._engine. The search is lcscan's
 // (its option parser, its reader, the analysis library's scan and analysis), split only so that
 // the page can follow the scan, stop it, and draw the scan's own points; the periodogram is
-// thinned for the screen by lcplot's decimation, so the page shows what lcplot draws.
+// thinned for the screen by the decimation lcplot draws with, so the page shows what lcplot draws.
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -18,6 +18,7 @@
 #include "analysis/grid.h"
 #include "analysis/grouping.h"
 #include "analysis/numbers.h"
+#include "analysis/object_search.h"
 #include "analysis/period_scan.h"
 #include "analysis/project_files.h"
 #include "analysis/scan_table.h"
@@ -26,7 +27,7 @@
 #include "import/import_error.h"
 #include "import/import_text.h"
 #include "import/observation_input.h"
-#include "lcplot/decimate.h"
+#include "analysis/decimate.h"
 #include "cli/scan_command_line.h"
 #include "python/without_gil.h"
 
@@ -96,8 +97,8 @@ py::dict search(const std::vector<std::string>& arguments, const ObservationSet&
   analysis::SearchOptions search = options.search;
   search.compare = options.compare.value_or(true);
   const ObservationSet searched = analysis::searchSet(set, search);
-  if (const auto refusal = analysis::searchRefusal(searched, search, options.maxTrials))
-    throw py::value_error(options.inputs.at(0) + ": " + refusal->message);
+  if (const auto refusal = analysis::checkObject(options.inputs.at(0), searched, search, options.maxTrials))
+    throw py::value_error(refusal->message());
   const std::vector<double> grid = analysis::makeGrid(search.grid, analysis::baselineDays(searched));
   control.done = 0;
   control.total = grid.size();
@@ -182,8 +183,8 @@ py::tuple decimate(const py::array_t<double, py::array::c_style | py::array::for
                    const py::array_t<double, py::array::c_style | py::array::forcecast>& y, double low, double high,
                    int columns) {
   if (columns < 1) throw py::value_error("columns must be 1 or more");
-  const lcplot::LinePoints points = withoutGil([&] {
-    return lcplot::decimateLine({x.data(), static_cast<std::size_t>(x.size())},
+  const analysis::LinePoints points = withoutGil([&] {
+    return analysis::decimateLine({x.data(), static_cast<std::size_t>(x.size())},
                                 {y.data(), static_cast<std::size_t>(y.size())}, low, high, columns);
   });
   return py::make_tuple(arrayOf(points.x), arrayOf(points.y));

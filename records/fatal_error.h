@@ -68,6 +68,14 @@ class FatalError : public std::runtime_error {
     located.location_ = std::move(location);
     return located;
   }
+  // The record of the file at fault, counted from 1 (0: none), for a caller that names it in a
+  // message of its own rather than reading it back out of the location.
+  long record() const { return record_; }
+  FatalError withRecord(long record) const {
+    FatalError at = *this;
+    at.record_ = record;
+    return at;
+  }
 
  private:
   int errorNumber_;
@@ -75,6 +83,7 @@ class FatalError : public std::runtime_error {
   int systemError_ = 0;
   std::string fileName_;
   std::string location_;
+  long record_ = 0;
 };
 
 // "<cause> error in file <name>", with the error number chosen for the cause.

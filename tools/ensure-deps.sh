@@ -4,11 +4,11 @@
 # packages (pictures, the comparison with astropy) are installed as root and never required.
 set -e
 case "$1" in
-  build) packages="cmake g++ make pkg-config libboost-dev libsleef-dev libhwy-dev libplplot-dev plplot-driver-cairo pybind11-dev python3-dev python3-numpy python3-plotly libeigen3-dev"
+  build) packages="cmake g++ make pkg-config libboost-dev libsleef-dev libhwy-dev libplplot-dev plplot-driver-cairo pybind11-dev python3-dev python3-numpy python3-plotly libeigen3-dev nlohmann-json3-dev"
          optional="python3-distributed python3-matplotlib" ;;
-  test)  packages="cmake g++ make pkg-config libboost-dev libsleef-dev libhwy-dev libplplot-dev plplot-driver-cairo libgtest-dev libbenchmark-dev clang libclang-rt-14-dev tmux pybind11-dev python3-dev python3-numpy python3-pytest python3-numpydoc python3-distributed python3-plotly chromium chromium-driver python3-selenium iproute2 libeigen3-dev python3-mpmath"
+  test)  packages="cmake g++ make pkg-config libboost-dev libsleef-dev libhwy-dev libplplot-dev plplot-driver-cairo libgtest-dev libbenchmark-dev clang libclang-rt-14-dev tmux pybind11-dev python3-dev python3-numpy python3-pytest python3-numpydoc python3-distributed python3-plotly chromium chromium-driver python3-selenium iproute2 libeigen3-dev python3-mpmath nlohmann-json3-dev"
          optional="python3-matplotlib python3-astropy" ;;
-  bench) packages="cmake g++ make pkg-config libboost-dev libsleef-dev libhwy-dev libeigen3-dev libplplot-dev plplot-driver-cairo libbenchmark-dev python3-astropy python3-numpy util-linux pybind11-dev python3-dev python3-distributed"
+  bench) packages="cmake g++ make pkg-config libboost-dev libsleef-dev libhwy-dev libeigen3-dev nlohmann-json3-dev libplplot-dev plplot-driver-cairo libbenchmark-dev python3-astropy python3-numpy util-linux pybind11-dev python3-dev python3-distributed"
          optional="" ;;
   *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
 esac

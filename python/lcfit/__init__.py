@@ -658,7 +658,7 @@ _MINIMUM_FIELDS = ("rank", "period_h", "frequency_per_day", "sigma_h", "dsp", "p
 
 
 def _model_fit(entry):
-    return ModelFit(**{name: entry.get(name) for name in ModelFit.__dataclass_fields__})
+    return ModelFit(**{name: entry[name] for name in ModelFit.__dataclass_fields__})
 
 
 def _comparison(entry):
@@ -670,23 +670,24 @@ def _comparison(entry):
 
 
 def _search_result(engine_result):
-    text = engine_result.json()
-    document = json.loads(text)
+    # The engine's document as Python values (no JSON text between); every member taken by its
+    # name, so that one the engine no longer writes is an error here, never a None.
+    document = engine_result.document()
     minima = []
-    for entry in document.get("minima", []):
-        known = {name: entry.get(name) for name in _MINIMUM_FIELDS}
+    for entry in document["minima"]:
+        known = {name: entry[name] for name in _MINIMUM_FIELDS}
         minima.append(Minimum(**known, extra={k: v for k, v in entry.items() if k not in _MINIMUM_FIELDS}))
     return SearchResult(object=document["object"], observations=document["observations"],
                         light_curves=document["light_curves"], baseline_days=document["baseline_days"],
                         order=document["order"], degrees_of_freedom=document["degrees_of_freedom"],
                         zero_points=document["zero_points"], grid=document["grid"], minima=minima,
-                        comparison=_comparison(document.get("comparison")),
-                        bootstrap=None if document.get("bootstrap") is None else Bootstrap(**document["bootstrap"]),
-                        adopted=None if document.get("adopted") is None else Adopted(**document["adopted"]),
-                        period_tests=document.get("period_tests"),
-                        signals=document.get("signals"), signals_search=document.get("signals_search"),
-                        window=document.get("window"),
-                        false_alarm_probability=document.get("false_alarm_probability"),
+                        comparison=_comparison(document["comparison"]),
+                        bootstrap=None if document["bootstrap"] is None else Bootstrap(**document["bootstrap"]),
+                        adopted=None if document["adopted"] is None else Adopted(**document["adopted"]),
+                        period_tests=document["period_tests"],
+                        signals=document["signals"], signals_search=document["signals_search"],
+                        window=document["window"],
+                        false_alarm_probability=document["false_alarm_probability"],
                         _document=document, _report=engine_result.report(), _summary=engine_result)
 
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fit/fit_layouts.h"
-#include "fit/settings_dialogue.h"
+#include "dialogue/fit_layouts.h"
+#include "dialogue/settings_dialogue.h"
 #include "records/layout.h"
 #include "records/source.h"
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "fit/fit_run.h"
+#include "dialogue/fit_run.h"
 #include "fit/split_pool.h"
 #include "fit_fixture.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lcplot/axis_ticks.h"
-#include "lcplot/decimate.h"
+#include "analysis/decimate.h"
 #include "lcplot/label_layout.h"
 
 namespace lcfit::lcplot {
@@ -65,7 +65,7 @@ TEST(Decimate, EveryDipAndPeakKeptWithAFewPointsPerColumn) {
   }
   y[123457] = 2.0;
   y[876543] = 30.0;
-  const LinePoints line = decimateLine(x, y, 1.0, 300.0, 2000);
+  const analysis::LinePoints line = analysis::decimateLine(x, y, 1.0, 300.0, 2000);
   EXPECT_LE(line.x.size(), 4u * 2000u);
   EXPECT_EQ(*std::min_element(line.y.begin(), line.y.end()), 2.0);
   EXPECT_EQ(*std::max_element(line.y.begin(), line.y.end()), 30.0);

@@ -55,8 +55,8 @@ void PrintTo(const Unreadable& c, std::ostream* os) { *os << c.name; }
 
 const Unreadable kUnreadable[] = {
     {"MalformedRecord", "S.V: record 3: Operation error in runtime"},
-    {"Folder", "S.V: protected file error"},
-    {"NoPermission", "S.V: protected file error"},
+    {"Folder", "S.V: cannot open (protected file error)"},
+    {"NoPermission", "S.V: cannot open (protected file error)"},
 };
 
 class UnreadableObservationFile : public ::testing::TestWithParam<Unreadable> {};

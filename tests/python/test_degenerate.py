@@ -11,6 +11,7 @@ import numpy as np
 import pytest
 
 import lcfit
+from conftest import binary, run
 
 mpmath = pytest.importorskip("mpmath")
 
@@ -98,19 +99,19 @@ def noise_within_errors(n):
 
 # (case, observations, frequencies per day, order, expected):
 #   "astropy": agrees with astropy's chi-square power within `tolerance`;
-#   "one": power 1 (an exact fit: chi^2 = 0 at zero degrees of freedom), the exact reference 1;
 #   "constant": NaN everywhere and a warning naming the chi-square test;
 #   "undetermined": NaN and a warning, where the exact system is rank-deficient or its
 #       condition exceeds 4096 (the rank tolerance 2^-12 of analysis/fit_status.h);
-#   "too few": ValueError, fewer observations than parameters.
+#   "too few": ValueError, no degree of freedom left (as many parameters as observations, or
+#       more): any period then fits exactly, and a power of 1 would tell none from another.
 CASES = [
     ("one point", ([50000.0], [10.0], [0.1]), [0.5], 1, "too few"),
     ("two points", ([50000.0, 50001.0], [10.0, 10.5], [0.1, 0.1]), [0.3], 1, "too few"),
-    ("three points, order 1", ([50000.0, 50001.3, 50002.1], [10.0, 10.5, 9.7], [0.01] * 3), [0.3, 0.37], 1, "one"),
+    ("three points, order 1", ([50000.0, 50001.3, 50002.1], [10.0, 10.5, 9.7], [0.01] * 3), [0.3, 0.37], 1, "too few"),
     ("four points, order 1", ([50000.0, 50001.3, 50002.1, 50003.4], [10.0, 10.5, 9.7, 10.2], [0.01] * 4),
      [0.3, 0.37], 1, "astropy"),
     ("five points, order 2", ([50000.0, 50001.3, 50002.1, 50003.4, 50004.0], [10.0, 10.5, 9.7, 10.2, 10.1],
-                              [0.01] * 5), [0.3, 0.37], 2, "one"),
+                              [0.01] * 5), [0.3, 0.37], 2, "too few"),
     ("sinusoid, order 1", sinusoid(50), [0.2, 1 / 2.3, 0.7, 1.9], 1, "astropy"),
     ("sinusoid, order 3", sinusoid(80, seed=2), [0.2, 1 / 2.3, 0.7], 3, "astropy"),
     ("constant magnitudes", constant(40), [0.3, 0.37, 1.0], 1, "constant"),
@@ -153,12 +154,6 @@ def test_peer_cases(case, data, frequencies, order, expected):
             assert rank < obs.light_curves + 2 * order or condition > 4096
         return
     assert not messages
-    if expected == "one":
-        # The 32-bit residual of an exact fit is rounding, of order u ||b||: 1 - power is of
-        # order u^2 ||b||^2 / chi0^2, below 1e-9 for these values.
-        assert np.all(np.abs(power - 1) < 1e-6)
-        assert all(abs(p - 1) < 1e-30 for p, _, _ in references)
-        return
     astropy_timeseries = pytest.importorskip("astropy.timeseries")
     reference = astropy_timeseries.LombScargle(obs.t, obs.mag.astype(float), obs.err.astype(float),
                                                nterms=order).power(frequencies, method="chi2")
@@ -213,3 +208,28 @@ def test_fit_of_many_observations_reports_the_double_precision_values():
     with warnings.catch_warnings():
         warnings.simplefilter("error")
         small_obs.scan([0.3123 * 24], order=1)
+
+
+# (observations, order): as many parameters as observations, then one observation more. The one
+# rule on the observations is the same call in every front end: lcscan, the fit, the scan and the
+# search of Python refuse the first alike, with the same words, and take the second.
+@pytest.mark.parametrize("count, order, refused", [(3, 1, True), (4, 1, False), (5, 2, True), (6, 2, False)])
+def test_zero_degrees_of_freedom_refused_alike_by_every_front_end(tmp_path, count, order, refused):
+    t = [50000.0, 50001.3, 50002.1, 50003.4, 50004.0, 50004.7][:count]
+    mag = [10.0, 10.5, 9.7, 10.2, 10.1, 9.9][:count]
+    lines = ["time,mag,err"] + ["%.1f,%.1f,0.01" % (a, b) for a, b in zip(t, mag)]
+    (tmp_path / "few.csv").write_text("\n".join(lines) + "\n")
+    obs = lcfit.read_observations(str(tmp_path / "few.csv"))
+    message = "%d observations are too few for 1 zero points and order %d" % (count, order)
+    done = run([binary("lcscan"), "few.csv", "--order", str(order), "--periods", "20:40", "--no-table"], cwd=tmp_path)
+    calls = [lambda: obs.fit(30.0, order), lambda: obs.scan([30.0], order=order),
+             lambda: obs.power(np.array([0.8]), order=order)]
+    if refused:
+        assert done.returncode == 1 and done.stderr.startswith("lcscan: few.csv: " + message), done.stderr
+        for call in calls:
+            with pytest.raises(ValueError, match=message):
+                call()
+    else:
+        assert message not in done.stderr
+        for call in calls:
+            call()

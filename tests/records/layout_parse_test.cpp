@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/driver_layouts.h"
-#include "fit/fit_layouts.h"
+#include "dialogue/fit_layouts.h"
 #include "input/input_layouts.h"
 #include "output/output_layouts.h"
 #include "records/layout.h"

@@ -11,7 +11,7 @@
 
 #include "records/fatal_error.h"
 #include "driver/driver_layouts.h"
-#include "fit/fit_layouts.h"
+#include "dialogue/fit_layouts.h"
 #include "input/input_layouts.h"
 #include "records/layout.h"
 #include "tests/case_names.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fit/fit_layouts.h"
+#include "dialogue/fit_layouts.h"
 #include "output/output_layouts.h"
 #include "records/layout.h"
 

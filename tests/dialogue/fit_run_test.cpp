@@ -1,11 +1,11 @@
-#include "fit/fit_run.h"
+#include "dialogue/fit_run.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "fit/settings_dialogue.h"
-#include "fit_fixture.h"
+#include "dialogue/settings_dialogue.h"
+#include "tests/fit/fit_fixture.h"
 
 namespace lcfit {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "fit/fit_once.h"
 #include "fit/fit_plan.h"
+#include "fit/trial_text.h"
 #include "records/sink.h"
 
 namespace lcfit {
@@ -29,19 +30,7 @@ struct ProgressFigures {
   RunFigures run;
 };
 
-void writeScanRecord(RecordSink& scanFile, double period, float dsp);
 void writeProgressLine(RecordSink& console, const ProgressFigures& figures);
-
-// The texts of one trial, rendered by the worker that fitted it.
-struct FitText {
-  // Set only for a successful fit of a positive period; otherwise the records are empty and
-  // the writing stage decides the end of the run from the trial and the fit alone.
-  bool rendered = false;
-  std::int32_t fitOrder = 0;  // the order and period the texts were rendered for
-  double period = 0.0;
-  RenderedRecords scanRecord;
-  RenderedRecords progressLine;
-};
 
 // Renders the texts of a trial as the direct writes of the writing stage would make them (the
 // same layouts, the same values). `text` is reused: its storage stays, so a run allocates little.

@@ -1,6 +1,6 @@
-#include "fit/settings_dialogue.h"
+#include "dialogue/settings_dialogue.h"
 
-#include "fit/fit_layouts.h"
+#include "dialogue/fit_layouts.h"
 #include "records/layout.h"
 #include "records/rounding.h"
 

@@ -1,7 +1,7 @@
 // The texts a worker renders for a fit must be the bytes the writing stage would write itself:
 // the same scan record and the same console line, for every value a field can overflow with and
 // for the bar at both of its ends.
-#include "fit/fit_text.h"
+#include "dialogue/fit_text.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fit/fit_run.h"
+#include "dialogue/fit_run.h"
 #include "tests/case_names.h"
 
 namespace lcfit {

@@ -1,4 +1,4 @@
-#include "fit/settings_dialogue.h"
+#include "dialogue/settings_dialogue.h"
 
 #include <gtest/gtest.h>
 

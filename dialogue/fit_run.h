@@ -11,7 +11,7 @@
 #include "fit/fit_settings.h"
 #include "fit/fit_solution.h"
 #include "fit/fit_tables.h"
-#include "fit/fit_text.h"
+#include "dialogue/fit_text.h"
 #include "input/observation_set.h"
 #include "records/sink.h"
 

@@ -1,5 +1,6 @@
 #pragma once
-// The records of the settings dialogue and the fit run.
+// The console records of the settings dialogue and the fit run (the scan file's record is
+// output/output_layouts.h's: lcscan writes it too, and lcplot reads it).
 
 #include <string_view>
 
@@ -14,8 +15,6 @@ inline constexpr std::string_view kSettingsPromptLayout =
     "for period'/' scan, letter entry to display solution):'/1X, I5, 2F10.5,  I5, F10.2)";
 // The entry line: order, period, increment, length, plot scale.
 inline constexpr std::string_view kSettingsEntryLayout = "(I5, 2F10.5, I5, F10.2)";
-// Scan file record: period and DSP.
-inline constexpr std::string_view kScanRecordLayout = "(2F9.5)";
 // Progress line: order, period, DSP, the 30-column scatter bar, PE, scaled PE, step "of" length.
 inline constexpr std::string_view kProgressLineLayout =
     "(I3, F10.5, F8.5, 30A1, 2F9.7, I4, 3H of, I4)";
@@ -23,7 +22,7 @@ inline constexpr std::string_view kInversionErrorLayout = "(' INVERSION ERROR ='
 
 inline constexpr NamedLayout kFitLayouts[] = {
     {"SettingsPrompt", kSettingsPromptLayout}, {"SettingsEntry", kSettingsEntryLayout},
-    {"ScanRecord", kScanRecordLayout},         {"ProgressLine", kProgressLineLayout},
+    {"ProgressLine", kProgressLineLayout},
     {"InversionError", kInversionErrorLayout},
 };
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-namespace lcfit::lcplot {
+namespace lcfit::analysis {
 
 struct LinePoints {
   std::vector<double> x, y;
@@ -15,4 +15,4 @@ struct LinePoints {
 // nearest column.
 LinePoints decimateLine(std::span<const double> x, std::span<const double> y, double low, double high, int columns);
 
-}  // namespace lcfit::lcplot
+}  // namespace lcfit::analysis

@@ -1,10 +1,10 @@
-#include "lcplot/decimate.h"
+#include "analysis/decimate.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-namespace lcfit::lcplot {
+namespace lcfit::analysis {
 
 LinePoints decimateLine(std::span<const double> x, std::span<const double> y, double low, double high, int columns) {
   LinePoints out;
@@ -41,4 +41,4 @@ LinePoints decimateLine(std::span<const double> x, std::span<const double> y, do
   return out;
 }
 
-}  // namespace lcfit::lcplot
+}  // namespace lcfit::analysis

@@ -1,4 +1,4 @@
-#include "fit/fit_run.h"
+#include "dialogue/fit_run.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <span>
 
-#include "fit/fit_layouts.h"
+#include "dialogue/fit_layouts.h"
 #include "fit/fit_once.h"
 #include "fit/fit_pipeline.h"
+#include "output/scan_record.h"
 #include "records/layout.h"
 #include "records/rounding.h"
 

@@ -1,8 +1,9 @@
-#include "fit/fit_text.h"
+#include "dialogue/fit_text.h"
 
 #include <cmath>
 
-#include "fit/fit_layouts.h"
+#include "dialogue/fit_layouts.h"
+#include "output/scan_record.h"
 #include "records/layout.h"
 #include "records/rounding.h"
 
@@ -13,21 +14,12 @@ namespace {
 constexpr int kBarWidth = 30;
 
 // Parsed once, on first use from whichever thread; read-only afterwards.
-const RecordLayout& scanRecordLayout() {
-  static const RecordLayout layout = parseLayout(kScanRecordLayout);
-  return layout;
-}
 const RecordLayout& progressLayout() {
   static const RecordLayout layout = parseLayout(kProgressLineLayout);
   return layout;
 }
 
 }  // namespace
-
-void writeScanRecord(RecordSink& scanFile, double period, float dsp) {
-  const Value record[] = {period, dsp};
-  writeRecords(scanFile, scanRecordLayout(), record);
-}
 
 void writeProgressLine(RecordSink& console, const ProgressFigures& figures) {
   const std::string bar = scatterBar(figures.run.barFactor, figures.DSP);
