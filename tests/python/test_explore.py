@@ -424,10 +424,15 @@ def test_a_bad_command_line_and_a_bad_input(tmp_path):
     for arguments, status, message in (([str(STAR), "--order", "0"], 2, "--order"),
                                        ([str(STAR), str(STAR)], 2, "one input"),
                                        ([str(STAR), "--json"], 2, "--json"),
+                                       ([str(STAR), "--port", "x"], 2, "--port"),
                                        ([str(tmp_path / "missing.V")], 1, "missing.V")):
         done = run([binary("lcexplore"), *arguments, "--no-browser"], cwd=tmp_path)
         assert done.returncode == status, done.stderr
         assert message in done.stderr and done.stdout == ""
+        # One line, as every command of the package says it.
+        assert done.stderr.count("\n") == 1 and done.stderr.startswith("lcexplore: "), done.stderr
+        if status == 2:
+            assert done.stderr.endswith(" (lcexplore --help shows the options)\n"), done.stderr
 
 
 def test_obs_explore_serves_the_same_search_from_python(lcscan_json, capsys):

@@ -54,7 +54,7 @@ def main(argv=None):
             value = token.split("=", 1)[1] if "=" in token else (argv[i + 1] if i + 1 < len(argv) else "")
             i += 0 if "=" in token else 1
             if not value.isdigit() or int(value) > 65535:
-                sys.stderr.write("lcexplore: --port takes a port number from 0 to 65535, not %r\n" % value)
+                sys.stderr.write("lcexplore: --port takes a port number from 0 to 65535, not %r (lcexplore --help shows the options)\n" % value)
                 return 2
             port = int(value)
         else:
@@ -66,7 +66,7 @@ def main(argv=None):
     try:
         session = Session(rest)
     except UsageError as error:
-        sys.stderr.write("lcexplore: %s\n(lcexplore --help shows the options)\n" % error)
+        sys.stderr.write("lcexplore: %s (lcexplore --help shows the options)\n" % error)
         return 2
     except OSError as error:
         sys.stderr.write("lcexplore: %s\n" % error)

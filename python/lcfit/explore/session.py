@@ -2,7 +2,6 @@
 (re-run with another order, zero-point grouping or period range), the fold at any period, and
 the exports. Every number comes from the engine's calls, as lcscan's and the dialogue's do."""
 
-import json
 import math
 import os
 import shutil
@@ -249,7 +248,7 @@ class Session:
                 return
             outcome = search.outcome
             self.result = outcome
-            self.document = json.loads(outcome["result"].json())
+            self.document = outcome["result"].document()
             self.search_result = _search_result(outcome["result"])
             self.searched = Observations._from_engine(outcome["searched"], self.document["object"], self.input)
             self.periodogram = Periodogram(outcome["periods"], outcome["dsp"])
