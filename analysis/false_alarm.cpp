@@ -10,14 +10,8 @@
 namespace lcfit::analysis {
 
 double zeroPointChiSquare(const ObservationSet& set) {
-  Columns target;
-  target.rows = set.observations.size();
-  target.values.resize(target.rows);
-  for (std::size_t i = 0; i < target.rows; ++i)
-    target.values[i] = double(set.observations[i].magnitude) / set.observations[i].uncertainty;
-  removeZeroPoints(set, target);
   double sum = 0.0;
-  for (const double r : target.values) sum += r * r;
+  for (const double r : magnitudesWithoutZeroPoints(set)) sum += r * r;
   return sum;
 }
 

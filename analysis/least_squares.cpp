@@ -1,6 +1,7 @@
 #include "analysis/least_squares.h"
 
 #include <cmath>
+#include <utility>
 
 namespace lcfit::analysis {
 
@@ -22,6 +23,16 @@ void removeZeroPoints(const ObservationSet& set, Columns& columns) {
     }
     first += count;
   }
+}
+
+std::vector<double> magnitudesWithoutZeroPoints(const ObservationSet& set) {
+  Columns target;
+  target.rows = set.observations.size();
+  target.values.resize(target.rows);
+  for (std::size_t i = 0; i < target.rows; ++i)
+    target.values[i] = double(set.observations[i].magnitude) / set.observations[i].uncertainty;
+  removeZeroPoints(set, target);
+  return std::move(target.values);
 }
 
 std::optional<std::vector<double>> symmetricInverse(std::vector<double> a, std::size_t n) {

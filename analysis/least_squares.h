@@ -25,6 +25,10 @@ struct Columns {
 // uncertainty on the curve's rows): what is left is what no zero point can take up.
 void removeZeroPoints(const ObservationSet& set, Columns& columns);
 
+// The weighted magnitudes (magnitude / uncertainty) with the zero points taken out: the residuals
+// of the constant model, which the signal searches and the false alarm figures start from.
+std::vector<double> magnitudesWithoutZeroPoints(const ObservationSet& set);
+
 // The inverse of the normal matrix of the columns (row-major n x n), by Cholesky; nothing where
 // it is not positive definite to working precision (columns that are not independent).
 std::optional<std::vector<double>> inverseNormal(const Columns& columns);

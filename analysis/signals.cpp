@@ -80,17 +80,6 @@ Columns harmonicColumns(const ObservationSet& set, std::span<const double> frequ
   return columns;
 }
 
-// The weighted magnitudes with the zero points taken out.
-std::vector<double> projectedMagnitudes(const ObservationSet& set) {
-  Columns target;
-  target.rows = set.observations.size();
-  target.values.resize(target.rows);
-  for (std::size_t i = 0; i < target.rows; ++i)
-    target.values[i] = double(set.observations[i].magnitude) / set.observations[i].uncertainty;
-  removeZeroPoints(set, target);
-  return target.values;
-}
-
 // The semi-amplitude of the strongest harmonic of the engine's fit at `periodHours` and `order`,
 // and which harmonic that is.
 std::optional<std::pair<double, std::int32_t>> strongestHarmonic(const ObservationSet& set, double periodHours,
@@ -129,7 +118,7 @@ JointFit jointFit(const ObservationSet& set, std::span<const double> initial, st
   JointFit out;
   out.meanTime = weightedMeanTime(set);
   out.frequencies.assign(initial.begin(), initial.end());
-  const std::vector<double> target = projectedMagnitudes(set);
+  const std::vector<double> target = magnitudesWithoutZeroPoints(set);
   const std::size_t signals = initial.size();
   std::size_t harmonics = 0;
   for (const std::int32_t k : orders) harmonics += 2 * static_cast<std::size_t>(k);
