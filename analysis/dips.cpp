@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "fit/split_pool.h"
+
 namespace lcfit::analysis {
 
 namespace {
@@ -44,17 +46,10 @@ double dipThreshold(double dsp, double degreesOfFreedom) {
   return std::max(roughness, std::abs(dsp) * (std::sqrt(1.0 + 1.0 / degreesOfFreedom) - 1.0));
 }
 
-std::vector<Dip> findDips(std::span<const ScanPoint> scan, double degreesOfFreedom, std::size_t maxCount) {
-  std::vector<std::size_t> fitted;
-  std::vector<double> values;
-  for (std::size_t i = 0; i < scan.size(); ++i) {
-    if (scan[i].fitted() && std::isfinite(scan[i].dsp)) {
-      fitted.push_back(i);
-      values.push_back(scan[i].dsp);
-    }
-  }
-  const std::vector<double> left = ridgesTowards(values, true);
-  const std::vector<double> right = ridgesTowards(values, false);
+std::vector<Dip> findDipsOfValues(std::span<const double> values, double degreesOfFreedom, std::size_t maxCount) {
+  // The two sides' ridges side by side: on a scan of a million trials they are most of the time.
+  std::vector<double> left, right;
+  runInParts(2, [&](std::size_t part) { (part == 0 ? left : right) = ridgesTowards(values, part == 0); });
   std::vector<Dip> dips;
   for (std::size_t k = 1; k + 1 < values.size(); ++k) {
     // The first point of a flat bottom stands for it.
@@ -62,11 +57,32 @@ std::vector<Dip> findDips(std::span<const ScanPoint> scan, double degreesOfFreed
     const double col = std::min(left[k], right[k]);
     const double prominence = col - values[k];
     if (std::isfinite(prominence) && !(prominence > dipThreshold(values[k], degreesOfFreedom))) continue;
-    dips.push_back({fitted[k], prominence});
+    dips.push_back({k, prominence});
   }
-  std::stable_sort(dips.begin(), dips.end(),
-                   [&](const Dip& a, const Dip& b) { return scan[a.lowest].dsp < scan[b.lowest].dsp; });
-  if (dips.size() > maxCount) dips.resize(maxCount);
+  // Deepest first, of equal ones the earlier: the order of a stable sort by DSP, without sorting
+  // the many dips past the count.
+  const auto deeper = [&](const Dip& a, const Dip& b) {
+    return values[a.lowest] < values[b.lowest] || (values[a.lowest] == values[b.lowest] && a.lowest < b.lowest);
+  };
+  const std::size_t kept = std::min(maxCount, dips.size());
+  std::partial_sort(dips.begin(), dips.begin() + static_cast<std::ptrdiff_t>(kept), dips.end(), deeper);
+  dips.resize(kept);
+  return dips;
+}
+
+std::vector<Dip> findDips(std::span<const ScanPoint> scan, double degreesOfFreedom, std::size_t maxCount) {
+  std::vector<std::size_t> fitted;
+  std::vector<double> values;
+  fitted.reserve(scan.size());
+  values.reserve(scan.size());
+  for (std::size_t i = 0; i < scan.size(); ++i) {
+    if (scan[i].fitted() && std::isfinite(scan[i].dsp)) {
+      fitted.push_back(i);
+      values.push_back(scan[i].dsp);
+    }
+  }
+  std::vector<Dip> dips = findDipsOfValues(values, degreesOfFreedom, maxCount);
+  for (Dip& dip : dips) dip.lowest = fitted[dip.lowest];
   return dips;
 }
 

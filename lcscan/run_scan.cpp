@@ -282,10 +282,12 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
       return !stopRequested.load();
     });
     progress.finish();
-    for (const analysis::ScanPoint& point : scan) {
-      if (tableFile) tableFile->write(analysis::scanTableRow(point));
-      if (scnFile && point.fitted()) scnFile->write(scanRecordText(point));
-    }
+    if (tableFile)
+      analysis::writeScanTableRows(scan, analysis::searchWorkers(search),
+                                   [&](std::string_view rows) { tableFile->write(rows); });
+    if (scnFile)
+      for (const analysis::ScanPoint& point : scan)
+        if (point.fitted()) scnFile->write(scanRecordText(point));
     run.stopped = scan.size() < grid.size();
     if (tableFile) tableFile->commit();
     if (scnFile) scnFile->commit();
