@@ -166,6 +166,7 @@ class HybridScan {
       exact_[i] = fits[k];
       known_[i] = true;
       if (!usable(i)) usableChanged_ = true;
+      else refreshBlock(i);
       if (!screen_[i].trusted) continue;
       if (!fits[k].fitted() || !std::isfinite(fits[k].dsp)) {
         giveUp("an exact fit failed where the screen found a sound system");
@@ -233,9 +234,20 @@ class HybridScan {
     double exactHighest = v, lowHighest = v, highHighest = v;
     Side side;
     std::size_t q = at;
+    // Neither below v nor in doubt, by the least a point can be.
+    const auto clear = [&](double least) { return leftwards ? least > v : least >= v; };
     for (;;) {
       if (leftwards ? q == 0 : q + 1 == usable_.size()) return side;  // no lower point: infinite
       q = leftwards ? q - 1 : q + 1;
+      // A whole block of points all clear of v in one step (the deepest dips' ridges run over
+      // much of the grid).
+      const std::size_t block = q / kRidgeBlock;
+      if ((leftwards ? q % kRidgeBlock == kRidgeBlock - 1 : q % kRidgeBlock == 0) && clear(blockLeast_[block])) {
+        lowHighest = std::max(lowHighest, blockLowMost_[block]);
+        highHighest = std::max(highHighest, blockHighMost_[block]);
+        q = leftwards ? block * kRidgeBlock : std::min(usable_.size(), (block + 1) * kRidgeBlock) - 1;
+        continue;
+      }
       const std::size_t i = usable_[q];
       if (known_[i]) {
         const double x = value(i);
@@ -273,6 +285,34 @@ class HybridScan {
       if (usable(i)) usable_.push_back(i);
     usableChanged_ = false;
     candidatesValid_ = false;
+    const std::size_t blocks = (usable_.size() + kRidgeBlock - 1) / kRidgeBlock;
+    blockLeast_.assign(blocks, kInfinity);
+    blockLowMost_.assign(blocks, -kInfinity);
+    blockHighMost_.assign(blocks, -kInfinity);
+    for (std::size_t block = 0; block < blocks; ++block) summarise(block);
+  }
+
+  // The least and most of what the usable points of one block can be (their exact values, or
+  // the screen's ranges).
+  void summarise(std::size_t block) {
+    double least = kInfinity, lowMost = -kInfinity, highMost = -kInfinity;
+    for (std::size_t q = block * kRidgeBlock; q < std::min(usable_.size(), (block + 1) * kRidgeBlock); ++q) {
+      const std::size_t i = usable_[q];
+      least = std::min(least, low(i));
+      lowMost = std::max(lowMost, low(i));
+      highMost = std::max(highMost, high(i));
+    }
+    blockLeast_[block] = least;
+    blockLowMost_[block] = lowMost;
+    blockHighMost_[block] = highMost;
+  }
+
+  // Trial i, usable, was just fitted: its block's summary again.
+  void refreshBlock(std::size_t i) {
+    if (usableChanged_) return;  // summarised afresh before the next use
+    const auto at = std::lower_bound(usable_.begin(), usable_.end(), i);
+    if (at == usable_.end() || *at != i) return;
+    summarise(static_cast<std::size_t>(at - usable_.begin()) / kRidgeBlock);
   }
 
   std::vector<std::pair<double, std::size_t>> certainDips(double cutoff, std::vector<std::size_t>& needed) {
@@ -358,6 +398,10 @@ class HybridScan {
   std::unordered_map<std::size_t, ScanPoint> exact_;  // the few trials fitted exactly
   std::vector<std::size_t> usable_;
   bool usableChanged_ = true;
+  // Of each block of kRidgeBlock usable points: the least any can be, the most of their least
+  // and of their most.
+  static constexpr std::size_t kRidgeBlock = 64;
+  std::vector<double> blockLeast_, blockLowMost_, blockHighMost_;
   std::vector<std::size_t> candidates_;
   double candidateCutoff_ = 0.0;
   bool candidatesValid_ = false;
