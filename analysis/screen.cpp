@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <numbers>
 
 #include "fit/split_pool.h"
@@ -371,6 +374,64 @@ std::vector<ScreenedTrial> screenTrials(const ObservationSet& set, std::span<con
   const Prepared prepared = prepare(set, order);
   const std::size_t blocks = (periods.size() + kBlock - 1) / kBlock;
   const std::size_t parts = static_cast<std::size_t>(std::max(workers, 1));
+  const auto screenBlock = [&](BlockScreen& screen, std::size_t block) {
+    const std::size_t first = block * kBlock;
+    const std::size_t count = std::min(kBlock, periods.size() - first);
+    screen.screen(periods.subspan(first, count), std::span(out).subspan(first, count));
+  };
+  if (parts > 1) {
+    // The workers take block after block to the end of the grid, while this thread tells the
+    // caller how far the blocks done from the start reach: no worker waits for another (a
+    // thread the system runs late holds up only its own block).
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<bool> done(blocks, false);  // guarded by mutex
+    std::size_t finished = 0;               // guarded by mutex
+    bool failed = false;                    // guarded by mutex
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    const auto work = [&](std::size_t) {
+      try {
+        BlockScreen screen(prepared);
+        for (std::size_t block = next.fetch_add(1); block < blocks && !stop.load(); block = next.fetch_add(1)) {
+          screenBlock(screen, block);
+          {
+            std::lock_guard lock(mutex);
+            done[block] = true;
+            ++finished;
+          }
+          changed.notify_all();
+        }
+      } catch (...) {
+        {
+          std::lock_guard lock(mutex);
+          failed = true;
+        }
+        stop.store(true);
+        changed.notify_all();
+        throw;
+      }
+    };
+    const auto tell = [&] {
+      std::size_t reached = 0;
+      for (;;) {
+        bool all = false;
+        {
+          std::unique_lock lock(mutex);
+          changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return finished == blocks || failed; });
+          if (failed) return;
+          while (reached < blocks && done[reached]) ++reached;
+          all = reached == blocks;
+        }
+        if (progress && !progress(std::min(periods.size(), reached * kBlock))) {
+          stop.store(true);
+          return;
+        }
+        if (all) return;
+      }
+    };
+    if (runBeside(parts, work, tell)) return out;
+  }
   // Rounds of a few blocks a worker, so that the caller hears of the progress between them.
   const std::size_t perRound = parts * 4;
   std::atomic<bool> stop{false};
@@ -379,11 +440,7 @@ std::vector<ScreenedTrial> screenTrials(const ObservationSet& set, std::span<con
     std::atomic<std::size_t> next{round};
     runInParts(parts, [&](std::size_t) {
       BlockScreen screen(prepared);
-      for (std::size_t block = next.fetch_add(1); block < roundEnd; block = next.fetch_add(1)) {
-        const std::size_t first = block * kBlock;
-        const std::size_t count = std::min(kBlock, periods.size() - first);
-        screen.screen(periods.subspan(first, count), std::span(out).subspan(first, count));
-      }
+      for (std::size_t block = next.fetch_add(1); block < roundEnd; block = next.fetch_add(1)) screenBlock(screen, block);
     });
     if (progress && !progress(std::min(periods.size(), roundEnd * kBlock))) stop.store(true);
   }

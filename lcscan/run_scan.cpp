@@ -16,7 +16,9 @@
 #include <optional>
 #include <ostream>
 #include <span>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "analysis/grouping.h"
@@ -264,8 +266,13 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
 
   ObjectRun run;
   analysis::ScreenSummary screen;
+  std::optional<ReplacementFile> tableFile;
+  // The table's bytes reach the disk on a thread of its own while the minima are refined (for a
+  // table of a million rows that wait is as long as the refinement); it is renamed into place
+  // once they are. Not while a bootstrap runs after the refinement: the table is in place first.
+  std::exception_ptr tableFailure;
+  std::jthread tableFinishing;
   try {
-    std::optional<ReplacementFile> tableFile;
     std::optional<ReplacementFile> scnFile;
     try {
       if (table) tableFile.emplace(*table);
@@ -289,7 +296,17 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
       for (const analysis::ScanPoint& point : scan)
         if (point.fitted()) scnFile->write(scanRecordText(point));
     run.stopped = scan.size() < grid.size();
-    if (tableFile) tableFile->commit();
+    if (tableFile && !scnFile && search.bootstrap == 0) {
+      tableFinishing = std::jthread([&] {
+        try {
+          tableFile->finish();
+        } catch (...) {
+          tableFailure = std::current_exception();
+        }
+      });
+    } else if (tableFile) {
+      tableFile->commit();
+    }
     if (scnFile) scnFile->commit();
   } catch (const FatalError& error) {
     throw ObjectFailure(outputFailureText(error), 1);
@@ -304,6 +321,15 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
   search.keepGoing = [] { return !stopRequested.load(); };
   if (screen.foundOut) err << shown << ": every trial fitted exactly: " << screen.reason << "\n" << std::flush;
   run.result = analysis::analyseScan(set, search, grid, scan, !run.stopped);
+  if (tableFinishing.joinable()) {
+    tableFinishing.join();
+    try {
+      if (tableFailure) std::rethrow_exception(tableFailure);
+      tableFile->commit();
+    } catch (const FatalError& error) {
+      throw ObjectFailure(outputFailureText(error), 1);
+    }
+  }
   run.result.screen = screen;
   run.result.name = object.name;
   if (window && run.result.window) {
