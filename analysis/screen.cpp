@@ -19,14 +19,9 @@ namespace {
 // to a whole number of lanes with rows of weight 0, so that a group of lanes never straddles
 // two light curves.
 constexpr std::size_t kLanes = 8;
-// The screen's two loops in a clone for each vector unit, chosen when the program is loaded. That
-// choice runs before ThreadSanitizer's runtime is ready and crashes under it: there the loops are
-// the portable code alone.
-#if defined(__SANITIZE_THREAD__)
-#define LCFIT_SCREEN_CLONES
-#else
-#define LCFIT_SCREEN_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
+// The screen's two loops are compiled once for each vector unit (the portable code is the
+// baseline's SSE2) and chosen when a screen starts, not when the program is loaded (a choice at
+// load time runs before ThreadSanitizer's runtime is ready), so that a test can run each.
 
 using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
 // Trials between phases worked out afresh; the rotations in between lose a few units of the
@@ -172,8 +167,8 @@ template <std::size_t FixedK>
   }
 }
 
-LCFIT_SCREEN_CLONES void sumTrial(const Prepared& p, const double* re,
-                                                                          const double* im, TrialSums& out) {
+[[gnu::always_inline]] inline void sumTrialBody(const Prepared& p, const double* re, const double* im,
+                                               TrialSums& out) {
   switch (p.order) {
     case 1: return sumRows<1>(p, re, im, out);
     case 2: return sumRows<2>(p, re, im, out);
@@ -186,10 +181,9 @@ LCFIT_SCREEN_CLONES void sumTrial(const Prepared& p, const double* re,
 }
 
 // Each row's phasor carried to the next trial, p r and r q (see BlockScreen::screen).
-LCFIT_SCREEN_CLONES void turnPhasors(std::size_t rows, double* __restrict pr,
-                                                                             double* __restrict pi, double* __restrict rr,
-                                                                             double* __restrict ri, const double* __restrict qr,
-                                                                             const double* __restrict qi) {
+[[gnu::always_inline]] inline void turnBody(std::size_t rows, double* __restrict pr, double* __restrict pi,
+                                            double* __restrict rr, double* __restrict ri,
+                                            const double* __restrict qr, const double* __restrict qi) {
   for (std::size_t i = 0; i < rows; ++i) {
     const double nextRe = pr[i] * rr[i] - pi[i] * ri[i];
     pi[i] = pr[i] * ri[i] + pi[i] * rr[i];
@@ -199,6 +193,40 @@ LCFIT_SCREEN_CLONES void turnPhasors(std::size_t rows, double* __restrict pr,
     rr[i] = turnRe;
   }
 }
+
+using SumTrial = void (*)(const Prepared&, const double*, const double*, TrialSums&);
+using TurnPhasors = void (*)(std::size_t, double*, double*, double*, double*, const double*, const double*);
+
+#define LCFIT_SCREEN_LOOPS(NAME, TARGET)                                                                    \
+  TARGET void sumTrial##NAME(const Prepared& p, const double* re, const double* im, TrialSums& out) {       \
+    sumTrialBody(p, re, im, out);                                                                           \
+  }                                                                                                         \
+  TARGET void turnPhasors##NAME(std::size_t rows, double* __restrict pr, double* __restrict pi,             \
+                                double* __restrict rr, double* __restrict ri, const double* __restrict qr, \
+                                const double* __restrict qi) {                                              \
+    turnBody(rows, pr, pi, rr, ri, qr, qi);                                                                 \
+  }
+LCFIT_SCREEN_LOOPS(Portable, )
+LCFIT_SCREEN_LOOPS(Avx2, __attribute__((target("avx2"))))
+LCFIT_SCREEN_LOOPS(Avx512, __attribute__((target("avx512f"))))
+#undef LCFIT_SCREEN_LOOPS
+
+struct Loops {
+  SumTrial sumTrial;
+  TurnPhasors turnPhasors;
+};
+
+Loops loopsFor(ScreenTarget target) {
+  switch (target) {
+    case ScreenTarget::avx512: return {sumTrialAvx512, turnPhasorsAvx512};
+    case ScreenTarget::avx2: return {sumTrialAvx2, turnPhasorsAvx2};
+    case ScreenTarget::portable: break;
+  }
+  return {sumTrialPortable, turnPhasorsPortable};
+}
+
+// A target chosen by chooseScreenTarget, or -1 for the widest the machine has.
+std::atomic<int> chosenTarget{-1};
 
 // One trial's chi^2 from its sums: the Schur complement of the zero points, solved by Cholesky on
 // a unit diagonal, with the tests of soundness on the way.
@@ -295,7 +323,7 @@ ScreenedTrial solveTrial(const Prepared& p, const TrialSums& sums, std::vector<d
 // The screen of one thread: its phasors and sums, reused from block to block.
 class BlockScreen {
  public:
-  explicit BlockScreen(const Prepared& p) : p_(p) {
+  BlockScreen(const Prepared& p, Loops loops) : p_(p), loops_(loops) {
     const std::size_t rows = p.time.size();
     const std::size_t K = static_cast<std::size_t>(p.order);
     for (std::vector<double>* v : {&re_, &im_, &turnRe_, &turnIm_, &bendRe_, &bendIm_}) v->assign(rows, 0.0);
@@ -337,9 +365,10 @@ class BlockScreen {
       if (!carried) {
         for (std::size_t i = 0; i < rows; ++i) phasor(frequencies[t], p_.time[i], re_[i], im_[i]);
       } else if (t > 0) {
-        turnPhasors(rows, re_.data(), im_.data(), turnRe_.data(), turnIm_.data(), bendRe_.data(), bendIm_.data());
+        loops_.turnPhasors(rows, re_.data(), im_.data(), turnRe_.data(), turnIm_.data(), bendRe_.data(),
+                           bendIm_.data());
       }
-      sumTrial(p_, re_.data(), im_.data(), sums_);
+      loops_.sumTrial(p_, re_.data(), im_.data(), sums_);
       out[t] = solveTrial(p_, sums_, scratch_);
     }
   }
@@ -355,11 +384,44 @@ class BlockScreen {
   }
 
   const Prepared& p_;
+  Loops loops_;
   std::vector<double> re_, im_, turnRe_, turnIm_, bendRe_, bendIm_, scratch_;
   TrialSums sums_;
 };
 
 }  // namespace
+
+std::vector<ScreenTarget> supportedScreenTargets() {
+  std::vector<ScreenTarget> targets = {ScreenTarget::portable};
+  if (__builtin_cpu_supports("avx2")) targets.push_back(ScreenTarget::avx2);
+  if (__builtin_cpu_supports("avx512f")) targets.push_back(ScreenTarget::avx512);
+  return targets;
+}
+
+ScreenTarget screenTarget() {
+  const int chosen = chosenTarget.load();
+  return chosen >= 0 ? static_cast<ScreenTarget>(chosen) : supportedScreenTargets().back();
+}
+
+bool chooseScreenTarget(std::optional<ScreenTarget> target) {
+  if (!target) {
+    chosenTarget.store(-1);
+    return true;
+  }
+  const std::vector<ScreenTarget> supported = supportedScreenTargets();
+  if (std::find(supported.begin(), supported.end(), *target) == supported.end()) return false;
+  chosenTarget.store(static_cast<int>(*target));
+  return true;
+}
+
+std::string_view screenTargetName(ScreenTarget target) {
+  switch (target) {
+    case ScreenTarget::avx512: return "AVX-512";
+    case ScreenTarget::avx2: return "AVX2";
+    case ScreenTarget::portable: break;
+  }
+  return "portable (SSE2)";
+}
 
 bool screenable(const ObservationSet& set, std::int32_t order) {
   return order >= 1 && order <= kMostScreenedOrder && set.NLC() >= 1 &&
@@ -372,6 +434,7 @@ std::vector<ScreenedTrial> screenTrials(const ObservationSet& set, std::span<con
   std::vector<ScreenedTrial> out(periods.size());
   if (!screenable(set, order) || periods.empty()) return out;
   const Prepared prepared = prepare(set, order);
+  const Loops loops = loopsFor(screenTarget());
   const std::size_t blocks = (periods.size() + kBlock - 1) / kBlock;
   const std::size_t parts = static_cast<std::size_t>(std::max(workers, 1));
   const auto screenBlock = [&](BlockScreen& screen, std::size_t block) {
@@ -392,7 +455,7 @@ std::vector<ScreenedTrial> screenTrials(const ObservationSet& set, std::span<con
     std::atomic<bool> stop{false};
     const auto work = [&](std::size_t) {
       try {
-        BlockScreen screen(prepared);
+        BlockScreen screen(prepared, loops);
         for (std::size_t block = next.fetch_add(1); block < blocks && !stop.load(); block = next.fetch_add(1)) {
           screenBlock(screen, block);
           {
@@ -439,7 +502,7 @@ std::vector<ScreenedTrial> screenTrials(const ObservationSet& set, std::span<con
     const std::size_t roundEnd = std::min(blocks, round + perRound);
     std::atomic<std::size_t> next{round};
     runInParts(parts, [&](std::size_t) {
-      BlockScreen screen(prepared);
+      BlockScreen screen(prepared, loops);
       for (std::size_t block = next.fetch_add(1); block < roundEnd; block = next.fetch_add(1)) screenBlock(screen, block);
     });
     if (progress && !progress(std::min(periods.size(), roundEnd * kBlock))) stop.store(true);
