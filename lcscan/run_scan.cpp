@@ -135,9 +135,10 @@ Estimate estimated(const ObservationSet& set, const analysis::SearchOptions& opt
   const bool screened = !options.exactScan && grid.size() >= screening.fewestTrials &&
                         analysis::screenable(set, options.grid.order);
   // Enough trials that the workers take blocks of some 64 trials, as in a long run; a screened
-  // run fits a few hundred exactly, and its sample is as small.
+  // run fits a few hundred exactly, and a few fits a worker time them (more would be a tenth of
+  // a small screened run).
   const std::size_t count =
-      std::min(grid.size(), screened ? std::max<std::size_t>(64, static_cast<std::size_t>(workers) * 16)
+      std::min(grid.size(), screened ? std::max<std::size_t>(32, static_cast<std::size_t>(workers) * 4)
                                      : std::max<std::size_t>(256, static_cast<std::size_t>(workers) * 1024));
   std::vector<double> sample(count);
   for (std::size_t i = 0; i < count; ++i) sample[i] = grid[i * grid.size() / count];
