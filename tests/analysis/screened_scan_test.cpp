@@ -207,7 +207,7 @@ TEST(ScreenedScan, ANearlyPerfectFitIsLeftToTheExactFit) {
   const SearchOptions options = optionsFor(gridOf(2.0, 30.0, 3, 10.0));
   // The star's period on a trial of the grid (the times, and so the grid, do not depend on it),
   // its shape of three harmonics fitted whole at order 3.
-  const std::vector<double> grid = makeGrid(options.grid, baselineDays(nightlyStar(7.3, 1, 300, 20.0, 0.0, 5)));
+  const std::vector<double> grid = makeGrid(options.grid, baselineDays(nightlyStar(7.3, 1, 300, 20.0, 1e-6, 5)));
   const double period = *std::min_element(grid.begin(), grid.end(), [](double a, double b) {
     return std::abs(a - 7.3) < std::abs(b - 7.3);
   });
