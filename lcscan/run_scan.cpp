@@ -297,7 +297,8 @@ ObjectRun searchObject(const ScanOptions& options, const SearchedObject& object,
       for (const analysis::ScanPoint& point : scan)
         if (point.fitted()) scnFile->write(scanRecordText(point));
     run.stopped = scan.size() < grid.size();
-    if (tableFile && !scnFile && search.bootstrap == 0) {
+    // A table written into a device or a pipe (-o /dev/stdout) ends in order with the messages.
+    if (tableFile && !tableFile->direct() && !scnFile && search.bootstrap == 0) {
       tableFinishing = std::jthread([&] {
         try {
           tableFile->finish();
