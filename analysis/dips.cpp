@@ -4,37 +4,62 @@
 #include <cmath>
 #include <limits>
 
+
 namespace lcfit::analysis {
 
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-// The highest DSP between each point and the nearest lower point on one side (infinite when
-// there is none), by one pass with a stack of rising values. Of equal values the earlier one
-// counts as the lower: DSPs rounded to a few decimals tie, and two tied points of one bottom
-// must not both stand alone as the deepest.
-std::vector<double> ridgesTowards(std::span<const double> values, bool leftwards) {
-  const std::size_t n = values.size();
-  std::vector<double> ridge(n, kInfinity);
-  struct Entry {
-    std::size_t index;
-    double gap;  // highest value between the entry below it on the stack and this one
-  };
-  std::vector<Entry> stack;
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::size_t i = leftwards ? k : n - 1 - k;
-    double highest = -kInfinity;
-    while (!stack.empty() && (leftwards ? values[stack.back().index] > values[i]
-                                        : values[stack.back().index] >= values[i])) {
-      highest = std::max({highest, values[stack.back().index], stack.back().gap});
-      stack.pop_back();
+// Values in blocks, each with its least and greatest: a walk from a point to the nearest lower
+// one passes a block in one step where the block holds nothing lower.
+constexpr std::size_t kBlock = 64;
+
+class RidgeWalks {
+ public:
+  explicit RidgeWalks(std::span<const double> values) : values_(values) {
+    const std::size_t blocks = (values.size() + kBlock - 1) / kBlock;
+    least_.assign(blocks, kInfinity);
+    greatest_.assign(blocks, -kInfinity);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      least_[i / kBlock] = std::min(least_[i / kBlock], values[i]);
+      greatest_[i / kBlock] = std::max(greatest_[i / kBlock], values[i]);
     }
-    if (!stack.empty()) ridge[i] = std::max(highest, values[i]);
-    stack.push_back({i, highest});
   }
-  return ridge;
-}
+
+  // The highest value between point k and the nearest lower point on one side (at least the
+  // point's own value; infinite when there is none). Of equal values the earlier one counts as
+  // the lower: DSPs rounded to a few decimals tie, and two tied points of one bottom must not
+  // both stand alone as the deepest. With `enough`, the walk ends as soon as the ridge is known
+  // to exceed it: that side's ridge is then returned as infinite.
+  double ridge(std::size_t k, bool leftwards, double enough = kInfinity) const {
+    const double v = values_[k];
+    const auto lower = [&](double x) { return leftwards ? x <= v : x < v; };
+    double highest = v;
+    std::size_t i = k;
+    for (;;) {
+      if (leftwards ? i == 0 : i + 1 >= values_.size()) return kInfinity;
+      // A whole block beyond the next point, holding nothing lower, in one step.
+      const std::size_t next = leftwards ? i - 1 : i + 1;
+      const std::size_t block = next / kBlock;
+      const bool blockStarts = leftwards ? next % kBlock == kBlock - 1 || next + 1 == values_.size()
+                                         : next % kBlock == 0;
+      if (blockStarts && !lower(least_[block])) {
+        highest = std::max(highest, greatest_[block]);
+        i = leftwards ? block * kBlock : std::min(values_.size(), (block + 1) * kBlock) - 1;
+      } else {
+        i = next;
+        if (lower(values_[i])) return highest;
+        highest = std::max(highest, values_[i]);
+      }
+      if (highest - v > enough) return kInfinity;
+    }
+  }
+
+ private:
+  std::span<const double> values_;
+  std::vector<double> least_, greatest_;
+};
 
 }  // namespace
 
@@ -44,29 +69,44 @@ double dipThreshold(double dsp, double degreesOfFreedom) {
   return std::max(roughness, std::abs(dsp) * (std::sqrt(1.0 + 1.0 / degreesOfFreedom) - 1.0));
 }
 
+std::vector<Dip> findDipsOfValues(std::span<const double> values, double degreesOfFreedom, std::size_t maxCount) {
+  // The local minima, deepest first (of equal ones the earlier), each tested only until enough
+  // dips stand: on a scan of a million trials most of them lie deeper than no dip that counts.
+  // The first point of a flat bottom stands for it.
+  std::vector<std::pair<double, std::size_t>> minima;
+  for (std::size_t k = 1; k + 1 < values.size(); ++k)
+    if (values[k] < values[k - 1] && values[k] <= values[k + 1]) minima.emplace_back(values[k], k);
+  const auto later = [](const auto& a, const auto& b) { return a > b; };
+  std::make_heap(minima.begin(), minima.end(), later);
+  const RidgeWalks walks(values);
+  std::vector<Dip> dips;
+  while (dips.size() < maxCount && !minima.empty()) {
+    std::pop_heap(minima.begin(), minima.end(), later);
+    const auto [v, k] = minima.back();
+    minima.pop_back();
+    // It stands when the scan rises by more than the threshold on both sides before any lower
+    // point (prominence: the lower of the two ridges, less its DSP).
+    const double threshold = dipThreshold(v, degreesOfFreedom);
+    if (!(walks.ridge(k, true, threshold) - v > threshold) || !(walks.ridge(k, false, threshold) - v > threshold))
+      continue;
+    dips.push_back({k, std::min(walks.ridge(k, true), walks.ridge(k, false)) - v});
+  }
+  return dips;
+}
+
 std::vector<Dip> findDips(std::span<const ScanPoint> scan, double degreesOfFreedom, std::size_t maxCount) {
   std::vector<std::size_t> fitted;
   std::vector<double> values;
+  fitted.reserve(scan.size());
+  values.reserve(scan.size());
   for (std::size_t i = 0; i < scan.size(); ++i) {
     if (scan[i].fitted() && std::isfinite(scan[i].dsp)) {
       fitted.push_back(i);
       values.push_back(scan[i].dsp);
     }
   }
-  const std::vector<double> left = ridgesTowards(values, true);
-  const std::vector<double> right = ridgesTowards(values, false);
-  std::vector<Dip> dips;
-  for (std::size_t k = 1; k + 1 < values.size(); ++k) {
-    // The first point of a flat bottom stands for it.
-    if (!(values[k] < values[k - 1] && values[k] <= values[k + 1])) continue;
-    const double col = std::min(left[k], right[k]);
-    const double prominence = col - values[k];
-    if (std::isfinite(prominence) && !(prominence > dipThreshold(values[k], degreesOfFreedom))) continue;
-    dips.push_back({fitted[k], prominence});
-  }
-  std::stable_sort(dips.begin(), dips.end(),
-                   [&](const Dip& a, const Dip& b) { return scan[a.lowest].dsp < scan[b.lowest].dsp; });
-  if (dips.size() > maxCount) dips.resize(maxCount);
+  std::vector<Dip> dips = findDipsOfValues(values, degreesOfFreedom, maxCount);
+  for (Dip& dip : dips) dip.lowest = fitted[dip.lowest];
   return dips;
 }
 

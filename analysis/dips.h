@@ -26,6 +26,9 @@ double dipThreshold(double dsp, double degreesOfFreedom);
 // fitted are left out; a point at either end of the scan is never a minimum. A local minimum is
 // a dip when its prominence exceeds dipThreshold(its DSP, nu).
 std::vector<Dip> findDips(std::span<const ScanPoint> scan, double degreesOfFreedom, std::size_t maxCount);
+// The same for the DSPs of a scan's fitted points alone, in order: `lowest` is a position in
+// `values`.
+std::vector<Dip> findDipsOfValues(std::span<const double> values, double degreesOfFreedom, std::size_t maxCount);
 
 // The bottom of a dip: a parabola in DSP^2 (the chi-square's shape) through the points near the
 // lowest one, those whose DSP^2 lies within 4/nu of the lowest (two standard deviations), with

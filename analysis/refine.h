@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "analysis/period_scan.h"
 #include "input/observation_set.h"
@@ -40,5 +41,17 @@ std::pair<double, double> bracketAround(std::span<const ScanPoint> scan, std::si
 // the scan's own points near the bottom are used.
 RefinedMinimum refineMinimum(const ObservationSet& set, std::span<const ScanPoint> scan, std::size_t lowest,
                              std::int32_t order, double degreesOfFreedom, bool fineScan, std::int32_t workers);
+
+// Several minima, each refined exactly as refineMinimum refines it, together: the fine scans of
+// one zoom level of every minimum in one scan on the workers, the fits at the typeable periods
+// side by side. The answers do not depend on the workers (each fit is the same whatever runs
+// beside it).
+struct MinimumToRefine {
+  std::span<const ScanPoint> scan;
+  std::size_t lowest = 0;
+};
+std::vector<RefinedMinimum> refineMinima(const ObservationSet& set, std::span<const MinimumToRefine> minima,
+                                         std::int32_t order, double degreesOfFreedom, bool fineScan,
+                                         std::int32_t workers);
 
 }  // namespace lcfit::analysis

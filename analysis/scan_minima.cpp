@@ -82,12 +82,19 @@ std::vector<FoundMinimum> minimaOfScans(std::span<const std::span<const ScanPoin
 
   std::vector<FoundMinimum> minima;
   std::size_t made = 0;
-  for (const Candidate& candidate : candidates) {
+  // Every dip's fine scans in the same scans, the last fits side by side.
+  std::vector<RefinedMinimum> refinedMinima;
+  if (request.set) {
+    std::vector<MinimumToRefine> toRefine;
+    for (const Candidate& candidate : candidates) toRefine.push_back({curves[candidate.curve], candidate.lowest});
+    refinedMinima = refineMinima(*request.set, toRefine, request.order, nu, request.fineScan, request.workers);
+  }
+  for (std::size_t c = 0; c < candidates.size(); ++c) {
+    const Candidate& candidate = candidates[c];
     const std::span<const ScanPoint> scan = curves[candidate.curve];
     FoundMinimum minimum;
     if (request.set) {
-      const RefinedMinimum refined = refineMinimum(*request.set, scan, candidate.lowest, request.order, nu,
-                                                   request.fineScan, request.workers);
+      const RefinedMinimum& refined = refinedMinima[c];
       made += refined.fits;
       minimum.scanPeriod = refined.scanPeriod;
       minimum.scanDsp = refined.scanDsp;

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <numbers>
 
 #include "fit/split_pool.h"
@@ -17,14 +20,9 @@ namespace {
 // to a whole number of lanes with rows of weight 0, so that a group of lanes never straddles
 // two light curves.
 constexpr std::size_t kLanes = 8;
-// The screen's two loops in a clone for each vector unit, chosen when the program is loaded. That
-// choice runs before ThreadSanitizer's runtime is ready and crashes under it: there the loops are
-// the portable code alone.
-#if defined(__SANITIZE_THREAD__)
-#define LCFIT_SCREEN_CLONES
-#else
-#define LCFIT_SCREEN_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
+// The screen's two loops are compiled once for each vector unit (the portable code is the
+// baseline's SSE2) and chosen when a screen starts, not when the program is loaded (a choice at
+// load time runs before ThreadSanitizer's runtime is ready), so that a test can run each.
 
 using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
 // Trials between phases worked out afresh; the rotations in between lose a few units of the
@@ -169,8 +167,8 @@ template <std::size_t FixedK>
   }
 }
 
-LCFIT_SCREEN_CLONES void sumTrial(const Prepared& p, const double* re,
-                                                                          const double* im, TrialSums& out) {
+[[gnu::always_inline]] inline void sumTrialBody(const Prepared& p, const double* re, const double* im,
+                                               TrialSums& out) {
   switch (p.order) {
     case 1: return sumRows<1>(p, re, im, out);
     case 2: return sumRows<2>(p, re, im, out);
@@ -183,10 +181,9 @@ LCFIT_SCREEN_CLONES void sumTrial(const Prepared& p, const double* re,
 }
 
 // Each row's phasor carried to the next trial, p r and r q (see BlockScreen::screen).
-LCFIT_SCREEN_CLONES void turnPhasors(std::size_t rows, double* __restrict pr,
-                                                                             double* __restrict pi, double* __restrict rr,
-                                                                             double* __restrict ri, const double* __restrict qr,
-                                                                             const double* __restrict qi) {
+[[gnu::always_inline]] inline void turnBody(std::size_t rows, double* __restrict pr, double* __restrict pi,
+                                            double* __restrict rr, double* __restrict ri,
+                                            const double* __restrict qr, const double* __restrict qi) {
   for (std::size_t i = 0; i < rows; ++i) {
     const double nextRe = pr[i] * rr[i] - pi[i] * ri[i];
     pi[i] = pr[i] * ri[i] + pi[i] * rr[i];
@@ -196,6 +193,40 @@ LCFIT_SCREEN_CLONES void turnPhasors(std::size_t rows, double* __restrict pr,
     rr[i] = turnRe;
   }
 }
+
+using SumTrial = void (*)(const Prepared&, const double*, const double*, TrialSums&);
+using TurnPhasors = void (*)(std::size_t, double*, double*, double*, double*, const double*, const double*);
+
+#define LCFIT_SCREEN_LOOPS(NAME, TARGET)                                                                    \
+  TARGET void sumTrial##NAME(const Prepared& p, const double* re, const double* im, TrialSums& out) {       \
+    sumTrialBody(p, re, im, out);                                                                           \
+  }                                                                                                         \
+  TARGET void turnPhasors##NAME(std::size_t rows, double* __restrict pr, double* __restrict pi,             \
+                                double* __restrict rr, double* __restrict ri, const double* __restrict qr, \
+                                const double* __restrict qi) {                                              \
+    turnBody(rows, pr, pi, rr, ri, qr, qi);                                                                 \
+  }
+LCFIT_SCREEN_LOOPS(Portable, )
+LCFIT_SCREEN_LOOPS(Avx2, __attribute__((target("avx2"))))
+LCFIT_SCREEN_LOOPS(Avx512, __attribute__((target("avx512f"))))
+#undef LCFIT_SCREEN_LOOPS
+
+struct Loops {
+  SumTrial sumTrial;
+  TurnPhasors turnPhasors;
+};
+
+Loops loopsFor(ScreenTarget target) {
+  switch (target) {
+    case ScreenTarget::avx512: return {sumTrialAvx512, turnPhasorsAvx512};
+    case ScreenTarget::avx2: return {sumTrialAvx2, turnPhasorsAvx2};
+    case ScreenTarget::portable: break;
+  }
+  return {sumTrialPortable, turnPhasorsPortable};
+}
+
+// A target chosen by chooseScreenTarget, or -1 for the widest the machine has.
+std::atomic<int> chosenTarget{-1};
 
 // One trial's chi^2 from its sums: the Schur complement of the zero points, solved by Cholesky on
 // a unit diagonal, with the tests of soundness on the way.
@@ -292,7 +323,7 @@ ScreenedTrial solveTrial(const Prepared& p, const TrialSums& sums, std::vector<d
 // The screen of one thread: its phasors and sums, reused from block to block.
 class BlockScreen {
  public:
-  explicit BlockScreen(const Prepared& p) : p_(p) {
+  BlockScreen(const Prepared& p, Loops loops) : p_(p), loops_(loops) {
     const std::size_t rows = p.time.size();
     const std::size_t K = static_cast<std::size_t>(p.order);
     for (std::vector<double>* v : {&re_, &im_, &turnRe_, &turnIm_, &bendRe_, &bendIm_}) v->assign(rows, 0.0);
@@ -334,9 +365,10 @@ class BlockScreen {
       if (!carried) {
         for (std::size_t i = 0; i < rows; ++i) phasor(frequencies[t], p_.time[i], re_[i], im_[i]);
       } else if (t > 0) {
-        turnPhasors(rows, re_.data(), im_.data(), turnRe_.data(), turnIm_.data(), bendRe_.data(), bendIm_.data());
+        loops_.turnPhasors(rows, re_.data(), im_.data(), turnRe_.data(), turnIm_.data(), bendRe_.data(),
+                           bendIm_.data());
       }
-      sumTrial(p_, re_.data(), im_.data(), sums_);
+      loops_.sumTrial(p_, re_.data(), im_.data(), sums_);
       out[t] = solveTrial(p_, sums_, scratch_);
     }
   }
@@ -352,11 +384,44 @@ class BlockScreen {
   }
 
   const Prepared& p_;
+  Loops loops_;
   std::vector<double> re_, im_, turnRe_, turnIm_, bendRe_, bendIm_, scratch_;
   TrialSums sums_;
 };
 
 }  // namespace
+
+std::vector<ScreenTarget> supportedScreenTargets() {
+  std::vector<ScreenTarget> targets = {ScreenTarget::portable};
+  if (__builtin_cpu_supports("avx2")) targets.push_back(ScreenTarget::avx2);
+  if (__builtin_cpu_supports("avx512f")) targets.push_back(ScreenTarget::avx512);
+  return targets;
+}
+
+ScreenTarget screenTarget() {
+  const int chosen = chosenTarget.load();
+  return chosen >= 0 ? static_cast<ScreenTarget>(chosen) : supportedScreenTargets().back();
+}
+
+bool chooseScreenTarget(std::optional<ScreenTarget> target) {
+  if (!target) {
+    chosenTarget.store(-1);
+    return true;
+  }
+  const std::vector<ScreenTarget> supported = supportedScreenTargets();
+  if (std::find(supported.begin(), supported.end(), *target) == supported.end()) return false;
+  chosenTarget.store(static_cast<int>(*target));
+  return true;
+}
+
+std::string_view screenTargetName(ScreenTarget target) {
+  switch (target) {
+    case ScreenTarget::avx512: return "AVX-512";
+    case ScreenTarget::avx2: return "AVX2";
+    case ScreenTarget::portable: break;
+  }
+  return "portable (SSE2)";
+}
 
 bool screenable(const ObservationSet& set, std::int32_t order) {
   return order >= 1 && order <= kMostScreenedOrder && set.NLC() >= 1 && enoughObservations(set, order);
@@ -368,8 +433,67 @@ std::vector<ScreenedTrial> screenTrials(const ObservationSet& set, std::span<con
   std::vector<ScreenedTrial> out(periods.size());
   if (!screenable(set, order) || periods.empty()) return out;
   const Prepared prepared = prepare(set, order);
+  const Loops loops = loopsFor(screenTarget());
   const std::size_t blocks = (periods.size() + kBlock - 1) / kBlock;
   const std::size_t parts = static_cast<std::size_t>(std::max(workers, 1));
+  const auto screenBlock = [&](BlockScreen& screen, std::size_t block) {
+    const std::size_t first = block * kBlock;
+    const std::size_t count = std::min(kBlock, periods.size() - first);
+    screen.screen(periods.subspan(first, count), std::span(out).subspan(first, count));
+  };
+  if (parts > 1) {
+    // The workers take block after block to the end of the grid, while this thread tells the
+    // caller how far the blocks done from the start reach: no worker waits for another (a
+    // thread the system runs late holds up only its own block).
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<bool> done(blocks, false);  // guarded by mutex
+    std::size_t finished = 0;               // guarded by mutex
+    bool failed = false;                    // guarded by mutex
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    const auto work = [&](std::size_t) {
+      try {
+        BlockScreen screen(prepared, loops);
+        for (std::size_t block = next.fetch_add(1); block < blocks && !stop.load(); block = next.fetch_add(1)) {
+          screenBlock(screen, block);
+          {
+            std::lock_guard lock(mutex);
+            done[block] = true;
+            ++finished;
+          }
+          changed.notify_all();
+        }
+      } catch (...) {
+        {
+          std::lock_guard lock(mutex);
+          failed = true;
+        }
+        stop.store(true);
+        changed.notify_all();
+        throw;
+      }
+    };
+    const auto tell = [&] {
+      std::size_t reached = 0;
+      for (;;) {
+        bool all = false;
+        {
+          std::unique_lock lock(mutex);
+          changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return finished == blocks || failed; });
+          if (failed) return;
+          while (reached < blocks && done[reached]) ++reached;
+          all = reached == blocks;
+        }
+        if (progress && !progress(std::min(periods.size(), reached * kBlock))) {
+          stop.store(true);
+          return;
+        }
+        if (all) return;
+      }
+    };
+    if (runBeside(parts, work, tell)) return out;
+  }
   // Rounds of a few blocks a worker, so that the caller hears of the progress between them.
   const std::size_t perRound = parts * 4;
   std::atomic<bool> stop{false};
@@ -377,12 +501,8 @@ std::vector<ScreenedTrial> screenTrials(const ObservationSet& set, std::span<con
     const std::size_t roundEnd = std::min(blocks, round + perRound);
     std::atomic<std::size_t> next{round};
     runInParts(parts, [&](std::size_t) {
-      BlockScreen screen(prepared);
-      for (std::size_t block = next.fetch_add(1); block < roundEnd; block = next.fetch_add(1)) {
-        const std::size_t first = block * kBlock;
-        const std::size_t count = std::min(kBlock, periods.size() - first);
-        screen.screen(periods.subspan(first, count), std::span(out).subspan(first, count));
-      }
+      BlockScreen screen(prepared, loops);
+      for (std::size_t block = next.fetch_add(1); block < roundEnd; block = next.fetch_add(1)) screenBlock(screen, block);
     });
     if (progress && !progress(std::min(periods.size(), roundEnd * kBlock))) stop.store(true);
   }

@@ -16,7 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "input/observation_set.h"
@@ -31,6 +33,20 @@ struct ScreenedTrial {
 
 // The highest order screened; above it every trial is fitted exactly.
 inline constexpr std::int32_t kMostScreenedOrder = 64;
+
+// The vector units the screen's loops are compiled for. Each gives the same values to the bit
+// (the same operations in the same order, eight rows side by side, without fused multiply-adds):
+// only their speed differs.
+enum class ScreenTarget { portable, avx2, avx512 };
+
+// The targets this machine runs, the portable one first, the widest last.
+std::vector<ScreenTarget> supportedScreenTargets();
+// The target the screens use: the widest the machine runs, unless one was chosen.
+ScreenTarget screenTarget();
+// Chooses the target of later screens (tests; nothing: the widest again). False, changing
+// nothing, for a target this machine does not run.
+bool chooseScreenTarget(std::optional<ScreenTarget> target);
+std::string_view screenTargetName(ScreenTarget target);
 
 // True when `set` at `order` can be screened at all (an order from 1 to kMostScreenedOrder, more
 // observations than parameters).

@@ -1,6 +1,7 @@
 #include "analysis/screened_scan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "analysis/dips.h"
 #include "analysis/screen.h"
+#include "fit/split_pool.h"
 
 namespace lcfit::analysis {
 
@@ -83,11 +85,9 @@ class HybridScan {
       std::vector<std::size_t> needed;
       // Within the cutoff, every trial that could be a local minimum of the exact scan: lower
       // than the point before it and no higher than the one after, as far as their ranges say.
-      collectUsable();
-      for (std::size_t at = 1; at + 1 < usable_.size(); ++at) {
+      for (const std::size_t at : candidates(cutoff)) {
         const std::size_t i = usable_[at];
-        if (!known_[i] && low(i) <= cutoff && low(i) < high(usable_[at - 1]) && low(i) <= high(usable_[at + 1]))
-          needed.push_back(i);
+        if (!known_[i] && low(i) < high(usable_[at - 1]) && low(i) <= high(usable_[at + 1])) needed.push_back(i);
       }
       if (!needed.empty()) {
         fit(needed);
@@ -116,19 +116,29 @@ class HybridScan {
   }
 
   std::vector<ScanPoint> points() const {
-    std::vector<ScanPoint> out(periods_.size());
-    for (std::size_t i = 0; i < periods_.size(); ++i) {
-      if (known_[i]) {
-        out[i] = exact_.at(i);
-        continue;
+    const std::size_t n = periods_.size();
+    std::vector<ScanPoint> out;
+    out.resize(n);
+    // Pieces on the pool: the table of a million points is tens of megabytes to fill.
+    constexpr std::size_t kPiece = 1 << 15;
+    const std::size_t pieces = (n + kPiece - 1) / kPiece;
+    std::atomic<std::size_t> next{0};
+    runInParts(std::min<std::size_t>(pieces, static_cast<std::size_t>(std::max(request_.workers, 1))), [&](std::size_t) {
+      for (std::size_t piece = next.fetch_add(1); piece < pieces; piece = next.fetch_add(1)) {
+        for (std::size_t i = piece * kPiece; i < std::min(n, (piece + 1) * kPiece); ++i) {
+          if (known_[i]) {
+            out[i] = exact_.at(i);
+            continue;
+          }
+          ScanPoint& point = out[i];
+          point.period = periods_[i];
+          point.order = request_.order;
+          point.dsp = static_cast<float>(screen_[i].dsp);
+          point.pe = static_cast<float>(static_cast<double>(point.dsp) * set_.weightedMeanError);
+          point.exact = false;
+        }
       }
-      ScanPoint& point = out[i];
-      point.period = periods_[i];
-      point.order = request_.order;
-      point.dsp = static_cast<float>(screen_[i].dsp);
-      point.pe = static_cast<float>(static_cast<double>(point.dsp) * set_.weightedMeanError);
-      point.exact = false;
-    }
+    });
     return out;
   }
 
@@ -155,6 +165,8 @@ class HybridScan {
       const std::size_t i = indices[k];
       exact_[i] = fits[k];
       known_[i] = true;
+      if (!usable(i)) usableChanged_ = true;
+      else refreshBlock(i);
       if (!screen_[i].trusted) continue;
       if (!fits[k].fitted() || !std::isfinite(fits[k].dsp)) {
         giveUp("an exact fit failed where the screen found a sound system");
@@ -178,12 +190,32 @@ class HybridScan {
   double high(std::size_t i) const { return known_[i] ? value(i) : screen_[i].dsp + bound_; }
 
   // A DSP at or below which the `wanted` deepest dips of the scan as it stands lie.
-  double cutoffFor(std::size_t wanted) const {
-    const std::vector<Dip> dips = findDips(points(), request_.degreesOfFreedom, wanted);
+  double cutoffFor(std::size_t wanted) {
+    // The DSPs of points(), those findDips reads: the screened ones rounded to 32 bits.
+    collectUsable();
+    std::vector<double> values(usable_.size());
+    for (std::size_t at = 0; at < usable_.size(); ++at) values[at] = static_cast<float>(value(usable_[at]));
+    const std::vector<Dip> dips = findDipsOfValues(values, request_.degreesOfFreedom, wanted);
     // A scan of fewer dips than wanted still gives a cutoff at its highest, unless that was
     // already found too low.
     if (dips.size() < (widened_ ? wanted : request_.minima)) return kInfinity;
-    return high(dips.back().lowest);
+    return high(usable_[dips.back().lowest]);
+  }
+
+  // The positions among the usable points, neither at an end, of the screened points whose
+  // range reaches `cutoff`: the points a round looks at for local minima (fitted ones are
+  // passed over). Worked out again only when the usable points or the cutoff change.
+  const std::vector<std::size_t>& candidates(double cutoff) {
+    collectUsable();
+    if (candidatesValid_ && candidateCutoff_ == cutoff) return candidates_;
+    candidates_.clear();
+    for (std::size_t at = 1; at + 1 < usable_.size(); ++at) {
+      const std::size_t i = usable_[at];
+      if (!known_[i] && low(i) <= cutoff) candidates_.push_back(at);
+    }
+    candidateCutoff_ = cutoff;
+    candidatesValid_ = true;
+    return candidates_;
   }
 
   struct Side {
@@ -202,9 +234,20 @@ class HybridScan {
     double exactHighest = v, lowHighest = v, highHighest = v;
     Side side;
     std::size_t q = at;
+    // Neither below v nor in doubt, by the least a point can be.
+    const auto clear = [&](double least) { return leftwards ? least > v : least >= v; };
     for (;;) {
       if (leftwards ? q == 0 : q + 1 == usable_.size()) return side;  // no lower point: infinite
       q = leftwards ? q - 1 : q + 1;
+      // A whole block of points all clear of v in one step (the deepest dips' ridges run over
+      // much of the grid).
+      const std::size_t block = q / kRidgeBlock;
+      if ((leftwards ? q % kRidgeBlock == kRidgeBlock - 1 : q % kRidgeBlock == 0) && clear(blockLeast_[block])) {
+        lowHighest = std::max(lowHighest, blockLowMost_[block]);
+        highHighest = std::max(highHighest, blockHighMost_[block]);
+        q = leftwards ? block * kRidgeBlock : std::min(usable_.size(), (block + 1) * kRidgeBlock) - 1;
+        continue;
+      }
       const std::size_t i = usable_[q];
       if (known_[i]) {
         const double x = value(i);
@@ -234,20 +277,58 @@ class HybridScan {
   // screened values between are, deepest first; the trials that would settle an undecided one
   // go to `needed`. Every trial within the cutoff that could be a local minimum must be exact.
   void collectUsable() {
+    // Only an exact fit that failed leaves the usable points.
+    if (!usableChanged_) return;
     usable_.clear();
+    usable_.reserve(periods_.size());
     for (std::size_t i = 0; i < periods_.size(); ++i)
       if (usable(i)) usable_.push_back(i);
+    usableChanged_ = false;
+    candidatesValid_ = false;
+    const std::size_t blocks = (usable_.size() + kRidgeBlock - 1) / kRidgeBlock;
+    blockLeast_.assign(blocks, kInfinity);
+    blockLowMost_.assign(blocks, -kInfinity);
+    blockHighMost_.assign(blocks, -kInfinity);
+    for (std::size_t block = 0; block < blocks; ++block) summarise(block);
+  }
+
+  // The least and most of what the usable points of one block can be (their exact values, or
+  // the screen's ranges).
+  void summarise(std::size_t block) {
+    double least = kInfinity, lowMost = -kInfinity, highMost = -kInfinity;
+    for (std::size_t q = block * kRidgeBlock; q < std::min(usable_.size(), (block + 1) * kRidgeBlock); ++q) {
+      const std::size_t i = usable_[q];
+      least = std::min(least, low(i));
+      lowMost = std::max(lowMost, low(i));
+      highMost = std::max(highMost, high(i));
+    }
+    blockLeast_[block] = least;
+    blockLowMost_[block] = lowMost;
+    blockHighMost_[block] = highMost;
+  }
+
+  // Trial i, usable, was just fitted: its block's summary again.
+  void refreshBlock(std::size_t i) {
+    if (usableChanged_) return;  // summarised afresh before the next use
+    const auto at = std::lower_bound(usable_.begin(), usable_.end(), i);
+    if (at == usable_.end() || *at != i) return;
+    summarise(static_cast<std::size_t>(at - usable_.begin()) / kRidgeBlock);
   }
 
   std::vector<std::pair<double, std::size_t>> certainDips(double cutoff, std::vector<std::size_t>& needed) {
     collectUsable();
     std::vector<std::pair<double, std::size_t>> dips;
     const double nu = request_.degreesOfFreedom;
-    for (std::size_t at = 1; at + 1 < usable_.size(); ++at) {
-      const std::size_t i = usable_[at];
-      if (!known_[i]) continue;
+    // Only a fitted point can be a certain dip: the fitted ones within the cutoff, in order.
+    std::vector<std::size_t> fitted;
+    for (const auto& [i, point] : exact_)
+      if (usable(i) && !(value(i) > cutoff)) fitted.push_back(i);
+    std::sort(fitted.begin(), fitted.end());
+    for (const std::size_t i : fitted) {
+      const std::size_t at =
+          static_cast<std::size_t>(std::lower_bound(usable_.begin(), usable_.end(), i) - usable_.begin());
+      if (at == 0 || at + 1 >= usable_.size()) continue;
       const double v = value(i);
-      if (v > cutoff) continue;
       // A local minimum: below the point before, no higher than the one after. A screened
       // neighbour whose range straddles v decides nothing until it is fitted.
       const std::size_t before = usable_[at - 1], after = usable_[at + 1];
@@ -316,6 +397,14 @@ class HybridScan {
   std::vector<bool> known_;
   std::unordered_map<std::size_t, ScanPoint> exact_;  // the few trials fitted exactly
   std::vector<std::size_t> usable_;
+  bool usableChanged_ = true;
+  // Of each block of kRidgeBlock usable points: the least any can be, the most of their least
+  // and of their most.
+  static constexpr std::size_t kRidgeBlock = 64;
+  std::vector<double> blockLeast_, blockLowMost_, blockHighMost_;
+  std::vector<std::size_t> candidates_;
+  double candidateCutoff_ = 0.0;
+  bool candidatesValid_ = false;
   double bound_ = 0.0;
   bool checking_ = false;
   bool widened_ = false;

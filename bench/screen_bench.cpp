@@ -1,8 +1,10 @@
 // Cost of the screen of a scan (analysis/screen.h) on one thread, per trial: one light curve of
-// 300, 1,000 and 3,000 observations at order 4, and 280 observations on 64 nights at order 3.
+// 300, 1,000 and 3,000 observations at order 4, and 280 observations on 64 nights at order 3, on
+// the widest vector unit the machine runs; 1,000 observations also on AVX2 and the portable code.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "analysis/screen.h"
@@ -32,17 +34,28 @@ lcfit::ObservationSet makeSet(int curves, int perCurve, double spanDays) {
   return set;
 }
 
-void screenOneThread(benchmark::State& state, int curves, int perCurve, double spanDays, int order) {
+void screenOneThread(benchmark::State& state, int curves, int perCurve, double spanDays, int order,
+                     std::optional<lcfit::analysis::ScreenTarget> target = std::nullopt) {
+  if (!lcfit::analysis::chooseScreenTarget(target)) {
+    state.SkipWithError("this machine does not run that vector unit");
+    return;
+  }
   const lcfit::ObservationSet set = makeSet(curves, perCurve, spanDays);
   std::vector<double> periods(8192);
   for (std::size_t i = 0; i < periods.size(); ++i) periods[i] = 24.0 / (3.0 - 1e-5 * static_cast<double>(i));
   for (auto _ : state) benchmark::DoNotOptimize(lcfit::analysis::screenTrials(set, periods, order, 1));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(periods.size()));
+  lcfit::analysis::chooseScreenTarget(std::nullopt);
 }
 
 BENCHMARK_CAPTURE(screenOneThread, obs300_order4, 1, 300, 1800.0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(screenOneThread, obs1000_order4, 1, 1000, 60.0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(screenOneThread, obs3000_order4, 1, 3000, 60.0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(screenOneThread, nights64_obs280_order3, 64, 4, 1800.0, 3)->Unit(benchmark::kMillisecond);
+// The narrower vector units on the same machine (the widest it runs is the default above).
+BENCHMARK_CAPTURE(screenOneThread, obs1000_order4_avx2, 1, 1000, 60.0, 4, lcfit::analysis::ScreenTarget::avx2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(screenOneThread, obs1000_order4_portable, 1, 1000, 60.0, 4, lcfit::analysis::ScreenTarget::portable)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -112,7 +112,8 @@ def main():
 
             screened, document = side_by_side.best_of(args.repeat, lambda: side_by_side.timed(run))
             with open(os.path.join(folder, "T.csv")) as f:
-                rows = f.read().splitlines()[1:]
+                # The record line and the header before the rows.
+                rows = [row for row in f.read().splitlines() if row and row[0].isdigit()]
             trials = len(rows)
             exact_rows = sum(1 for row in rows if row.endswith(",1"))
             exact = None

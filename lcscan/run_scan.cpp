@@ -137,9 +137,10 @@ Estimate estimated(const ObservationSet& set, const analysis::SearchOptions& opt
   const bool screened = !options.exactScan && grid.size() >= screening.fewestTrials &&
                         analysis::screenable(set, options.grid.order);
   // Enough trials that the workers take blocks of some 64 trials, as in a long run; a screened
-  // run fits a few hundred exactly, and its sample is as small.
+  // run fits a few hundred exactly, and a few fits a worker time them (more would be a tenth of
+  // a small screened run).
   const std::size_t count =
-      std::min(grid.size(), screened ? std::max<std::size_t>(64, static_cast<std::size_t>(workers) * 16)
+      std::min(grid.size(), screened ? std::max<std::size_t>(32, static_cast<std::size_t>(workers) * 4)
                                      : std::max<std::size_t>(256, static_cast<std::size_t>(workers) * 1024));
   std::vector<double> sample(count);
   for (std::size_t i = 0; i < count; ++i) sample[i] = grid[i * grid.size() / count];
@@ -290,7 +291,8 @@ ObjectRun searchObject(const ScanOptions& options, const analysis::ObjectSource&
     try {
       tableFile->write(analysis::scanTableRecord(*table, input, search, options.reading, &run.result) +
                        std::string(analysis::kScanTableHeader));
-      for (const analysis::ScanPoint& point : scan) tableFile->write(analysis::scanTableRow(point));
+      analysis::writeScanTableRows(scan, analysis::searchWorkers(search),
+                                   [&](std::string_view rows) { tableFile->write(rows); });
       tableFile->commit();
     } catch (const FatalError& error) {
       throw ObjectFailure(outputFailureText(error), 1);

@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "analysis/bootstrap.h"
+#include "analysis/false_alarm.h"
 #include "analysis/screen.h"
 #include "analysis/search.h"
 #include "analysis/search_report.h"
@@ -196,6 +199,37 @@ TEST(ScreenedScan, NoScreenWithoutSoundTrialsFallsBackToExactFits) {
   EXPECT_EQ(screened.failed, exact.failed);
 }
 
+// A star all but without noise: at its period the fit explains nearly all the scatter, and chi^2
+// is the difference of two near-equal sums the screen's double precision cannot take. Those
+// trials are left to the exact fit; the scan stays screened elsewhere, and its answers and bound
+// hold.
+TEST(ScreenedScan, ANearlyPerfectFitIsLeftToTheExactFit) {
+  const SearchOptions options = optionsFor(gridOf(2.0, 30.0, 3, 10.0));
+  // The star's period on a trial of the grid (the times, and so the grid, do not depend on it),
+  // its shape of three harmonics fitted whole at order 3.
+  const std::vector<double> grid = makeGrid(options.grid, baselineDays(nightlyStar(7.3, 1, 300, 20.0, 1e-6, 5)));
+  const double period = *std::min_element(grid.begin(), grid.end(), [](double a, double b) {
+    return std::abs(a - 7.3) < std::abs(b - 7.3);
+  });
+  const ObservationSet set = nightlyStar(period, 1, 300, 20.0, 1e-6, 5, 0.001);
+  const ObservationSet searched = searchSet(set, options);
+  ASSERT_EQ(makeGrid(options.grid, baselineDays(searched)), grid);
+  const std::vector<ScreenedTrial> screen = screenTrials(searched, grid, 3, searchWorkers(options));
+  const std::vector<ScanPoint> points = searchScan(searched, options, grid);
+  ASSERT_EQ(points.size(), grid.size());
+  std::size_t nearPeriod = 0;
+  for (std::size_t i = 0; i < grid.size(); ++i) {
+    if (std::abs(grid[i] - period) < 1e-3 && !screen[i].trusted) {
+      ++nearPeriod;
+      EXPECT_TRUE(points[i].exact) << "trial " << i;
+    }
+  }
+  EXPECT_GT(nearPeriod, 0u);
+  const Comparison compared = expectScreenedMatchesExact(set, options, "nearly without noise");
+  EXPECT_TRUE(compared.screen.screened);
+  EXPECT_FALSE(compared.screen.foundOut);
+}
+
 }  // namespace
 }  // namespace lcfit::analysis
 
@@ -294,6 +328,47 @@ TEST(ScreenedScan, BootstrapCountsWhatExactScansCount) {
     EXPECT_EQ(answered, 6) << c.name;
     std::printf("%s: %d of %d resampled scans as deep, %zu trials\n", c.name.c_str(), exact.bootstrap->asDeep,
                 exact.bootstrap->scans, grid.size());
+  }
+}
+
+// A resampled scan whose deepest exact DSP is the threshold itself is as deep; with the threshold
+// one float below, it is not. The screen, some 10^-5 of the DSP off, cannot tell the two apart:
+// only the exact fits of the trials whose range reaches the threshold can, and the bootstrap's
+// screened scans must count by them.
+TEST(ScreenedScan, BootstrapDecidesAtItsThresholdByExactFits) {
+  const ObservationSet set = nightlyStar(7.3, 4, 40, 30.0, 0.05, 3);
+  SearchOptions options = optionsFor(gridOf(2.0, 20.0, 2, 10.0));
+  const ObservationSet searched = searchSet(set, options);
+  const std::vector<double> grid = makeGrid(options.grid, baselineDays(searched));
+  const std::int32_t workers = searchWorkers(options);
+  const std::uint64_t seed = 1;
+  const ObservationSet resampled = resampledSet(searched, seed, 0);
+  float deepest = std::numeric_limits<float>::infinity();
+  for (const ScanPoint& point : scanPeriods(resampled, grid, 2, workers))
+    if (point.fitted()) deepest = std::min(deepest, point.dsp);
+  ASSERT_TRUE(std::isfinite(deepest));
+  // The best minimum's DSP that the bootstrap turns into `threshold` for draw 0.
+  const double ratio = zeroPointChiSquare(resampled) / zeroPointChiSquare(searched);
+  const auto bestFor = [&](float threshold) {
+    float best = static_cast<float>(threshold / std::sqrt(ratio));
+    for (int step = 0; step < 64 && static_cast<float>(best * std::sqrt(ratio)) != threshold; ++step)
+      best = std::nextafter(best, static_cast<float>(best * std::sqrt(ratio)) < threshold ? 1e30f : 0.0f);
+    EXPECT_EQ(static_cast<float>(best * std::sqrt(ratio)), threshold);
+    return best;
+  };
+  ScreenedScanRequest request;
+  request.order = 2;
+  request.workers = workers;
+  for (const float threshold : {deepest, std::nextafter(deepest, 0.0f)}) {
+    const float best = bestFor(threshold);
+    const bool deep = threshold == deepest;
+    bool stopped = false;
+    EXPECT_EQ(screenedReaches(resampled, grid, request, threshold, stopped), std::optional<bool>(deep)) << threshold;
+    const BootstrapResult screened = bootstrapFalseAlarm(searched, grid, 2, best, 1, seed, workers, {}, false);
+    const BootstrapResult exact = bootstrapFalseAlarm(searched, grid, 2, best, 1, seed, workers, {}, true);
+    EXPECT_EQ(exact.asDeep, deep ? 1 : 0) << threshold;
+    EXPECT_EQ(screened.asDeep, exact.asDeep) << threshold;
+    EXPECT_EQ(screened.scans, 1);
   }
 }
 
