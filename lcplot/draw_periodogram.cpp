@@ -589,9 +589,8 @@ DrawnPeriodogram drawPeriodogram(Picture& picture, const std::string& title, con
   }
   drawLegend(plot, legend, 0.63, 0.91, windowPanel ? plotBottom : 0.02);
   if (windowPanel) {
-    const LegendEntry windowLegend[] = {{"spectral window: a sinusoid at", seriesColour(0), nullptr},
-                                        {"the best period, sampled at", seriesColour(0), nullptr},
-                                        {"the observation times", seriesColour(0), nullptr}};
+    // One entry: a legend line is a series, so a caption broken over lines would read as three.
+    const LegendEntry windowLegend[] = {{"spectral window at the best period", seriesColour(0), nullptr}};
     drawLegend(plot, windowLegend, 0.63, kWindowBottom + kWindowHeight, kWindowBottom);
   }
   return drawn;

@@ -119,7 +119,7 @@ TEST(PeriodogramMarks, TheWindowStandsUnderThePeriodogramOnItsAxisAndTheSignalsA
       if (extension == std::string(".svg")) {
         const std::vector<SvgText> texts = svgTexts(readFile(output));
         for (const std::string& mark : c.names) EXPECT_TRUE(hasText(texts, mark)) << mark;
-        EXPECT_TRUE(hasText(texts, "spectral window: a sinusoid at"));
+        EXPECT_TRUE(hasText(texts, "spectral window at the best period"));
         EXPECT_TRUE(hasText(texts, "window"));
       }
     }
@@ -209,7 +209,7 @@ TEST(PeriodogramMarks, LcscansSignalsAndWindowAreDrawnFromTheTable) {
   const RunResult plot = runLcplot(dir.path(), {"EROS.scan.csv", "-o", "scan.svg"});
   ASSERT_EQ(plot.status, 0) << plot.stderrText;
   const std::vector<SvgText> texts = svgTexts(readFile(dir.path() / "scan.svg"));
-  EXPECT_TRUE(hasText(texts, "spectral window: a sinusoid at"));
+  EXPECT_TRUE(hasText(texts, "spectral window at the best period"));
   EXPECT_TRUE(hasText(texts, "f2"));
   EXPECT_TRUE(hasText(texts, "signals f1-f2, fitted together"));
   ASSERT_EQ(runLcplot(dir.path(), {"EROS.scan.csv", "-o", (artefacts() / "EROS-scan.png").string()}).status, 0);
@@ -249,7 +249,7 @@ TEST(PeriodogramMarks, LcscansSignalsAndWindowAreDrawnFromTheTable) {
   EXPECT_EQ(splitLines(other.stdoutText)[0],
             "note: EROS.window.csv is the window of other trial periods than EROS.scan.csv's; the periodogram is "
             "drawn without it");
-  EXPECT_FALSE(hasText(svgTexts(readFile(dir.path() / "other.svg")), "spectral window: a sinusoid at"));
+  EXPECT_FALSE(hasText(svgTexts(readFile(dir.path() / "other.svg")), "spectral window at the best period"));
 }
 
 // A record that does not give each period its order is refused naming the line; a table without
