@@ -41,6 +41,19 @@ bool temporaryExists(const fs::path& dir) {
   return false;
 }
 
+// A picture with its PDF dates blanked: cairo stamps each PDF with the time it was made, so the
+// same picture drawn twice differs there and nowhere else.
+std::string withoutDates(std::string picture) {
+  for (const std::string key : {"/CreationDate (D:", "/ModDate (D:"}) {
+    for (std::size_t at = picture.find(key); at != std::string::npos; at = picture.find(key, at + 1)) {
+      const std::size_t end = picture.find(')', at + key.size());
+      if (end == std::string::npos) break;
+      for (std::size_t i = at + key.size(); i < end; ++i) picture[i] = '0';
+    }
+  }
+  return picture;
+}
+
 class CtrlCWhileDrawing : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CtrlCWhileDrawing, LeavesNoTemporaryAndTheEarlierPictureWhole) {
@@ -68,7 +81,8 @@ TEST_P(CtrlCWhileDrawing, LeavesNoTemporaryAndTheEarlierPictureWhole) {
   if (readFile(statusFile) == "0\n") GTEST_SKIP() << "the picture was done before Ctrl-C came";
   EXPECT_EQ(readFile(statusFile), "130\n");
   const std::string left = readFile(work / picture);
-  EXPECT_TRUE(left == "earlier picture" || left == complete) << "a cut picture of " << left.size() << " bytes";
+  EXPECT_TRUE(left == "earlier picture" || withoutDates(left) == withoutDates(complete))
+      << "a cut picture of " << left.size() << " bytes (a whole one has " << complete.size() << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CtrlCWhileDrawing, ::testing::Values("png", "svg", "pdf"),
