@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include <ostream>
@@ -90,11 +91,19 @@ namespace {
 // bytes, or /dev/zero, has no line end, and the loader would read it whole as one record. The
 // file is looked at a block at a time and the look stops at the first; a pipe is not looked at
 // (what is read from it is gone for the loader).
+// A file that cannot be opened or read is said as a delimited input's is: "cannot open NAME:"
+// and the system's reason.
+[[noreturn]] void refuseInput(const std::string& name, const char* what, int error) {
+  throw ImportError::about(name, std::string(what) + name + ": " + std::strerror(error), InputFaultKind::CannotRead);
+}
+
 std::optional<LineFault> controlCharacterIn(const std::string& name) {
   struct stat status {};
-  if (::stat(name.c_str(), &status) != 0 || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return std::nullopt;
+  if (::stat(name.c_str(), &status) != 0) refuseInput(name, "cannot open ", errno);
+  if (S_ISDIR(status.st_mode)) refuseInput(name, "cannot read ", EISDIR);
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return std::nullopt;
   const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return std::nullopt;  // the loader says why
+  if (descriptor < 0) refuseInput(name, "cannot open ", errno);
   constexpr unsigned char kControlZ = 0x1a;
   char block[1 << 16];
   long line = 1;

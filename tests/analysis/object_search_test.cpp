@@ -107,13 +107,13 @@ TEST(LoadObject, FailuresAreValuesOfFileLineAndReason) {
     long line;
     std::string reason;
     import::InputFaultKind kind;
-    std::string message;  // after the file's name
+    std::string message;  // after the file's name; "cannot open " comes before it
   };
   const Case cases[] = {
       // An observation file: the loader's record, counted as lcfit counts them.
       {"S.V", "STAR     NIGHT-ONE\r\nV         50000.30000        9.1450.010\r\nV         5000x.36200        8.8200.010\r\n",
        3, "Operation error in runtime", import::InputFaultKind::BadData, ": record 3: Operation error in runtime"},
-      {"NONE.V", "", 0, "", import::InputFaultKind::CannotRead, ": cannot open (file not found error)"},
+      {"NONE.V", "", 0, "", import::InputFaultKind::CannotRead, ": No such file or directory"},
       // An observer's file: the line and the column.
       {"G.csv", "time,mag,err\n50000.3,9.1,0.01\nx,9.2,0.01\n", 3, "'x' is not a number",
        import::InputFaultKind::BadData, ", line 3, column 1 (time): 'x' is not a number"},
@@ -133,7 +133,8 @@ TEST(LoadObject, FailuresAreValuesOfFileLineAndReason) {
         EXPECT_EQ(error.reason(), c.reason);
       }
       EXPECT_EQ(error.kind(), c.kind);
-      EXPECT_EQ(std::string(error.what()), path + c.message);
+      const std::string before = c.kind == import::InputFaultKind::CannotRead ? "cannot open " : "";
+      EXPECT_EQ(std::string(error.what()), before + path + c.message);
     }
   }
 }

@@ -216,7 +216,7 @@ std::vector<BadCase> badCases() {
        {},
        {"S", "--range", "100:200"},
        "S.SCN: no trial period inside --range 100:200"},
-      {"missing observations to fold", {}, {}, {"NOPE.V", "--fold", "5"}, "NOPE.V: cannot open (file not found error)"},
+      {"missing observations to fold", {}, {}, {"NOPE.V", "--fold", "5"}, "cannot open NOPE.V: No such file or directory"},
       {"too few observations to fold",
        {{"F.V", "T        X\r\nV         50000.30000        9.1450.010\r\n*\r\n"}},
        {},

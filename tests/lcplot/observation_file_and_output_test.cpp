@@ -55,8 +55,8 @@ void PrintTo(const Unreadable& c, std::ostream* os) { *os << c.name; }
 
 const Unreadable kUnreadable[] = {
     {"MalformedRecord", "S.V: record 3: Operation error in runtime"},
-    {"Folder", "S.V: cannot open (protected file error)"},
-    {"NoPermission", "S.V: cannot open (protected file error)"},
+    {"Folder", "cannot read S.V: Is a directory"},
+    {"NoPermission", "cannot open S.V: Permission denied"},
 };
 
 class UnreadableObservationFile : public ::testing::TestWithParam<Unreadable> {};

@@ -323,7 +323,7 @@ TEST_P(BadInput, OneLineExitStatusAndNoTable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInput,
-    ::testing::Values(BadCase{"missing file", "NONE.V", 1, "NONE.V: cannot open"},
+    ::testing::Values(BadCase{"missing file", "NONE.V", 1, "cannot open NONE.V: No such file or directory"},
                       BadCase{"malformed time", "BAD.V", 1, "BAD.V: "},
                       BadCase{"malformed range", "EROS.V --periods 5-8", 2, "--periods takes PMIN:PMAX"},
                       BadCase{"range the wrong way", "EROS.V --periods 8:5", 2, "--periods: the first value must be below"},

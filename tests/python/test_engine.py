@@ -211,7 +211,7 @@ BAD_INPUT = [
     (lambda: SMALL.search(pmin=2, pmax=5, order=1, minima=-1), ValueError, "minima takes a whole number from 1"),
     (lambda: SMALL.model(SMALL.t, 0.0), ValueError, "the frequency must be above 0"),
     (lambda: lcfit.read_observations(REALDATA), IsADirectoryError, "a folder, not an observation file"),
-    (lambda: lcfit.read_observations("/nonexistent/star.V"), OSError, "/nonexistent/star.V: cannot open"),
+    (lambda: lcfit.read_observations("/nonexistent/star.V"), OSError, "cannot open /nonexistent/star.V: No such file or directory"),
     (lambda: lcfit.read_observations("/nonexistent/star.csv"), OSError, "cannot open /nonexistent/star.csv"),
     (lambda: lcfit.read_observations(REALDATA / "EROS.V", colums="1,2,3"), TypeError, "unexpected keyword argument 'colums'"),
     (lambda: lcfit.read_observation_text("t,m,e\n1,2,3\n2,x,3\n", "bad.csv"), ValueError,
